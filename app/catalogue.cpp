@@ -1,0 +1,4 @@
+#include "ofApp.h"
+
+void ofApp::loadDownloadedDocuments() {}
+void ofApp::fillSatelliteRecords() {}

@@ -1,0 +1,266 @@
+#pragma once
+// The application object: all state of the program but the two download-finished
+// flags. Its sources are split by concern:
+//   ofApp.cpp           construction, setup, update, draw dispatch, exit
+//   download.cpp        the download step, the curl child, the progress table
+//   catalogue.cpp       the load and the record pass
+//   filter.cpp          the filter-level engine and its per-level table
+//   catalogue_view.cpp  drawSatellite, the unfiltered view, ring drawing
+//   selection.cpp       element-set lookup, orbit, card
+//   overlays.cpp        breadcrumb, share ring, altitude layers, item info
+//   input.cpp           mouse and keys
+#include <atomic>
+#include <deque>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+#include "AltitudeScale.h"
+#include "Arcs.h"
+#include "ControlMenu.h"
+#include "DotColumn.h"
+#include "EarthGlobe.h"
+#include "SatInfoCard.h"
+#include "Satellite.h"
+#include "StartScreen.h"
+#include "ofMain.h"
+
+// Set only by the SIGCHLD handler, read and cleared by ofApp.
+extern std::atomic<bool> isJsonMade_satcat;
+extern std::atomic<bool> isJsonMade_tle;
+static_assert(std::atomic<bool>::is_always_lock_free, "the child-exit flags must be lock-free");
+
+class ofApp : public ofBaseApp {
+public:
+    ~ofApp() override = default;
+
+    void setup() override;
+    void update() override;
+    void draw() override;
+    void exit() override;
+    void windowResized(int w, int h) override;
+    void keyPressed(int key) override;
+    void keyReleased(int key) override {}
+    void mouseMoved(int x, int y) override;
+    void mouseDragged(int x, int y, int button) override {}
+    void mousePressed(int x, int y, int button) override {}
+    void mouseReleased(int x, int y, int button) override;
+    void mouseScrolled(int x, int y, float sx, float sy) override {}
+    void mouseEntered(int x, int y) override {}
+    void mouseExited(int x, int y) override {}
+
+    // Filter state.
+    void resetSelectionVars();
+    void deselectLevel(int level);
+    bool tweenExpandAngles(int count);
+    void tweenFirstFilteredAngle(double firstFilteredAngle);
+    // Download.
+    void resetDownloadVars();
+    void fetchQueryResult(bool isTleQuery, bool isChildStarted, const std::string& queryPath,
+                          const std::string& fileName);
+    // Drawing.
+    void drawSatellite(std::deque<bool> view, float sinA, float cosA, double apogeeKm, double perigeeKm);
+    void drawFilterRing(std::vector<float> angles, std::vector<std::string> ids, int L);
+
+    // ---- 1. Widgets, records and owned objects
+    StartScreen startScreen;
+    std::vector<ofColor> palette;
+    std::vector<Satellite> sats;
+    Arcs arcs;
+    EarthGlobe earthGlobe;
+    ControlMenu controlMenu;
+    std::vector<DotColumn*> dotColumns;
+    std::vector<SatInfoCard*> satInfo;
+    AltitudeScale altitudeScale;
+
+    // ---- 2. Documents and zoom tween
+    ofxJSONElement json_auth;
+    ofxJSONElement json_SATCAT;
+    ofxJSONElement json_TLE;
+    ofxTween tweenZoom;
+
+    // ---- 3. Fonts
+    ofTrueTypeFont fontDinLig10;
+    ofTrueTypeFont fontDinBla10;
+    ofTrueTypeFont fontDinBla24;
+    ofTrueTypeFont fontDinBla36;
+    ofTrueTypeFont fontDinEng24;
+    ofTrueTypeFont fontDinEng14;
+    ofTrueTypeFont fontDinBlaHalfHeight;
+
+    // ---- 4. Identifier lists
+    std::vector<std::string> firstObjIdDecades;
+    std::vector<std::string> firstObjIdYears;
+    std::vector<std::string> firstObjIdNumIds;
+    std::vector<std::string> firstObjIdLetIds_1;
+    std::vector<std::string> firstObjIdLetIds_2;
+    std::vector<std::string> firstObjIdLetIds_3;
+    std::vector<std::string> filteredFirstObjIds;
+
+    // ---- 5. Flag queues
+    std::deque<bool> zoomRequest;
+    std::deque<bool> zoomState;
+    std::deque<bool> viewState;
+    std::deque<bool> ringHovered;
+
+    // ---- 6. Ring angle lists (radians)
+    std::vector<float> decadeAngles;
+    std::vector<float> yearAngles;
+    std::vector<float> numIdAngles;
+    std::vector<float> letIdAngles_1;
+    std::vector<float> letIdAngles_2;
+    std::vector<float> letIdAngles_3;
+
+    // ---- 7. Geometry and zoom
+    float windowWidth = 0, windowHeight = 0;
+    float earthRadiusPx = 0;
+    float moonApogeeKm = 0;
+    float moonPerigeeKm = 0;
+    float leoMinKm = 0;
+    float geoKm = 0;
+    float leoMaxKm = 0;
+    float kmPerPx = 0;
+    float frameTimeFactor = 0;
+    float maxMouseSpeed = 0;
+
+    // ---- 8. Object angle lists (radians)
+    std::vector<double> satAngles;
+    std::vector<double> decadeSatAngles;
+    std::vector<double> yearSatAngles;
+    std::vector<double> numIdSatAngles;
+    std::vector<double> letIdSatAngles_1;
+    std::vector<double> letIdSatAngles_2;
+    std::vector<double> letIdSatAngles_3;
+
+    // ---- 9. Counters and integers
+    int isMainViewActive = 0;
+    int decadeCounter = 0, yearCounter = 0;
+    int numIdCounter = 0, letIdCounter_1 = 0, letIdCounter_2 = 0, letIdCounter_3 = 0;
+    int hoveredYearFrom = 0, hoveredYearTo = 0;
+    int selectionCount = 0;
+    int hoverCount = 0;
+    int numEntries_SATCAT = 0;
+    int numResults_SATCAT = 0;
+    int numResults_TLE = 0;
+    int numSelectedDecade = 0, numSelectedYear = 0, numSelectedNumID = 0, numSelectedLetID_1 = 0,
+        numSelectedLetID_2 = 0;
+    int numSatsBeforeSelectedDecade = 0, numSatsBeforeSelectedYear = 0, numSatsBeforeSelectedNumID = 0,
+        numSatsBeforeSelectedLetID_1 = 0, numSatsBeforeSelectedLetID_2 = 0, numSatsBeforeSelectedLetID_3 = 0;
+    int margin = 0;
+
+    // ---- 10. Strings
+    std::string hoveredNumIdFrom, hoveredNumIdTo;
+    std::string hoveredLetIdFrom, hoveredLetIdTo;
+    std::string zoneLabelEarthRadius;
+    std::string zoneLabelLeo;
+    std::string zoneLabelMeo;
+    std::string zoneLabelHeo;
+    std::string zoneLabelMoonApogee;
+    std::string zoneLabelMoonPerigee;
+
+    // ---- 11. Flags
+    bool isStartScreenActive = false;
+    bool resetupDownloadVarsOnce = false;
+    bool isSatDataAllocated = false;
+    bool isDataAllocated_TLE = false;
+    bool areYearAnglesAllocated = false;
+    bool areNumIdsAllocated = false, areLetIdsAllocated_1 = false, areLetIdsAllocated_2 = false,
+         areLetIdsAllocated_3 = false;
+    bool areNumIdAnglesAllocated = false, areLetIdAnglesAllocated_1 = false, areLetIdAnglesAllocated_2 = false,
+         areLetIdAnglesAllocated_3 = false;
+    bool isAltitudeDataShown = false;
+    bool isHoverCounted = false;
+    bool isFirstDecadePending = false;
+    bool wasDecadeEndYear = false;
+    bool isLastYear = false;
+    bool isUnfiltered = false;
+    bool isSelectedDecadeAllocated = false, isSelectedYearAllocated = false, isSelectedNumIdAllocated = false,
+         isSelectedLetIdAllocated_1 = false, isSelectedLetIdAllocated_2 = false;
+    bool isNumSatsBeforeSelectedYearAllocated = false, isNumSatsBeforeSelectedNumIdAllocated = false,
+         isNumSatsBeforeSelectedLetIdAllocated_1 = false, isNumSatsBeforeSelectedLetIdAllocated_2 = false,
+         isNumSatsBeforeSelectedLetIdAllocated_3 = false;
+    bool isFirstFilterAnimationDone = false;
+    bool isThisFilterAnimationDone = false;
+    bool isSatSelected = false;
+
+    // ---- 12. Frame inputs, download flags, tweens and the rest
+    ofVec3f windowCenter;
+    ofVec3f mousePos;
+    bool areVarsInitiated = false;
+    bool isSatcatChildStarted = false, isTleChildStarted = false;
+    float satSin = 0, satCos = 0;
+    double angleIncrementation = 0;
+    bool isFirstFilterTweenStarted = false, isExpandTweenStarted = false;
+    bool isZoomTweenStarted = false;
+    ofxTween tweenFirstFilter, tweenExpand;
+    ofxEasingSine easingSine;
+    bool isMouseLeftOfDeadZone = false, isMouseRightOfDeadZone = false;
+    bool isBackBtnHovered = false;
+    bool isReleased_backBtn = false;
+    ofRectangle backBtnRect;
+    int dotSpacing = 0;
+    ofFbo dotGridFbo;
+    bool isDotGridDrawn = false;
+    bool isDotGridScrolledRight = false, isDotGridScrolledLeft = false;
+    ofVec3f dotGridPos;
+    std::string timeDataFetched_date, timeDataFetched_time;
+    bool isProgressCaptured = false;
+    int progressPipe[2] = {0, 0};
+    char progressByte = 0;
+    pid_t childPid = 0;
+    int progressColumn = 0, progressRow = 0;
+    int progressCellWidth = 0, progressCellHeight = 0;
+    int progressRowCount = 0;
+    int progressRowLength = 0;
+    std::vector<int> progressColumnStarts;
+    std::vector<std::string> loadingProgressTxt_rows;
+    std::vector<std::string> progressColumnLabels;
+
+    // ---- Additions of this program (not in the members above): declare each
+    // helper's own private state and functions in its file's section below.
+
+    // Layers of a frame, in the order draw calls them, each defined in the file named.
+    // ofApp.cpp: the base layers.
+    void drawReloadHandOff();          // A
+    void drawOrbitZones();             // B: zone discs and Moon circles
+    void drawDotGridAndGlobe();        // C
+    void drawCursorCross();            // K
+    void drawStartScreenBranch();      // J1-J4, then J5 through drawDownloadStep
+    // download.cpp
+    void drawDownloadStep();           // J5: the download step and, when both are in, the load
+    // catalogue.cpp
+    void loadDownloadedDocuments();    // the load, in the frame the element sets arrive
+    void fillSatelliteRecords();       // the record pass, the first main-view frame
+    // catalogue_view.cpp
+    void drawUnfilteredView();         // E2 (or the record pass)
+    void drawFilterRings();            // G
+    // filter.cpp
+    void drawFilterLevels();           // E3-E7
+    void drawSingleSelection();        // E8; hands the selected object to drawSelectedObject
+    // selection.cpp
+    void drawSelectedObject(int index); // E9: element-set lookup once, then the orbit
+    void drawInfoCardAndBackButton();  // F
+    // overlays.cpp
+    void drawBreadcrumb();             // D
+    void drawSelectionShare();         // E1
+    void drawAltitudeScaleLayer();     // H
+    void drawTopLine();                // I1
+    void drawMenuAndItemInfo();        // I2
+
+    // Private state and helpers of each file go in its section.
+    // ofApp.cpp
+
+    // download.cpp
+
+    // catalogue.cpp
+
+    // filter.cpp
+
+    // catalogue_view.cpp
+
+    // selection.cpp
+
+    // overlays.cpp
+
+    // input.cpp
+};

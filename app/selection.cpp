@@ -1,0 +1,4 @@
+#include "ofApp.h"
+
+void ofApp::drawSelectedObject(int) {}
+void ofApp::drawInfoCardAndBackButton() {}

@@ -1,0 +1,34 @@
+#pragma once
+// Monotonic time for tweens and timers, and the frame clock. The time source is
+// injectable: tests install an ofManualClock and step it.
+#include <cstdint>
+
+class ofTimeSource {
+public:
+    virtual ~ofTimeSource() = default;
+    virtual uint64_t nowMicros() const = 0;   // monotonic
+};
+
+class ofManualClock : public ofTimeSource {
+public:
+    uint64_t micros = 0;
+    uint64_t nowMicros() const override { return micros; }
+    void advanceMillis(uint64_t ms) { micros += ms * 1000; }
+};
+
+// Installs a source (nullptr restores the system's monotonic clock). The start
+// time of ofGetElapsedTime* is reset to the new source's now.
+void ofSetTimeSource(ofTimeSource* source);
+uint64_t ofGetSystemTimeMicros();     // the installed source's now
+uint64_t ofGetElapsedTimeMicros();    // since start
+uint64_t ofGetElapsedTimeMillis();
+float ofGetElapsedTimef();
+
+// Frame clock, advanced by the loop (or ofStepFrame) once per frame before update.
+void ofFrameClockTick();
+uint64_t ofGetFrameNum();             // the same in update and draw of one frame
+double ofGetLastFrameTime();          // seconds; 1/target on the first frame
+float ofGetFrameRate();               // smoothed measured rate
+void ofSetFrameRate(int fps);
+int ofGetTargetFrameRate();
+void ofResetFrameClock();

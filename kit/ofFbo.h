@@ -1,0 +1,30 @@
+#pragma once
+// Off-screen frame buffer with colour (RGBA) and depth attachments.
+#include "ofImage.h"
+
+constexpr int OF_GL_RGBA = 0x1908;
+
+class ofFbo {
+public:
+    ofFbo() = default;
+    ~ofFbo();
+    ofFbo(const ofFbo&) = delete;
+    ofFbo& operator=(const ofFbo&) = delete;
+
+    void allocate(int width, int height, int internalFormat = OF_GL_RGBA, int numSamples = 0);
+    bool isAllocated() const { return id_ != 0; }
+    // Draws into the buffer; begin sets up the default screen for its size.
+    void begin(bool setupScreen = true);
+    void end();
+    // Drawn upright, at (x, y) as the current rect mode places it.
+    void draw(float x, float y) const;
+    void draw(float x, float y, float w, float h) const;
+    float getWidth() const { return (float)width_; }
+    float getHeight() const { return (float)height_; }
+    ofTexture& getTexture() { return texture_; }
+
+private:
+    unsigned id_ = 0;
+    int width_ = 0, height_ = 0;
+    ofTexture texture_;
+};

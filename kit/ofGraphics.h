@@ -1,0 +1,102 @@
+#pragma once
+// Drawing state (colour, fill, line width, rect mode, blending, smoothing,
+// circle resolution), the style and matrix stacks, screen set-ups and the
+// primitive calls. Thin: each call updates the state or hands a shape to
+// ofGetRenderer().
+#include <string>
+
+#include "ofRenderer.h"
+#include "ofTypes.h"
+
+// The state the next primitive is drawn with.
+const ofDrawState& ofGetDrawState();
+
+// Colour (alpha 0-255).
+void ofSetColor(const ofColor& c);
+void ofSetColor(const ofColor& c, int alpha);
+void ofSetColor(int r, int g, int b, int a = 255);
+void ofSetColor(int gray);
+void ofFill();
+void ofNoFill();
+void ofSetLineWidth(float w);
+void ofSetRectMode(ofRectMode mode);   // affects rectangles, images and frame buffers, not circles
+void ofSetCircleResolution(int res);
+void ofEnableAlphaBlending();
+void ofDisableAlphaBlending();
+void ofEnableBlendMode(ofBlendMode mode);
+void ofEnableSmoothing();
+void ofDisableSmoothing();
+void ofEnableAntiAliasing();
+void ofDisableAntiAliasing();
+
+// Style push/pop saves and re-applies colour (with alpha), fill, line width,
+// rect mode, blend mode, smoothing and circle resolution. Depth test and
+// lighting are not style.
+void ofPushStyle();
+void ofPopStyle();
+
+// Matrix push/pop saves the modelview only.
+void ofPushMatrix();
+void ofPopMatrix();
+void ofTranslate(float x, float y, float z = 0);
+void ofTranslate(const ofVec3f& p);
+void ofRotate(float degrees);                                  // about the screen normal (z)
+void ofRotate(float degrees, float x, float y, float z);
+void ofRotateX(float degrees);
+void ofRotateY(float degrees);
+void ofRotateZ(float degrees);
+void ofScale(float x, float y, float z = 1);
+void ofLoadIdentityMatrix();
+
+// Screen set-ups. The default (run by the loop before every draw, and by an
+// frame buffer's begin) is ofSetupScreenPerspective(-1, -1, 60, 0, 0):
+// 60 degree field of view, y down, the z = 0 plane 1:1 with pixels.
+// -1 for width/height means the current target's size; 0 for near/far means derived.
+void ofSetupScreen();
+void ofSetupScreenPerspective(float width = -1, float height = -1, float fovDeg = 60, float nearDist = 0, float farDist = 0);
+void ofSetupScreenOrtho(float width = -1, float height = -1, float nearDist = -1, float farDist = 1);
+// Size of the current target (window or bound frame buffer).
+void ofSetViewportSize(int width, int height);
+
+// Depth and lighting (not style).
+void ofEnableDepthTest();
+void ofDisableDepthTest();
+void ofEnableLighting();
+void ofDisableLighting();
+bool ofGetLightingEnabled();
+void ofSetSmoothLighting(bool smooth);
+void ofSetGlobalAmbientColor(const ofColor& c);
+
+// Clearing.
+void ofBackground(const ofColor& c);
+void ofBackground(int r, int g, int b, int a = 255);
+void ofBackground(int gray);
+void ofClear(float r, float g, float b, float a = 0);
+void ofClear(const ofColor& c);
+void ofClearAlpha();
+
+// Primitives.
+void ofDrawLine(float x1, float y1, float x2, float y2);
+void ofDrawLine(float x1, float y1, float z1, float x2, float y2, float z2);
+void ofDrawLine(const ofVec3f& a, const ofVec3f& b);
+void ofDrawRectangle(float x, float y, float w, float h);
+void ofDrawRectangle(float x, float y, float z, float w, float h);
+void ofDrawRectangle(const ofRectangle& r);
+void ofDrawCircle(float x, float y, float radius);
+void ofDrawCircle(float x, float y, float z, float radius);
+void ofDrawCircle(const ofVec3f& p, float radius);
+void ofDrawEllipse(float x, float y, float w, float h);
+void ofDrawEllipse(float x, float y, float z, float w, float h);
+
+// The kit's 8x13 bitmap font: 8 px advance, baseline at y, '\n' starts a new line.
+void ofDrawBitmapString(const std::string& text, float x, float y);
+void ofDrawBitmapString(const std::string& text, float x, float y, float z);
+void ofDrawBitmapString(const std::string& text, const ofVec3f& p);
+
+// Normalised (0..1) texture coordinates once disabled; the default is on (pixel coordinates).
+void ofDisableArbTex();
+void ofEnableArbTex();
+bool ofGetUsingArbTex();
+
+// Resets every drawing state and stack to its start value (tests, new window).
+void ofResetGraphicsState();

@@ -1,0 +1,16 @@
+#pragma once
+// Everything the program uses of the kit.
+#include "of3d.h"
+#include "ofAppRunner.h"
+#include "ofClock.h"
+#include "ofFbo.h"
+#include "ofGraphics.h"
+#include "ofImage.h"
+#include "ofPath.h"
+#include "ofPolyline.h"
+#include "ofRenderer.h"
+#include "ofTrueTypeFont.h"
+#include "ofTypes.h"
+#include "ofUtils.h"
+#include "ofxJSONElement.h"
+#include "ofxTween.h"

@@ -1,0 +1,58 @@
+#pragma once
+// A renderer that draws nothing and remembers what it was asked to draw, with
+// positions transformed to window pixels (the modelview applied), so tests can
+// assert on primitives, coordinates, colours and texts without a window.
+#include <string>
+#include <vector>
+
+#include "ofRenderer.h"
+
+struct ofDrawRecord {
+    enum Kind { Line, Rectangle, Ellipse, Polyline, Triangles, Text, TexturedQuad, Mesh, Clear };
+    Kind kind;
+    ofColor color;
+    bool fill = true;
+    float lineWidth = 1;
+    // Line: the two end points. Rectangle: top-left and bottom-right corners.
+    // Ellipse: the centre, then (w, h, 0). Polyline/Triangles: all points.
+    // Text/TexturedQuad: the origin (baseline start / top-left corner).
+    std::vector<ofVec3f> points;
+    std::string text;
+    unsigned texture = 0;
+};
+
+class ofRecordingRenderer : public ofRenderer {
+public:
+    std::vector<ofDrawRecord> records;
+    bool recording = true;           // set false to only count, for benchmarks
+    size_t count = 0;
+
+    void reset() { records.clear(); count = 0; }
+    std::vector<const ofDrawRecord*> ofKind(ofDrawRecord::Kind k) const;
+    std::vector<std::string> texts() const;
+    bool hasText(const std::string& s) const;
+
+    void clear(float r, float g, float b, float a, bool colour, bool depth) override;
+    void clearAlpha() override {}
+    void line(const ofDrawState& s, const ofVec3f& a, const ofVec3f& b) override;
+    void rectangle(const ofDrawState& s, float x, float y, float z, float w, float h) override;
+    void ellipse(const ofDrawState& s, float cx, float cy, float cz, float w, float h) override;
+    void polyline(const ofDrawState& s, const std::vector<ofVec3f>& points, bool closed) override;
+    void triangles(const ofDrawState& s, const std::vector<ofVec3f>& v, const ofColor& c) override;
+    void text(const ofDrawState& s, const std::string& str, float x, float y, unsigned atlas,
+              const std::vector<float>& quads) override;
+    void texturedQuad(const ofDrawState& s, unsigned tex, float x, float y, float z, float w, float h,
+                      float u0, float v0, float u1, float v1) override;
+    void mesh(const ofDrawState& s, const std::vector<ofMeshVertex>& v, const std::vector<uint32_t>& i,
+              const ofMaterialState& m, const std::vector<ofLightState>& l, const ofColor& ga, bool smooth) override;
+    unsigned createTexture(int w, int h, int channels, const unsigned char* px, bool repeat) override;
+    void updateTexture(unsigned, int, int, int, int, int, const unsigned char*) override {}
+    void deleteTexture(unsigned) override {}
+    unsigned createFramebuffer(int w, int h) override;
+    unsigned framebufferTexture(unsigned fbo) override { return fbo + 100000; }
+    void bindFramebuffer(unsigned, int, int) override {}
+    void deleteFramebuffer(unsigned) override {}
+
+private:
+    unsigned nextId_ = 1;
+};

@@ -1,0 +1,50 @@
+#pragma once
+// Conversions, maths helpers, time, logging and the data path.
+#include <cstdint>
+#include <sstream>
+#include <string>
+
+// Stream semantics, never throwing: "" and "abc" give 0, "12abc" gives 12, " 7" gives 7,
+// "nan"/"inf" give 0 (no NaN or infinity comes out of a text).
+int ofToInt(const std::string& s);
+double ofToDouble(const std::string& s);
+float ofToFloat(const std::string& s);
+
+// Default stream format: six significant digits for floating point.
+template <class T>
+std::string ofToString(const T& v) {
+    std::ostringstream o;
+    o << v;
+    return o.str();
+}
+// Fixed number of decimals.
+template <class T>
+std::string ofToString(const T& v, int precision) {
+    std::ostringstream o;
+    o.setf(std::ios::fixed);
+    o.precision(precision);
+    o << v;
+    return o.str();
+}
+
+// Unclamped linear map; returns outMin when the input range is empty.
+float ofMap(float value, float inMin, float inMax, float outMin, float outMax, bool clamp = false);
+float ofClamp(float v, float lo, float hi);
+float ofDist(float x1, float y1, float x2, float y2);
+float ofDegToRad(float deg);
+float ofRadToDeg(float rad);
+constexpr double OF_PI = 3.14159265358979323846;
+constexpr double TWO_PI = 6.28318530717958647693;
+constexpr double HALF_PI = 1.57079632679489661923;
+
+// Local time "%Y-%m-%d-%H-%M-%S-%i" (milliseconds), or with a strftime format.
+std::string ofGetTimestampString();
+std::string ofGetTimestampString(const std::string& format);
+
+// Data root: relative paths resolve against it.
+void ofSetDataPathRoot(const std::string& root);
+std::string ofToDataPath(const std::string& path);
+
+// Error log: "[ error ] module: message" on standard error. Standard output is the program's own.
+void ofLogError(const std::string& module, const std::string& message);
+void ofLogWarning(const std::string& module, const std::string& message);

@@ -1,0 +1,3 @@
+#pragma once
+// Placeholder until the widget lands.
+class AltitudeScale {};
