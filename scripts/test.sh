@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything, and runs every test: the unit
+# tests, the tools' self-tests, the window tests under a private Xvfb, and the
+# unit tests again under address and undefined-behaviour sanitizers.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+jobs=$(nproc)
+
+bash scripts/install-deps.sh
+
+echo "== build"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+ninja -C build -j "$jobs"
+bash scripts/prepare-data.sh build/data
+
+echo "== tools self-tests"
+if [ -d tests/tools ]; then
+  python3 -m unittest discover -s tests/tools -t . -v 2>&1 | tail -n 25
+fi
+
+# A private X server for the window tests, stopped whatever happens.
+display_num=$((90 + RANDOM % 100))
+while [ -e "/tmp/.X${display_num}-lock" ]; do display_num=$((display_num + 1)); done
+Xvfb ":$display_num" -screen 0 1024x768x24 -nolisten tcp >/tmp/xvfb-$display_num.log 2>&1 &
+xvfb_pid=$!
+trap 'kill $xvfb_pid 2>/dev/null || true' EXIT
+export DISPLAY=":$display_num"
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+
+echo "== tests"
+ctest --test-dir build --output-on-failure -j "$jobs"
+
+echo "== sanitizer build and unit tests"
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMORA_SANITIZE=ON -DLUMORA_BENCH=OFF >/dev/null
+ninja -C build-asan -j "$jobs"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir build-asan --output-on-failure -j "$jobs" -L unit
