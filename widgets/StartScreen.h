@@ -1,3 +1,69 @@
 #pragma once
-// Placeholder until the widget lands.
-class StartScreen {};
+// The first screen: typed title rows, the download offer, the fetch date and the
+// pulsing "GO" circle, and the fade into the main view. ofApp reads and sets the
+// public flags directly.
+#include <string>
+#include <vector>
+
+#include "ofImage.h"
+#include "ofTrueTypeFont.h"
+#include "ofTypes.h"
+#include "ofxTween.h"
+
+class StartScreen {
+public:
+    ofImage logo;
+    ofVec3f center;
+    ofTrueTypeFont titleFont;
+    ofTrueTypeFont buttonFont;
+    ofTrueTypeFont symbolFont;
+    ofxTween tweenFadeOut;
+    ofxEasingLinear easingLinear;
+    int margin = 20;
+    int titleDelay = 2000;
+    std::vector<std::string> titleLines;
+    ofRectangle goLabelRect;
+    ofRectangle downloadBtnRect;
+    ofRectangle cancelBtnRect;
+
+    bool isGoBtnHovered = false;
+    bool isGoBtnReleased = false;
+    bool isDownloadBtnHovered = false;
+    bool isDownloadRequested = false;
+    bool isCancelBtnHovered = false;
+    bool isCancelBtnReleased = false;
+    bool fadeOutOnce = false;
+    bool isDataLoaded = false;
+    bool isDownloading = false;
+    bool isFirstRun = false;
+    bool isDataReady = false;
+
+    float goRadius = 0;
+    int padding = 2;
+    float currentPulseAlpha = 0;
+    float pulsePhase = 0;
+
+    // Typewriter slots: the part typed so far and its length.
+    std::vector<std::string> typedTexts = std::vector<std::string>(8);
+    std::vector<int> typedCounts = std::vector<int>(8, 0);
+
+    void setup(ofTrueTypeFont titleFont, ofTrueTypeFont buttonFont, ofTrueTypeFont symbolFont, int margin);
+    void reset();
+    void update(bool isStartScreenActive);
+    void draw(float goRadius, bool dataLoaded, std::string fetchDate, std::string fetchTime,
+              std::vector<ofColor> palette);
+    void mouseMoved(int x, int y);
+    void mouseReleased(int x, int y);
+
+    // A button takes the mouse only while draw shows it active.
+    bool isGoBtnLive() const;
+    bool isDownloadBtnLive() const;
+    bool isCancelBtnLive() const;
+    // Full text of a typewriter slot (slot 7 needs the fetch stamps).
+    std::string slotText(int slot, const std::string& fetchDate = "", const std::string& fetchTime = "") const;
+    bool isSlotComplete(int slot) const;
+
+private:
+    void drawTextRow(int slot, const std::string& fullText, float x, int y, float width,
+                     const std::vector<ofColor>& palette);
+};
