@@ -1,3 +1,33 @@
 #pragma once
-// Placeholder until the widget lands.
-class EarthGlobe {};
+// The Earth as a lit, textured sphere at the window centre (start screen and behind a
+// selected object), spun by the mouse; with an object selected it also reports on
+// which side of a dead zone around the centre the mouse is, for the dot grid.
+#include <vector>
+
+#include "ofMain.h"
+
+class EarthGlobe {
+public:
+    // Texture, spheres, lights and materials; also sets the global ambient colour and
+    // switches the kit to normalised texture coordinates for the rest of the run.
+    void setup(float radius, std::vector<ofColor> palette);
+    // Sphere radii, light positions, spin speeds and (with a selection) the side flags.
+    void update(float radius, ofVec3f center, float maxSpeed, float frameTimeFactor, bool isSatSelected,
+                float kmPerPx);
+    // One sphere (detailed: the main-view one) and, if asked, its equator and meridian.
+    void draw(float radius, bool withOutlines, bool detailed);
+
+    std::vector<ofColor> palette;
+    ofImage earthImage;
+    ofMaterial material;
+    ofMaterial detailedMaterial;
+    ofSpherePrimitive sphere;
+    ofSpherePrimitive detailedSphere;   // its orientation is the globe's spin read by ofApp
+    ofLight light;
+    ofLight detailedLight;
+    ofVec3f center;
+    float spinSpeedX = 0;               // degrees per frame about the vertical axis
+    float spinSpeedY = 0;               // degrees per frame about -x (start-screen sphere)
+    bool isMouseLeftOfDeadZone = false;
+    bool isMouseRightOfDeadZone = false;
+};
