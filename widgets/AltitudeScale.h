@@ -17,7 +17,7 @@ public:
 
     // Clockwise bearing in [0, 2pi) of (dx, dy) (screen coordinates, y down) seen from
     // straight up: up 0, right pi/2, down pi, left 3pi/2; pi/2 at the centre itself.
-    static float bearing(float dx, float dy, float earthRadiusPx);
+    static float bearing(float dx, float dy);
 
     ofVec3f center;
     ofVec3f mousePos;

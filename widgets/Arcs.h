@@ -7,6 +7,7 @@
 // ofApp reads the flags and `depth`, clears `arcSelected` and lowers `depth` on
 // its back button.
 #include <array>
+#include <cstdint>
 #include <deque>
 #include <string>
 #include <vector>
@@ -55,9 +56,11 @@ public:
     int depth = 0;                              // deepest ring with a selected arc, -1 none
     std::array<int, ringCount> hoveredArcIndex{};
     std::array<int, ringCount> selectedArcIndex{};
-    // Ring L has been drawn since the last update: a release acts only on rings that
-    // are on screen, never on hover flags a hidden ring kept from an earlier frame.
-    std::array<bool, ringCount> isRingDrawn{};
+    // Frame number of each ring's last drawArc (never: the largest value). A release acts
+    // only on rings drawn in the current frame, never on hover flags that a hidden ring
+    // kept from an earlier frame.
+    std::array<uint64_t, ringCount> drawnFrame{};
+    bool isRingOnScreen(int L) const;
 
 private:
     void latch(std::deque<bool>& flags, bool& level, int& index);

@@ -1,0 +1,146 @@
+#include "EarthGlobe.h"
+
+namespace {
+const char* const earthImagePath = "img/earthHeightMap1k_opaque.png";
+
+// A palette entry; the system greys stand in when the palette is too short.
+ofColor paletteAt(const std::vector<ofColor>& palette, size_t k) {
+    static const ofColor fallback[5] = {ofColor(255), ofColor(255), ofColor(204), ofColor(102), ofColor(50)};
+    if (k < palette.size()) return palette[k];
+    return k < 5 ? fallback[k] : ofColor(255);
+}
+}  // namespace
+
+void EarthGlobe::setup(float radius, std::vector<ofColor> palette_) {
+    palette = std::move(palette_);
+    const ofColor p2 = paletteAt(palette, 2), p3 = paletteAt(palette, 3), p4 = paletteAt(palette, 4);
+    ofSetGlobalAmbientColor(p2);
+    // Normalised texture coordinates from now on, for the sphere and every later texture.
+    ofDisableArbTex();
+
+    if (earthImage.load(earthImagePath)) {
+        earthImage.getTextureReference().setTextureWrap(OF_GL_REPEAT, OF_GL_REPEAT);
+    }
+
+    sphere.setResolution(24);
+    sphere.setRadius(radius);
+    ofSetSmoothLighting(true);
+    light.setDiffuseColor(p3);
+    light.setSpecularColor(p3);
+    material.setShininess(50);
+    material.setSpecularColor(p4);
+    material.setEmissiveColor(p4);
+    material.setAmbientColor(p2);
+
+    detailedSphere.setResolution(180);
+    detailedSphere.setRadius(radius);
+    ofSetSmoothLighting(true);
+    detailedLight.setDiffuseColor(p2);
+    detailedLight.setSpecularColor(p2);
+    detailedMaterial.setShininess(50);
+    detailedMaterial.setSpecularColor(p4);
+    detailedMaterial.setEmissiveColor(p4);
+    detailedMaterial.setAmbientColor(p4);
+
+    isMouseLeftOfDeadZone = true;
+    isMouseRightOfDeadZone = false;
+}
+
+void EarthGlobe::update(float radius, ofVec3f center_, float maxSpeed, float frameTimeFactor, bool isSatSelected,
+                        float kmPerPx) {
+    center = center_;
+    // Setting an unchanged radius would rebuild the meshes for nothing.
+    if (sphere.getRadius() != radius) sphere.setRadius(radius);
+    if (detailedSphere.getRadius() != radius) detailedSphere.setRadius(radius);
+    const float lightZ = float(ofGetHeight());
+    light.setPosition(center.x, center.y, lightZ);
+    detailedLight.setPosition(center.x, center.y, lightZ);
+
+    const float mx = float(ofGetMouseX()), my = float(ofGetMouseY());
+    const float width = float(ofGetWidth()), height = float(ofGetHeight());
+    const float s = maxSpeed;
+
+    if (isSatSelected) {
+        const float k = kmPerPx / 10;
+        const float d = radius * 0.125f;
+        if (mx > center.x + d) {
+            spinSpeedX = k > 0 ? frameTimeFactor * ofMap(mx, center.x + d, width, 0, s) / k : 0;
+            isMouseLeftOfDeadZone = false;
+            isMouseRightOfDeadZone = true;
+        } else if (mx < center.x - d) {
+            spinSpeedX = k > 0 ? -(frameTimeFactor * ofMap(mx, center.x - d, 0, 0, s)) / k : 0;
+            isMouseLeftOfDeadZone = true;
+            isMouseRightOfDeadZone = false;
+        } else {
+            spinSpeedX = 0;
+            isMouseLeftOfDeadZone = false;
+            isMouseRightOfDeadZone = false;
+        }
+        return;
+    }
+
+    const float k = kmPerPx / 5;
+    if (k <= 0) {   // no zoom yet: nothing to scale the spin by
+        spinSpeedX = 0;
+        spinSpeedY = 0;
+        return;
+    }
+    spinSpeedX = mx > center.x ? ofMap(mx, center.x, width, 0, s) * frameTimeFactor / k
+                               : -(ofMap(mx, center.x, 0, 0, s) * frameTimeFactor) / k;
+    spinSpeedY = my > center.y ? frameTimeFactor * ofMap(my, center.y, height, 0, s) / k
+                               : -(frameTimeFactor * ofMap(my, center.y, 0, 0, s)) / k;
+}
+
+void EarthGlobe::draw(float radius, bool withOutlines, bool detailed) {
+    const ofColor p3 = paletteAt(palette, 3);
+    ofSetupScreenOrtho(float(ofGetWidth()), float(ofGetHeight()), -1000, 1000);
+    ofEnableDepthTest();
+    ofEnableLighting();
+
+    ofSpherePrimitive& globe = detailed ? detailedSphere : sphere;
+    ofMaterial& globeMaterial = detailed ? detailedMaterial : material;
+    (detailed ? detailedLight : light).enable();
+    globeMaterial.begin();
+
+    // Without a loaded map the sphere is drawn untextured (the load failure was logged).
+    ofTexture* texture = nullptr;
+    if (earthImage.isAllocated()) {
+        texture = &earthImage.getTextureReference();
+        texture->getTextureData().bFlipTexture = true;
+        texture->bind();
+    }
+
+    globe.setPosition(center.x, center.y, 0);
+    globe.rotate(spinSpeedX, 0, 1, 0);
+    if (!detailed) globe.rotate(spinSpeedY, -1, 0, 0);
+
+    ofSetColor(p3);
+    ofNoFill();
+    globe.draw();
+    if (texture) texture->unbind();
+    globeMaterial.end();
+    ofDisableLighting();
+
+    if (withOutlines) {
+        ofSetColor(p3);
+        ofNoFill();
+        ofSetLineWidth(1);
+        const ofVec3f at = detailedSphere.getPosition();
+        // The equator seen edge-on: a horizontal line through the centre.
+        ofPushMatrix();
+        ofTranslate(at);
+        ofRotateX(90);
+        ofDrawCircle(0, 0, radius + 1);
+        ofPopMatrix();
+        // A meridian that turns with the globe.
+        ofPushMatrix();
+        ofTranslate(at);
+        ofRotateY(90);
+        ofRotateY(detailedSphere.getOrientationEuler().y);
+        ofDrawCircle(0, 0, radius + 1);
+        ofPopMatrix();
+    }
+
+    ofDisableDepthTest();
+    ofSetupScreenPerspective(-1, -1, 60, 0, 0);
+}
