@@ -249,6 +249,19 @@ public:
 
     // Private state and helpers of each file go in its section.
     // ofApp.cpp
+    // The requests the running zoom tween serves; a request made while it runs stays
+    // pending and starts the next tween once this one ends.
+    std::deque<bool> zoomRequestServed = std::deque<bool>(4, false);
+    // The last frame drew the filter rings: a release reaches them only then, so it
+    // never acts on hover flags they kept from before they were hidden.
+    bool wereFilterRingsDrawn = false;
+    void updateZoom();                 // zoom tween and zoom state
+    void updateDotGridScroll();
+    void updateSelection();            // selection count, rings, bounds copy
+    void copySelectedItemBounds();
+    int deepestSelectedRing() const;   // -1 when no ring has a selection
+    void drawMainViewBranch();
+    bool areFilterRingsShown() const;  // the gate of the ring layer
 
     // download.cpp
 
@@ -263,4 +276,5 @@ public:
     // overlays.cpp
 
     // input.cpp
+    void updateRingHover(int x, int y);
 };

@@ -1,0 +1,100 @@
+// Mouse and keyboard: hover tests on every move, clicks on every release (the
+// button is not examined), and the full-screen key.
+#include <iostream>
+
+#include "ofApp.h"
+
+namespace {
+constexpr int kKeyToggleFullscreen = 'f';   // 102; the upper-case F (70) does nothing
+constexpr float kRingBandPx = 50;
+constexpr float kBackBtnGrowPx = 5;
+}  // namespace
+
+void ofApp::keyPressed(int key) {
+    if (key == kKeyToggleFullscreen) ofToggleFullscreen();
+}
+
+void ofApp::mouseMoved(int x, int y) {
+    startScreen.mouseMoved(x, y);
+    if (!isSatDataAllocated) return;
+
+    if (isSatSelected) {
+        // The back button's box grown by 5 pixels on each side, strict comparisons.
+        const float fx = (float)x, fy = (float)y;
+        isBackBtnHovered = fx > backBtnRect.getMinX() - kBackBtnGrowPx && fx < backBtnRect.getMaxX() + kBackBtnGrowPx &&
+                           fy > backBtnRect.getMinY() - kBackBtnGrowPx && fy < backBtnRect.getMaxY() + kBackBtnGrowPx;
+        return;
+    }
+
+    if (zoomState[0]) arcs.mouseMoved(x, y);
+    if (isBackBtnHovered) std::cout << "Go back button NOT hovering anymore." << std::endl;
+    isBackBtnHovered = false;
+
+    updateRingHover(x, y);
+}
+
+// Which ring's band the mouse is in: ring L is the annulus R - 50(L + 1) <= d < R - 50L,
+// and for L >= 1 it counts only while ring L - 1 has a selection (ring L is shown then).
+void ofApp::updateRingHover(int x, int y) {
+    if (ringHovered.size() < 6) ringHovered.resize(6, false);
+    const float d = ofDist(windowCenter.x, windowCenter.y, (float)x, (float)y);
+    const float R = earthRadiusPx;
+
+    int ring = -2;   // -2: leave the flags as they are; -1: none hovered
+    if (d >= R) {
+        ring = -1;
+    } else {
+        for (int L = 0; L < 6; ++L) {
+            const bool shown = L == 0 || ((size_t)(L - 1) < arcs.levelSelected.size() && arcs.levelSelected[(size_t)(L - 1)]);
+            if (shown && d >= R - kRingBandPx * (float)(L + 1) && d < R - kRingBandPx * (float)L) {
+                ring = L;
+                break;
+            }
+        }
+    }
+    if (ring == -2) return;
+    for (int L = 0; L < 6; ++L) ringHovered[(size_t)L] = (L == ring);
+}
+
+void ofApp::mouseReleased(int x, int y, int button) {
+    if (isSatDataAllocated) {
+        // The rings take a release only when the last frame showed them.
+        if (!isSatSelected && zoomState[0] && wereFilterRingsDrawn) arcs.mouseReleased();
+
+        controlMenu.mouseReleased(x, y);
+
+        if (controlMenu.isMenuOpen) {
+            const float fx = (float)x, fy = (float)y;
+            if (controlMenu.polylines[1].inside(fx, fy)) {
+                zoomRequest[0] = true;
+            } else if (controlMenu.polylines[2].inside(fx, fy)) {
+                if (kmPerPx < 90) zoomRequest[1] = true;
+                else if (kmPerPx > 90) zoomRequest[2] = true;
+            } else if (controlMenu.polylines[3].inside(fx, fy)) {
+                zoomRequest[3] = true;
+            }
+
+            if (controlMenu.isApogeeBtnHovered) {
+                viewState[0] = true, viewState[1] = false, viewState[2] = false;
+            } else if (controlMenu.isPerigeeBtnHovered) {
+                viewState[0] = false, viewState[1] = true, viewState[2] = false;
+            }
+
+            isAltitudeDataShown = controlMenu.isZoneInfoModeOn;
+        }
+
+        for (SatInfoCard* card : satInfo)
+            if (card) card->mouseReleased(x, y);
+
+        // One step back per release: a second release while the first is still
+        // pending would lower depth again although only one level is undone.
+        if (isBackBtnHovered && !isReleased_backBtn) {
+            isReleased_backBtn = true;
+            std::cout << "isReleased_backBtn = " << isReleased_backBtn << std::endl;
+            if (!zoomState[0]) zoomRequest[0] = true;   // the step back happens at low orbit
+            arcs.depth -= 1;
+        }
+    }
+
+    if (!isMainViewActive) startScreen.mouseReleased(x, y);
+}

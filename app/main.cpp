@@ -1,0 +1,10 @@
+// Program entry: a full-screen window and the application object, handed to the kit's loop.
+#include "ofApp.h"
+#include "ofMain.h"
+
+int main() {
+    ofSetupOpenGL(1024, 768, OF_FULLSCREEN);
+    // The loop owns the object; every member starts at 0, false or empty before set-up.
+    ofRunApp(new ofApp());
+    return 0;
+}

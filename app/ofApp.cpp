@@ -1,0 +1,525 @@
+// Construction, set-up, the per-frame update, the draw dispatch with the base
+// layers (background, reload hand-off, orbit zones, dot grid and globe, start-screen
+// backdrop, cursor cross), exit and window resizing.
+#include "ofApp.h"
+
+#include <algorithm>
+#include <iostream>
+
+namespace {
+// Zoom levels in kilometres per pixel.
+constexpr float kLowOrbitKmPerPx = 18;
+constexpr float kMediumOrbitKmPerPx = 90;
+constexpr float kHighOrbitKmPerPx = 570;
+constexpr unsigned kZoomTweenMillis = 1000;
+// The bounds copy never looks past this item index.
+constexpr int kMaxItemIndex = 3000;
+
+const char* const kBackLogStart[6] = {
+    "Go back button pressed, decade ",  "Go back button pressed, year ",    "Go back button pressed, numID ",
+    "Go back button pressed, letID_1 ", "Go back button pressed, letID_2 ", "Go back button pressed, letID_3 ",
+};
+}  // namespace
+
+// ---------------------------------------------------------------- set-up
+
+void ofApp::setup() {
+    ofSetDataPathRoot("./");
+
+    ofDisableAntiAliasing();
+    ofShowCursor();
+    ofEnableAlphaBlending();
+    ofDisableSmoothing();
+
+    ofSetFrameRate(60);
+    ofSetCircleResolution(120);
+    ofSetVerticalSync(true);
+
+    palette.resize(5);
+    palette[0] = ofColor(204, 255, 0, 255);
+    palette[1] = ofColor(37, 225, 220, 255);
+    palette[2] = ofColor(204, 204, 204, 255);
+    palette[3] = ofColor(102, 102, 102, 255);
+    palette[4] = ofColor(50, 50, 50, 255);
+
+    frameTimeFactor = 1.0f;
+    isDataAllocated_TLE = false;
+    isSatDataAllocated = false;
+    isStartScreenActive = true;
+    resetupDownloadVarsOnce = false;
+    isAltitudeDataShown = false;
+    isMainViewActive = 0;
+    margin = 20;
+
+    // A font that cannot be found stays unloaded and draws nothing; the loads are not checked.
+    fontDinLig10.loadFont("DINLig", 10, true, true, false, 0.3f, 0);
+    fontDinLig10.setLetterSpacing(1.2f);
+    fontDinBla10.loadFont("DINBla", 10, true, true, false, 0.3f, 0);
+    fontDinBla10.setLetterSpacing(1.0f);
+    fontDinBla24.loadFont("DINBla", 24, true, true, false, 0.3f, 0);
+    fontDinBla24.setLetterSpacing(1.0f);
+    fontDinBla36.loadFont("DINBla", 36, true, true, false, 0.3f, 0);
+    fontDinBla36.setLetterSpacing(1.2f);
+    fontDinEng14.loadFont("DINEng", 14, true, true, false, 0.3f, 0);
+    fontDinEng14.setLetterSpacing(1.0f);
+    fontDinEng24.loadFont("DINEng", 24, true, true, false, 0.3f, 0);
+    fontDinBlaHalfHeight.loadFont("DINBla", ofGetHeight() / 2, true, true, false, 0.3f, 0);
+
+    zoneLabelEarthRadius = "AVERAGE EARTH RADIUS";
+    zoneLabelLeo = "LOW EARTH ORBIT";
+    zoneLabelMeo = "MEDIUM EARTH ORBIT";
+    zoneLabelHeo = "HIGH EARTH ORBIT";
+    zoneLabelMoonApogee = "AVERAGE MOON APOGEE";
+    zoneLabelMoonPerigee = "AVERAGE MOON PERIGEE";
+
+    areVarsInitiated = false;
+
+    earthRadiusPx = 11.177193f;
+    moonApogeeKm = 405400;
+    moonPerigeeKm = 363396;
+    leoMinKm = 160;
+    geoKm = 35786;
+    leoMaxKm = 2000;
+    kmPerPx = kHighOrbitKmPerPx;
+    satCos = satSin = 0;
+
+    // Progress table layout: one cell is the box of "M".
+    ofRectangle cell = fontDinEng14.getStringBoundingBox("M", 0, 0);
+    progressCellWidth = (int)cell.width;
+    progressCellHeight = (int)cell.height;
+    progressRowCount = 1;
+    progressRowLength = 79;
+    loadingProgressTxt_rows.resize(progressRowCount);
+    loadingProgressTxt_rows[0].append((size_t)progressRowLength, '_');
+    std::cout << "loadingProgressTxt_rows[0] = " << loadingProgressTxt_rows[0] << std::endl;
+    progressRow = 0;
+    progressColumnLabels = {"% TOTAL",  "% RECEIVED", "% TRANSFERED", "DL SPEED", "UP SPEED",
+                            "TOTAL TIME", "TIME SPENT", "TIME LEFT",    "SPEED"};
+    progressColumnStarts = {1, 12, 23, 33, 41, 48, 57, 66, 75};
+    isProgressCaptured = false;
+
+    zoomRequest.resize(4);
+    zoomState.resize(3);
+    viewState.resize(3);
+    std::fill(zoomRequest.begin(), zoomRequest.end(), false);
+    zoomState[0] = false;
+    zoomState[1] = false;
+    zoomState[2] = true;
+    viewState[0] = true;
+    viewState[1] = false;
+    viewState[2] = false;
+    zoomRequestServed.assign(4, false);
+
+    isZoomTweenStarted = false;
+
+    startScreen.setup(fontDinEng24, fontDinBla10, fontDinBlaHalfHeight, margin);
+
+    timeDataFetched_time = "";
+    timeDataFetched_date = "";
+
+    altitudeScale.setup(fontDinLig10, fontDinBla24, palette);
+
+    ofEnableDepthTest();
+    earthGlobe.setup(earthRadiusPx, palette);
+    ofDisableDepthTest();
+
+    controlMenu.setup(fontDinBla10, fontDinEng24, palette);
+
+    isMouseRightOfDeadZone = isMouseLeftOfDeadZone = false;
+    dotSpacing = 30;
+
+    // One column every 30 pixels, the last on or past the right edge.
+    const int columnCount = ofGetWidth() / dotSpacing + 1;
+    dotColumns.resize((size_t)columnCount, nullptr);
+    for (int i = 0; i < columnCount; ++i) {
+        dotColumns[(size_t)i] = new DotColumn(isMouseLeftOfDeadZone, isMouseRightOfDeadZone, (float)(i * 30));
+        dotColumns[(size_t)i]->setX(i * 30);
+    }
+
+    dotGridFbo.allocate(ofGetWidth(), ofGetHeight(), OF_GL_RGBA, 0);
+    dotGridFbo.begin();
+    ofClear(255, 255, 255, 0);
+    dotGridFbo.end();
+
+    isDotGridScrolledLeft = isDotGridScrolledRight = isDotGridDrawn = false;
+    dotGridPos.set(0, 0, 0);
+    isBackBtnHovered = isReleased_backBtn = false;
+
+    filteredFirstObjIds.resize(2, "undefined");
+    decadeAngles.resize(7);
+    yearAngles.reserve(11);
+    firstObjIdDecades.resize(7, "undefined");
+    firstObjIdYears.resize(11, "undefined");
+    ringHovered.resize(6);
+
+    resetSelectionVars();
+}
+
+// ---------------------------------------------------------------- update
+
+void ofApp::update() {
+    frameTimeFactor = (float)(60.0 * ofGetLastFrameTime());
+    maxMouseSpeed = 0.05f * kmPerPx;
+
+    windowWidth = (float)ofGetWidth();
+    windowHeight = (float)ofGetHeight();
+    windowCenter.x = 0.5f * windowWidth;
+    windowCenter.y = 0.5f * windowHeight;
+
+    mousePos.x = (float)ofGetMouseX();
+    mousePos.y = (float)ofGetMouseY();
+
+    startScreen.update(isStartScreenActive);
+
+    // The start screen hands over once its button was released and its fade has ended.
+    if ((startScreen.isGoBtnReleased || startScreen.isCancelBtnReleased) && startScreen.fadeOutOnce &&
+        startScreen.tweenFadeOut.isCompleted()) {
+        isMainViewActive = 1;
+        isStartScreenActive = false;
+    }
+
+    if (startScreen.isDownloadRequested && !resetupDownloadVarsOnce) {
+        resetDownloadVars();
+        resetupDownloadVarsOnce = true;
+        std::cout << "resetupDownloadVarsOnce = " << resetupDownloadVarsOnce << std::endl;
+    }
+
+    // From the zoom of the frame before: the tween step below changes kmPerPx afterwards.
+    earthRadiusPx = 6371.0f / kmPerPx;
+
+    // The start screen shows the globe as large as the geosynchronous orbit.
+    const float globeRadius = isMainViewActive ? earthRadiusPx : earthRadiusPx + geoKm / kmPerPx;
+    earthGlobe.update(globeRadius, windowCenter, maxMouseSpeed, frameTimeFactor, isSatSelected, kmPerPx);
+
+    updateZoom();
+
+    controlMenu.update(isMainViewActive != 0);
+
+    isMouseLeftOfDeadZone = earthGlobe.isMouseLeftOfDeadZone;
+    isMouseRightOfDeadZone = earthGlobe.isMouseRightOfDeadZone;
+
+    if (isSatSelected) {
+        const int columnCount = (int)dotColumns.size();
+        for (DotColumn* column : dotColumns)
+            if (column)
+                column->update(windowCenter.x, maxMouseSpeed, earthRadiusPx, isMouseLeftOfDeadZone,
+                               isMouseRightOfDeadZone, kmPerPx, columnCount, dotSpacing);
+        for (SatInfoCard* card : satInfo)
+            if (card) card->update();
+    } else {
+        if (isBackBtnHovered) std::cout << "Go back button not hovering anymore." << std::endl;
+        isBackBtnHovered = false;
+    }
+
+    // Back button: the deepest selected ring loses its selected arcs (the level itself
+    // is undone by the single-selection block while drawing).
+    if (isReleased_backBtn && zoomState[0]) {
+        const int L = deepestSelectedRing();
+        if (L >= 0) {
+            std::deque<bool>& selected = arcs.arcSelected[(size_t)L];
+            for (size_t i = 0; i < selected.size(); ++i) {
+                if (!selected[i]) continue;
+                selected[i] = false;
+                std::cout << kBackLogStart[L] << i << " unclicked." << std::endl;
+            }
+        }
+    }
+
+    updateDotGridScroll();
+
+    if (isSatDataAllocated) updateSelection();
+
+    altitudeScale.update(earthRadiusPx, kmPerPx);
+}
+
+void ofApp::updateZoom() {
+    const bool anyRequest = std::find(zoomRequest.begin(), zoomRequest.end(), true) != zoomRequest.end();
+    if (anyRequest || isZoomTweenStarted) {
+        if (isZoomTweenStarted) {
+            if (tweenZoom.isCompleted()) {
+                // Only the requests this tween served are done; one made while it ran
+                // stays set and starts the next tween right away.
+                for (size_t k = 0; k < zoomRequest.size() && k < zoomRequestServed.size(); ++k) {
+                    if (zoomRequestServed[k]) zoomRequest[k] = false;
+                    zoomRequestServed[k] = false;
+                }
+                isZoomTweenStarted = false;
+            } else {
+                kmPerPx = tweenZoom.update();
+            }
+        }
+        const bool stillRequested =
+            std::find(zoomRequest.begin(), zoomRequest.end(), true) != zoomRequest.end();
+        if (!isZoomTweenStarted && stillRequested) {
+            float target = kHighOrbitKmPerPx;
+            if (zoomRequest[0])
+                target = kLowOrbitKmPerPx;
+            else if (zoomRequest[1] || zoomRequest[2])
+                target = kMediumOrbitKmPerPx;
+            zoomRequestServed.assign(zoomRequest.begin(), zoomRequest.end());
+            tweenZoom.setParameters(1, easingSine, ofxTween::easeInOut, kmPerPx, target, kZoomTweenMillis, 0);
+            isZoomTweenStarted = true;
+        }
+    }
+
+    // The state changes only when the zoom sits exactly on a level.
+    if (kmPerPx == kLowOrbitKmPerPx) {
+        zoomState[0] = true, zoomState[1] = false, zoomState[2] = false;
+    } else if (kmPerPx == kMediumOrbitKmPerPx) {
+        zoomState[0] = false, zoomState[1] = true, zoomState[2] = false;
+    } else if (kmPerPx == kHighOrbitKmPerPx) {
+        zoomState[0] = false, zoomState[1] = false, zoomState[2] = true;
+    }
+}
+
+void ofApp::updateDotGridScroll() {
+    // Speed 0 inside the dead zone, growing to 0.5 px per step at the window's edge.
+    const float deadZone = earthRadiusPx * 0.125f;
+    float speed = 0;
+    if (mousePos.x > windowCenter.x + deadZone)
+        speed = ofMap(mousePos.x, windowCenter.x + deadZone, windowWidth, 0, maxMouseSpeed) / (kmPerPx / 10);
+    else if (mousePos.x < windowCenter.x - deadZone)
+        speed = ofMap(mousePos.x, windowCenter.x - deadZone, 0, 0, maxMouseSpeed) / (kmPerPx / 10);
+
+    if (isMouseLeftOfDeadZone && isDotGridDrawn) {
+        dotGridPos.x += 6 * speed;
+        if (dotGridPos.x > 0) isDotGridScrolledRight = true;
+        if (dotGridPos.x >= windowWidth) dotGridPos.x = 0;
+    } else if (isMouseRightOfDeadZone && isDotGridDrawn) {
+        dotGridPos.x -= 6 * speed;
+        if (dotGridPos.x < 0) isDotGridScrolledLeft = true;
+        if (dotGridPos.x <= -windowWidth) dotGridPos.x = 0;
+    }
+}
+
+void ofApp::updateSelection() {
+    if (isSatSelected) {
+        selectionCount = 1;
+        isUnfiltered = false;
+    } else if (isSelectedLetIdAllocated_2) {
+        selectionCount = numSelectedLetID_2;
+        isUnfiltered = false;
+    } else if (isSelectedLetIdAllocated_1) {
+        selectionCount = numSelectedLetID_1;
+        isUnfiltered = false;
+    } else if (isSelectedNumIdAllocated) {
+        selectionCount = numSelectedNumID;
+        isUnfiltered = false;
+    } else if (isSelectedYearAllocated) {
+        selectionCount = numSelectedYear;
+        isUnfiltered = false;
+    } else if (isSelectedDecadeAllocated) {
+        selectionCount = numSelectedDecade;
+        isUnfiltered = false;
+    } else {
+        isUnfiltered = true;
+        selectionCount = numResults_SATCAT;
+    }
+
+    if (zoomState[0] && !isSatSelected) {
+        arcs.update(windowCenter, mousePos, earthRadiusPx, controlMenu.isMenuHovered);
+        copySelectedItemBounds();
+    }
+}
+
+int ofApp::deepestSelectedRing() const {
+    for (int L = 5; L >= 0; --L)
+        if ((size_t)L < arcs.levelSelected.size() && arcs.levelSelected[(size_t)L]) return L;
+    return -1;
+}
+
+void ofApp::copySelectedItemBounds() {
+    const int L = deepestSelectedRing();
+    if (L < 0) return;
+    const std::vector<std::string>* const idLists[6] = {&firstObjIdDecades,  &firstObjIdYears,
+                                                        &firstObjIdNumIds,   &firstObjIdLetIds_1,
+                                                        &firstObjIdLetIds_2, &firstObjIdLetIds_3};
+    const std::vector<float>* const angleLists[6] = {&decadeAngles,  &yearAngles,    &numIdAngles,
+                                                     &letIdAngles_1, &letIdAngles_2, &letIdAngles_3};
+    const std::vector<std::string>& ids = *idLists[L];
+    const std::deque<bool>& selected = arcs.arcSelected[(size_t)L];
+    // Item i reads angle i, ids i - 1 and i and flag i: stop at the shortest of the three lists.
+    const size_t end = std::min({angleLists[L]->size(), ids.size(), selected.size(), (size_t)kMaxItemIndex});
+    if (filteredFirstObjIds.size() < 2) filteredFirstObjIds.resize(2, "undefined");
+    for (size_t i = 1; i < end; ++i) {
+        if (!selected[i]) continue;
+        filteredFirstObjIds[0] = ids[i - 1];
+        filteredFirstObjIds[1] = ids[i];
+    }
+}
+
+// ---------------------------------------------------------------- draw
+
+void ofApp::draw() {
+    ofBackground(palette[4]);
+    // The view at the start of the frame decides the whole frame, even if the reload
+    // hand-off switches it on the way.
+    if (isMainViewActive) {
+        drawMainViewBranch();
+    } else {
+        wereFilterRingsDrawn = false;
+        drawStartScreenBranch();
+    }
+    drawCursorCross();
+}
+
+bool ofApp::areFilterRingsShown() const {
+    return isSatDataAllocated && !isSatSelected && !isAltitudeDataShown && zoomState[0];
+}
+
+void ofApp::drawMainViewBranch() {
+    if (controlMenu.isReloadDataBtnReleased) drawReloadHandOff();   // A
+    drawOrbitZones();                                                // B
+    drawDotGridAndGlobe();                                           // C
+    drawBreadcrumb();                                                // D
+
+    if (areVarsInitiated) {                                          // E
+        if (!isSatSelected) drawSelectionShare();                    // E1
+        ofPushMatrix();
+        ofPushStyle();
+        ofTranslate(windowCenter.x, windowCenter.y);
+        ofSetRectMode(OF_RECTMODE_CENTER);
+        // Each block's gate is tested with the flags as the blocks before it left them,
+        // so a block that makes its level ready hands over within the same frame.
+        if (isUnfiltered) drawUnfilteredView();                      // E2 (or the record pass)
+        drawFilterLevels();                                          // E3-E7, each under its own gate
+        if (isSatSelected) drawSingleSelection();                    // E8, handing over to E9
+        ofPopStyle();
+        ofPopMatrix();
+    }
+
+    if (isSatSelected && isDataAllocated_TLE) drawInfoCardAndBackButton();   // F
+
+    ofPushMatrix();
+    ofSetupScreenOrtho(windowWidth, windowHeight, -1000, 1000);
+    ofTranslate(0, 0, 100);
+    wereFilterRingsDrawn = areFilterRingsShown();
+    if (wereFilterRingsDrawn) drawFilterRings();                     // G
+    if (isAltitudeDataShown && (arcs.levelHovered.empty() || !arcs.levelHovered[0]))
+        drawAltitudeScaleLayer();                                    // H
+    ofSetupScreenPerspective(-1, -1, 60, 0, 0);
+    ofPopMatrix();
+
+    if (!isSatSelected) drawTopLine();                               // I1
+    drawMenuAndItemInfo();                                           // I2
+}
+
+void ofApp::drawReloadHandOff() {
+    startScreen.reset();
+    zoomRequest[3] = true;   // back to high orbit, served after any tween that runs now
+    isMainViewActive = 0;
+    controlMenu.isReloadDataBtnReleased = false;
+}
+
+void ofApp::drawOrbitZones() {
+    ofPushStyle();
+    ofFill();
+    ofSetRectMode(OF_RECTMODE_CENTER);
+
+    // Translucent discs, largest first: the zones darken toward the Earth.
+    ofSetColor(palette[3], 50);
+    ofDrawCircle(windowCenter.x, windowCenter.y, earthRadiusPx + geoKm / kmPerPx);
+    ofDrawCircle(windowCenter.x, windowCenter.y, earthRadiusPx + leoMaxKm / kmPerPx);
+    ofDrawCircle(windowCenter.x, windowCenter.y, earthRadiusPx + leoMinKm / kmPerPx);
+    ofDrawCircle(windowCenter.x, windowCenter.y, earthRadiusPx);
+
+    ofSetColor(palette[4]);
+    ofNoFill();
+    if (!isSatSelected) {
+        if (viewState[0] || viewState[2])
+            ofDrawCircle(windowCenter.x, windowCenter.y, earthRadiusPx + moonApogeeKm / kmPerPx);
+        if (viewState[1] || viewState[2])
+            ofDrawCircle(windowCenter.x, windowCenter.y, earthRadiusPx + moonPerigeeKm / kmPerPx);
+    }
+    ofPopStyle();
+}
+
+void ofApp::drawDotGridAndGlobe() {
+    if (!isSatSelected) {
+        // The next selection fills the buffer again from the columns as they are then.
+        isDotGridDrawn = false;
+        return;
+    }
+    if (isDotGridDrawn) {
+        ofSetColor(palette[3]);
+        dotGridFbo.draw(dotGridPos.x, dotGridPos.y);
+        // Copies fill the gap the scroll opens on either side.
+        if (isDotGridScrolledRight) dotGridFbo.draw(dotGridPos.x - windowWidth, dotGridPos.y);
+        if (isDotGridScrolledLeft) dotGridFbo.draw(dotGridPos.x + windowWidth, dotGridPos.y);
+    } else {
+        // First frame of a selection: render the dots once; they show from the next frame.
+        ofClearAlpha();
+        ofPushStyle();
+        dotGridFbo.begin();
+        ofGetRenderer().clear(0, 0, 0, 0, false, true);
+        ofClear(255, 255, 255, 0);
+        ofSetColor(palette[3]);
+        for (DotColumn* column : dotColumns)
+            if (column) column->draw(dotSpacing);
+        dotGridFbo.end();
+        isDotGridDrawn = true;
+        ofPopStyle();
+    }
+    ofPushMatrix();
+    ofPushStyle();
+    earthGlobe.draw(earthRadiusPx, isSatSelected, isMainViewActive != 0);
+    ofPopStyle();
+    ofPopMatrix();
+}
+
+void ofApp::drawStartScreenBranch() {
+    ofPushStyle();
+    ofSetColor(palette[2]);                                          // J1
+    ofFill();
+    ofSetRectMode(OF_RECTMODE_CORNER);
+    ofDrawRectangle(0, 0, windowWidth, windowHeight);
+
+    ofPushMatrix();                                                  // J2
+    ofPushStyle();
+    earthGlobe.draw(earthRadiusPx, false, isMainViewActive != 0);
+    ofPopStyle();
+    ofPopMatrix();
+
+    startScreen.draw(geoKm / kmPerPx + earthRadiusPx, areVarsInitiated, timeDataFetched_date,   // J3
+                     timeDataFetched_time, palette);
+    ofPopStyle();
+
+    controlMenu.drawFps(windowWidth, windowHeight, margin);          // J4
+
+    if (startScreen.isDownloadRequested && !areVarsInitiated) drawDownloadStep();   // J5
+}
+
+void ofApp::drawCursorCross() {
+    ofPushMatrix();
+    ofPushStyle();
+    ofSetColor(255, 50, 50, 255);
+    ofTranslate(0, 0, 1);
+    ofDrawLine(mousePos.x - 5, mousePos.y - 5, mousePos.x + 5, mousePos.y + 5);
+    ofDrawLine(mousePos.x + 5, mousePos.y - 5, mousePos.x - 5, mousePos.y + 5);
+    ofNoFill();
+    ofDrawCircle(mousePos.x, mousePos.y, 7);
+    ofPopStyle();
+    ofPopMatrix();
+}
+
+// ---------------------------------------------------------------- exit and window
+
+void ofApp::exit() {
+    for (DotColumn*& column : dotColumns) {
+        delete column;
+        column = nullptr;
+    }
+    for (SatInfoCard*& card : satInfo) {
+        delete card;
+        card = nullptr;
+    }
+    // Nothing may reach the deleted objects through the vectors afterwards.
+    dotColumns.clear();
+    satInfo.clear();
+    std::cout << "\nExiting." << std::flush;
+}
+
+void ofApp::windowResized(int w, int h) {
+    // The frame buffer, the dot columns and the half-height font keep their set-up sizes.
+    std::cout << "window resized..." << std::endl;
+}

@@ -1,0 +1,174 @@
+#include "app_harness.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <stdexcept>
+
+#include "ofAppRunner.h"
+#include "ofGraphics.h"
+#include "ofUtils.h"
+
+StdoutCapture::StdoutCapture() : old_(std::cout.rdbuf(buf_.rdbuf())) {}
+
+StdoutCapture::~StdoutCapture() { std::cout.rdbuf(old_); }
+
+std::vector<std::string> StdoutCapture::lines() const {
+    std::vector<std::string> out;
+    std::string all = text(), cur;
+    for (char c : all) {
+        if (c == '\n') {
+            out.push_back(cur);
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    if (!cur.empty()) out.push_back(cur);
+    return out;
+}
+
+int StdoutCapture::countLine(const std::string& line) const {
+    int n = 0;
+    for (const auto& l : lines())
+        if (l == line) ++n;
+    return n;
+}
+
+namespace {
+std::string currentDir() {
+    char buf[4096];
+    return getcwd(buf, sizeof buf) ? std::string(buf) : std::string();
+}
+
+bool isDir(const std::string& p) {
+    struct stat st;
+    return !p.empty() && stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string absolute(const std::string& p) {
+    if (p.empty() || p[0] == '/') return p;
+    return currentDir() + "/" + p;
+}
+
+// Removes a tree that holds only files, links and folders (no following of links).
+void removeTree(const std::string& p) {
+    struct stat st;
+    if (lstat(p.c_str(), &st) != 0) return;
+    if (S_ISDIR(st.st_mode)) {
+        if (DIR* d = opendir(p.c_str())) {
+            while (dirent* e = readdir(d)) {
+                std::string n = e->d_name;
+                if (n != "." && n != "..") removeTree(p + "/" + n);
+            }
+            closedir(d);
+        }
+        rmdir(p.c_str());
+    } else {
+        unlink(p.c_str());
+    }
+}
+}  // namespace
+
+TempWorkDir::TempWorkDir(const std::string& source) {
+    std::string src = absolute(source);
+    const char* tmp = std::getenv("TMPDIR");
+    std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/lumora-test-XXXXXX";
+    std::vector<char> buf(templ.begin(), templ.end());
+    buf.push_back('\0');
+    if (!mkdtemp(buf.data())) throw std::runtime_error("cannot make a temporary directory");
+    path_ = buf.data();
+    if (isDir(src)) {
+        if (DIR* d = opendir(src.c_str())) {
+            while (dirent* e = readdir(d)) {
+                std::string n = e->d_name;
+                if (n == "." || n == "..") continue;
+                // Downloads and credentials of a real run are not test data.
+                if (n == "auth.json" || n == "cookies.txt" || n.rfind("spaceTrackQuery_", 0) == 0) continue;
+                if (symlink((src + "/" + n).c_str(), (path_ + "/" + n).c_str()) != 0) {
+                    closedir(d);
+                    throw std::runtime_error("cannot link test data");
+                }
+            }
+            closedir(d);
+        }
+    }
+    oldCwd_ = currentDir();
+    if (chdir(path_.c_str()) != 0) throw std::runtime_error("cannot enter the temporary directory");
+}
+
+TempWorkDir::~TempWorkDir() {
+    if (!oldCwd_.empty() && chdir(oldCwd_.c_str()) != 0) {
+        // Nothing sensible to do in a destructor; the tree is removed anyway.
+    }
+    removeTree(path_);
+}
+
+std::string defaultTestDataRoot() {
+    if (const char* e = std::getenv("LUMORA_TEST_DATA"); e && *e) return absolute(e);
+    if (isDir("data")) return absolute("data");
+    return "";
+}
+
+AppHarness::AppHarness() : AppHarness(Options{}) {}
+
+AppHarness::AppHarness(const Options& options) {
+    dir_ = std::make_unique<TempWorkDir>(options.dataRoot);
+    ofResetGraphicsState();
+    renderer_ = std::make_shared<ofRecordingRenderer>();
+    ofSetRenderer(renderer_);
+    clock_.micros = 1000000;   // a non-zero start, like a real monotonic clock
+    ofSetTimeSource(&clock_);
+    ofResetFrameClock();
+    ofSetWindowSize(options.width, options.height);
+    ofSetMousePosition(0, 0);
+    ofSetDataPathRoot("./");
+    app_ = std::make_unique<ofApp>();
+    if (options.runSetup) setup();
+}
+
+AppHarness::~AppHarness() {
+    exitApp();
+    app_.reset();
+    ofSetTimeSource(nullptr);
+    ofSetRenderer(std::make_shared<ofRecordingRenderer>());
+    dir_.reset();
+}
+
+void AppHarness::setup() { app_->setup(); }
+
+void AppHarness::step(int frames, uint64_t frameMicros) {
+    for (int i = 0; i < frames; ++i) {
+        clock_.micros += frameMicros;
+        ofStepFrame(*app_);
+    }
+}
+
+void AppHarness::moveMouse(int x, int y) {
+    ofSetMousePosition(x, y);
+    app_->mouseMoved(x, y);
+}
+
+void AppHarness::release(int x, int y, int button) {
+    ofSetMousePosition(x, y);
+    app_->mouseReleased(x, y, button);
+}
+
+void AppHarness::pressKey(int key) { app_->keyPressed(key); }
+
+void AppHarness::exitApp() {
+    if (exited_ || !app_) return;
+    exited_ = true;
+    app_->exit();
+}
+
+std::vector<const ofDrawRecord*> circlesOf(const ofRecordingRenderer& r) {
+    std::vector<const ofDrawRecord*> out;
+    for (const auto& rec : r.records)
+        if (rec.kind == ofDrawRecord::Ellipse && rec.points.size() >= 2 && rec.points[1].x == rec.points[1].y)
+            out.push_back(&rec);
+    return out;
+}

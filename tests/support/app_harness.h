@@ -1,0 +1,111 @@
+#pragma once
+// Builds and drives a real ofApp without a window: a recording renderer takes
+// every drawn primitive, a manual clock drives time, the window is 1024 x 768
+// unless asked otherwise, and the program runs in a private temporary working
+// directory (its data root) holding links to the prepared fonts and images.
+//
+//   AppHarness h;                   // setup already ran
+//   h.step();                       // one frame: clock + 1/60 s, update, draw
+//   h.moveMouse(500, 300);          // mouse state and the mouseMoved callback
+//   h.release(500, 300);            // mouseReleased
+//   h.out.lines();                  // what the program wrote to std::cout
+//   h.renderer().records;           // what the last frames drew (h.clearRecords())
+#include <cstdint>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ofApp.h"
+#include "ofClock.h"
+#include "ofRecordingRenderer.h"
+
+// Redirects std::cout into a buffer while alive.
+class StdoutCapture {
+public:
+    StdoutCapture();
+    ~StdoutCapture();
+    StdoutCapture(const StdoutCapture&) = delete;
+    StdoutCapture& operator=(const StdoutCapture&) = delete;
+
+    std::string text() const { return buf_.str(); }
+    // The text split at '\n'; a trailing piece without '\n' is the last line.
+    std::vector<std::string> lines() const;
+    bool contains(const std::string& s) const { return text().find(s) != std::string::npos; }
+    // How many complete lines are exactly `line`.
+    int countLine(const std::string& line) const;
+    void clear() { buf_.str(""); buf_.clear(); }
+
+private:
+    std::ostringstream buf_;
+    std::streambuf* old_;
+};
+
+// A temporary directory that becomes the working directory while alive; removed after.
+class TempWorkDir {
+public:
+    // Links every entry of `source` (when it names an existing directory) into the new folder.
+    explicit TempWorkDir(const std::string& source = "");
+    ~TempWorkDir();
+    TempWorkDir(const TempWorkDir&) = delete;
+    TempWorkDir& operator=(const TempWorkDir&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+    std::string oldCwd_;
+};
+
+// The prepared data root the harness links from: $LUMORA_TEST_DATA, else ./data
+// (ctest runs in the build directory, where the set-up script writes data/), else "".
+std::string defaultTestDataRoot();
+
+class AppHarness {
+public:
+    struct Options {
+        int width = 1024;
+        int height = 768;
+        bool runSetup = true;
+        // Folder whose fonts and img/ are linked into the working directory; "" for none
+        // (fonts then stay unloaded and draw nothing, which set-up tolerates).
+        std::string dataRoot = defaultTestDataRoot();
+    };
+
+    AppHarness();
+    explicit AppHarness(const Options& options);
+    ~AppHarness();   // runs exit if the test did not, so the owned objects are freed
+    AppHarness(const AppHarness&) = delete;
+    AppHarness& operator=(const AppHarness&) = delete;
+
+    ofApp& app() { return *app_; }
+    ofApp* operator->() { return app_.get(); }
+    ofRecordingRenderer& renderer() { return *renderer_; }
+    ofManualClock& clock() { return clock_; }
+    const std::string& workDir() const { return dir_->path(); }
+
+    void setup();                               // when Options::runSetup was false
+    // Advances the clock by frameMicros, then one update and draw (ofStepFrame).
+    void step(int frames = 1, uint64_t frameMicros = 16667);
+    // Advances the clock only (time passing between frames).
+    void advanceMillis(uint64_t ms) { clock_.advanceMillis(ms); }
+    void clearRecords() { renderer_->reset(); }
+
+    // Input as the window would deliver it: the kit's mouse state, then the callback.
+    void moveMouse(int x, int y);
+    void release(int x, int y, int button = 0);
+    void pressKey(int key);
+    void exitApp();                             // the loop's end: exit once
+    bool hasExited() const { return exited_; }
+
+    StdoutCapture out;                          // everything the program printed
+
+private:
+    ofManualClock clock_;
+    std::unique_ptr<TempWorkDir> dir_;
+    std::shared_ptr<ofRecordingRenderer> renderer_;
+    std::unique_ptr<ofApp> app_;
+    bool exited_ = false;
+};
+
+// Circle records (ellipses with equal width and height) among the records, in order.
+std::vector<const ofDrawRecord*> circlesOf(const ofRecordingRenderer& r);
