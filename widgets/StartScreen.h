@@ -59,11 +59,14 @@ public:
     bool isGoBtnLive() const;
     bool isDownloadBtnLive() const;
     bool isCancelBtnLive() const;
-    // Full text of a typewriter slot (slot 7 needs the fetch stamps).
-    std::string slotText(int slot, const std::string& fetchDate = "", const std::string& fetchTime = "") const;
+    // Full text of typewriter slots 0 to 6 (slot 7 needs the fetch stamps and lives in draw).
+    std::string slotText(int slot) const;
+    // A slot is complete when its typed text is as long as its full text.
     bool isSlotComplete(int slot) const;
 
 private:
-    void drawTextRow(int slot, const std::string& fullText, float x, int y, float width,
-                     const std::vector<ofColor>& palette);
+    void advanceSlot(int slot, const std::string& fullText);
+    // One text row: a palette[4] box of `width` behind palette[2] bitmap text.
+    void drawRow(const std::string& text, float boxX, float textX, int y, float width,
+                 const std::vector<ofColor>& palette);
 };

@@ -1,0 +1,265 @@
+#include "StartScreen.h"
+
+#include <iostream>
+
+#include "DrawHelpers.h"
+#include "ofAppRunner.h"
+#include "ofClock.h"
+#include "ofGraphics.h"
+
+namespace {
+const char* const kFetchLine = "Fetch the latest TLE data from the web";
+const char* const kGenerateLine = "to generate the visualization.";
+const char* const kUpdateLine = "to update the visualization.";
+const char* const kMinuteLine = "Download may take a minute.";
+const char* const kDownloadingLine = "Downloading latest TLE data...";
+const char* const kCancelLabel = "CANCEL & GO BACK";
+
+// A palette shorter than five colours is completed with the program's own colours.
+std::vector<ofColor> completePalette(std::vector<ofColor> palette) {
+    static const ofColor defaults[5] = {{204, 255, 0}, {37, 225, 220}, {204, 204, 204}, {102, 102, 102}, {50, 50, 50}};
+    for (size_t k = palette.size(); k < 5; ++k) palette.push_back(defaults[k]);
+    return palette;
+}
+}  // namespace
+
+void StartScreen::setup(ofTrueTypeFont titleFont_, ofTrueTypeFont buttonFont_, ofTrueTypeFont symbolFont_,
+                        int margin_) {
+    if (logo.load("img/namelogo_white.png")) logo.resize(50, 42);
+    titleFont = titleFont_;
+    buttonFont = buttonFont_;
+    symbolFont = symbolFont_;
+    margin = margin_;
+
+    padding = 2;
+    isFirstRun = true;
+    titleDelay = 2000;
+    titleLines = {"Lumora_v0.9", "Data visualization interface for", "satellites in Earth orbit", "Beta v0.9"};
+    currentPulseAlpha = 0;
+    pulsePhase = 0;
+    reset();
+}
+
+void StartScreen::reset() {
+    fadeOutOnce = false;
+    isGoBtnReleased = false;
+    isDownloadBtnHovered = false;
+    isDownloadRequested = false;
+    isCancelBtnHovered = false;
+    isCancelBtnReleased = false;
+    isDataReady = false;
+    typedTexts.assign(8, std::string());
+    typedCounts.assign(8, 0);
+}
+
+void StartScreen::update(bool isStartScreenActive) {
+    pulsePhase = advancePulsePhase(pulsePhase);
+    currentPulseAlpha = pulseAlpha(pulsePhase);
+    center = ofVec3f((float)(ofGetWidth() / 2), (float)(ofGetHeight() / 2), 0);
+    isFirstRun = isStartScreenActive;
+}
+
+std::string StartScreen::slotText(int slot) const {
+    if (slot >= 0 && slot < 4) return (size_t)slot < titleLines.size() ? titleLines[(size_t)slot] : std::string();
+    switch (slot) {
+        case 4: return kFetchLine;
+        case 5: return isFirstRun ? kGenerateLine : kUpdateLine;
+        case 6: return kMinuteLine;
+        default: return std::string();
+    }
+}
+
+bool StartScreen::isSlotComplete(int slot) const {
+    if (slot < 0 || slot >= 7) return false;
+    const std::string full = slotText(slot);
+    // Before set-up there is nothing to type, and nothing counts as typed.
+    if (full.empty()) return false;
+    return typedTexts[(size_t)slot].size() == full.size();
+}
+
+bool StartScreen::isGoBtnLive() const {
+    return (isDataLoaded && isFirstRun) || (isDataReady && !isFirstRun);
+}
+
+bool StartScreen::isDownloadBtnLive() const {
+    return isSlotComplete(0) && isSlotComplete(2) && !isDownloading && !isDataReady;
+}
+
+bool StartScreen::isCancelBtnLive() const {
+    return isDownloadBtnLive() && !isFirstRun;
+}
+
+void StartScreen::advanceSlot(int slot, const std::string& fullText) {
+    auto next = typewriterStep(fullText, typedTexts[(size_t)slot], typedCounts[(size_t)slot]);
+    typedTexts[(size_t)slot] = std::move(next.first);
+    typedCounts[(size_t)slot] = next.second;
+}
+
+void StartScreen::drawRow(const std::string& text, float boxX, float textX, int y, float width,
+                          const std::vector<ofColor>& palette) {
+    ofSetColor(palette[4]);
+    ofDrawRectangle(boxX, (float)y, width, (float)(2 * padding + 10));
+    ofSetColor(palette[2]);
+    ofDrawBitmapString(text, textX, (float)(y + 12));
+}
+
+void StartScreen::draw(float goRadius_, bool dataLoaded, std::string fetchDate, std::string fetchTime,
+                       std::vector<ofColor> palette) {
+    palette = completePalette(std::move(palette));
+    goRadius = goRadius_;
+    isDataLoaded = dataLoaded;
+    const ofColor dark = palette[4];
+    const ofColor darkPulse(palette[4], (int)currentPulseAlpha);
+    const int rowStep = 2 * padding + 11;
+
+    // Title block: centred on a quarter of the window width, as tall as the GO circle.
+    const int titleWidth = 8 * (int)slotText(0).size() + 2 * padding;
+    const float titleX = center.x * 0.5f - (float)(titleWidth / 2);
+    const float titleCentreY = (center.y - goRadius) + goRadius;
+
+    // Fetch block: centred on three quarters of the window width.
+    const int fetchWidth = 2 * padding + 8 * (int)std::string(kFetchLine).size();
+    const float fetchX = (float)ofGetWidth() * 0.75f - (float)(fetchWidth / 2);
+    const float fetchCentreY = (center.y - goRadius) + goRadius;
+
+    if (ofGetElapsedTimeMillis() > (uint64_t)titleDelay) {
+        ofSetColor(dark);
+        advanceSlot(0, slotText(0));
+        titleFont.drawString(typedTexts[0], titleX, titleCentreY - 10);
+    }
+
+    if (isSlotComplete(0)) {
+        ofFill();
+        advanceSlot(1, slotText(1));
+        const int y1 = (int)titleCentreY;
+        // Rows 2 and 3 take the width of row 1, not of their own texts.
+        const float row1Width = (float)(8 * typedCounts[1] + 2 * padding);
+        drawRow(typedTexts[1], titleX, titleX + 2, y1, row1Width, palette);
+
+        const int y2 = y1 + rowStep;
+        if (isSlotComplete(1)) {
+            advanceSlot(2, slotText(2));
+            drawRow(typedTexts[2], titleX, titleX + 2, y2, row1Width, palette);
+        }
+        const int y3 = y2 + rowStep;
+        if (isSlotComplete(2)) {
+            advanceSlot(3, slotText(3));
+            drawRow(typedTexts[3], titleX, titleX + 2, y3, row1Width, palette);
+        }
+
+        const std::string label = isFirstRun ? "FETCH SATELLITE DATA" : "DOWNLOAD NEW DATA";
+        downloadBtnRect = buttonFont.getStringBoundingBox(label, fetchX, fetchCentreY - 20, true);
+
+        if (isDownloading) {
+            // Inert while a download runs: no hover, half transparent.
+            const ofColor inert(palette[4], 127);
+            drawButton(downloadBtnRect, buttonFont, label, inert, inert, 127, 5, false, false);
+            drawRow(kDownloadingLine, fetchX - padding, fetchX + 2, y3, (float)(2 * padding + 8 * 30), palette);
+        } else if (!isDataReady) {
+            if (!isFirstRun) {
+                cancelBtnRect = buttonFont.getStringBoundingBox(kCancelLabel, fetchX + downloadBtnRect.width + 20,
+                                                                fetchCentreY - 20, true);
+            }
+            if (isSlotComplete(2)) {
+                drawButton(downloadBtnRect, buttonFont, label, palette[4], darkPulse, currentPulseAlpha, 5,
+                           isDownloadBtnHovered, false);
+                if (!isFirstRun) {
+                    drawButton(cancelBtnRect, buttonFont, kCancelLabel, palette[4], darkPulse, currentPulseAlpha, 5,
+                               isCancelBtnHovered, false);
+                }
+                advanceSlot(4, slotText(4));
+                int yF = (int)fetchCentreY;
+                ofFill();
+                drawRow(typedTexts[4], fetchX - padding, fetchX + 2, yF, (float)fetchWidth, palette);
+                if (isSlotComplete(4)) {
+                    yF += rowStep;
+                    advanceSlot(5, slotText(5));
+                    drawRow(typedTexts[5], fetchX - padding, fetchX + 2, yF, (float)fetchWidth, palette);
+                }
+                if (isSlotComplete(5)) {
+                    yF += rowStep;
+                    advanceSlot(6, slotText(6));
+                    drawRow(typedTexts[6], fetchX - padding, fetchX + 2, yF, (float)fetchWidth, palette);
+                }
+            }
+        }
+    }
+
+    if (isGoBtnLive()) {
+        const ofRectangle goBox = titleFont.getStringBoundingBox("GO", 0, 0, true);
+        goLabelRect = titleFont.getStringBoundingBox("GO", center.x - goBox.width * 0.5f,
+                                                     center.y + goBox.height * 0.5f, true);
+
+        advanceSlot(7, "Data fetched on " + fetchDate + " at " + fetchTime);
+        ofFill();
+        drawRow(typedTexts[7], fetchX - padding, fetchX + 2, (int)fetchCentreY,
+                (float)(8 * (int)typedTexts[7].size() + 2 * padding), palette);
+
+        ofSetColor(isGoBtnHovered ? palette[2] : palette[4], (int)currentPulseAlpha);
+        ofFill();
+        ofDrawCircle(center, goRadius);
+
+        ofSetColor(palette[0], (int)currentPulseAlpha);
+        ofNoFill();
+        if (isGoBtnHovered) ofDrawCircle(center, goRadius);
+
+        if (isGoBtnHovered) {
+            if (ofGetFrameNum() % 2 == 0) {   // the ">" blinks
+                const ofRectangle box = symbolFont.getStringBoundingBox(">", 0, 0, true);
+                ofSetColor(darkPulse);
+                symbolFont.drawString(">", center.x - box.width * 0.5f,
+                                      center.y + box.height * 0.5f - box.height / 9);
+            }
+        } else {
+            ofSetColor(palette[2]);
+            titleFont.drawString("GO", goLabelRect.x, goLabelRect.getMaxY());
+        }
+    }
+
+    if (isGoBtnReleased || isCancelBtnReleased) {
+        if (!fadeOutOnce) {
+            tweenFadeOut.setParameters(1, easingLinear, ofxTween::easeInOut, 0, 255, 250, 0);
+            fadeOutOnce = true;
+            std::cout << "fadeOutOnce = true" << std::endl;
+        }
+        ofFill();
+        ofSetColor(palette[4], (int)tweenFadeOut.update());
+        ofDrawRectangle(0, 0, (float)ofGetWidth(), (float)ofGetHeight());
+        ofSetColor(palette[3], 50);
+        ofDrawCircle(center, goRadius);
+    } else {
+        fadeOutOnce = false;
+    }
+
+    ofSetColor(palette[4]);
+    logo.draw((float)ofGetWidth() - logo.getWidth() - 50,
+              (float)(ofGetHeight() - margin - 50) - logo.getHeight());
+}
+
+void StartScreen::mouseMoved(int x, int y) {
+    isGoBtnHovered = isGoBtnLive() && goRadius > ofVec3f((float)x, (float)y, 0).distance(center);
+    if (isDownloading) return;
+
+    auto inGrown = [x, y](const ofRectangle& r) {
+        return x >= r.getMinX() - 5 && x <= r.getMaxX() + 5 && y >= r.getMinY() - 5 && y <= r.getMaxY() + 5;
+    };
+    isDownloadBtnHovered = isDownloadBtnLive() && inGrown(downloadBtnRect);
+    isCancelBtnHovered = isCancelBtnLive() && inGrown(cancelBtnRect);
+}
+
+void StartScreen::mouseReleased(int /*x*/, int /*y*/) {
+    // Each button acts only while it is live: a flag left from an earlier move
+    // does not fire a button that is no longer drawn active.
+    if (isGoBtnHovered && isGoBtnLive()) {
+        isGoBtnReleased = true;
+        std::cout << "go button pressed" << std::endl;
+    }
+    if (isDownloadBtnHovered && isDownloadBtnLive()) {
+        isDownloadRequested = true;
+        std::cout << "dl button pressed" << std::endl;
+    }
+    if (isCancelBtnHovered && isCancelBtnLive()) {
+        isCancelBtnReleased = true;
+        std::cout << "cancel button pressed" << std::endl;
+    }
+}
