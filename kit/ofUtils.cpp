@@ -1,0 +1,128 @@
+#include "ofUtils.h"
+
+#include <boost/filesystem.hpp>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <iostream>
+#include <limits>
+
+namespace {
+// Reads one value the way `stream >> value` does; a failed read leaves 0.
+template <class T>
+T readNumber(const std::string& s) {
+    std::istringstream in(s);
+    T v = 0;
+    in >> v;
+    return v;
+}
+
+std::string& dataRoot() {
+    static std::string root = "./";
+    return root;
+}
+}  // namespace
+
+int ofToInt(const std::string& s) {
+    // The stream saturates on overflow and gives 0 when nothing reads as a number.
+    return readNumber<int>(s);
+}
+
+double ofToDouble(const std::string& s) {
+    double v = readNumber<double>(s);
+    return std::isfinite(v) ? v : 0.0;
+}
+
+float ofToFloat(const std::string& s) {
+    float v = readNumber<float>(s);
+    return std::isfinite(v) ? v : 0.0f;
+}
+
+float ofMap(float value, float inMin, float inMax, float outMin, float outMax, bool clamp) {
+    if (std::fabs(inMin - inMax) < std::numeric_limits<float>::epsilon()) return outMin;
+    float out = (value - inMin) / (inMax - inMin) * (outMax - outMin) + outMin;
+    if (clamp) {
+        if (outMax < outMin) {
+            out = out < outMax ? outMax : out > outMin ? outMin : out;
+        } else {
+            out = out < outMin ? outMin : out > outMax ? outMax : out;
+        }
+    }
+    return out;
+}
+
+float ofClamp(float v, float lo, float hi) {
+    return v < lo ? lo : v > hi ? hi : v;
+}
+
+float ofDist(float x1, float y1, float x2, float y2) {
+    return std::sqrt((x2 - x1) * (x2 - x1) + (y2 - y1) * (y2 - y1));
+}
+
+float ofDegToRad(float deg) { return (float)(deg * (OF_PI / 180.0)); }
+
+float ofRadToDeg(float rad) { return (float)(rad * (180.0 / OF_PI)); }
+
+std::string ofGetTimestampString() { return ofGetTimestampString("%Y-%m-%d-%H-%M-%S-%i"); }
+
+std::string ofGetTimestampString(const std::string& format) {
+    auto now = std::chrono::system_clock::now();
+    std::time_t secs = std::chrono::system_clock::to_time_t(now);
+    long millis = (long)(std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
+    if (millis < 0) millis += 1000;
+    std::tm local{};
+    localtime_r(&secs, &local);
+
+    // strftime knows no milliseconds: expand "%i" first, keeping "%%" for strftime.
+    std::string fmt;
+    fmt.reserve(format.size() + 4);
+    for (size_t i = 0; i < format.size(); ++i) {
+        if (format[i] == '%' && i + 1 < format.size()) {
+            char next = format[i + 1];
+            if (next == 'i') {
+                char ms[8];
+                std::snprintf(ms, sizeof ms, "%03ld", millis);
+                fmt += ms;
+            } else {
+                fmt += '%';
+                fmt += next;
+            }
+            ++i;
+        } else {
+            fmt += format[i];
+        }
+    }
+    if (fmt.empty()) return "";
+    // strftime returns 0 both for an empty result and for a too small buffer: grow and retry.
+    for (size_t size = 64 + fmt.size() * 4; size <= 65536; size *= 4) {
+        std::string out(size, '\0');
+        size_t n = std::strftime(&out[0], size, fmt.c_str(), &local);
+        if (n > 0) {
+            out.resize(n);
+            return out;
+        }
+    }
+    return "";
+}
+
+void ofSetDataPathRoot(const std::string& root) { dataRoot() = root; }
+
+std::string ofToDataPath(const std::string& path) {
+    boost::filesystem::path p(path);
+    if (p.is_absolute() || dataRoot().empty()) return path;
+    return (boost::filesystem::path(dataRoot()) / p).string();
+}
+
+namespace {
+void logLine(const char* level, const std::string& module, const std::string& message) {
+    std::cerr << "[ " << level << " ] ";
+    if (!module.empty()) std::cerr << module << ": ";
+    std::cerr << message << std::endl;
+}
+}  // namespace
+
+void ofLogError(const std::string& module, const std::string& message) { logLine("error", module, message); }
+
+void ofLogWarning(const std::string& module, const std::string& message) { logLine("warning", module, message); }
