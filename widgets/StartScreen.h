@@ -37,6 +37,8 @@ public:
     bool isDownloading = false;
     bool isFirstRun = false;
     bool isDataReady = false;
+    // Why the last download failed, one line for the offer to show; "" when it did not.
+    std::string downloadFailureReason;
 
     float goRadius = 0;
     int padding = 2;
