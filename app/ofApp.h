@@ -264,8 +264,28 @@ public:
     bool areFilterRingsShown() const;  // the gate of the ring layer
 
     // download.cpp
+    bool startFetchChild(const std::string& queryPath, const std::string& fileName);
+    void readProgressPipe();           // every byte the pipe holds now, without waiting
+    void takeProgressByte(char byte);  // the progress parser
+    void drawProgressTable();
+    void reapFetchChild(bool isTleQuery, const std::string& fileName);
+    void completeDownload();           // both fetched: check, replace the files, load
+    void failDownload(const std::string& reason);
+    void closeProgressPipe();
+    bool isProgressPipeOpen = false;
+    int progressNewestRow = 0, progressNewestColumn = 0;   // the newest cell
+    int progressHeaderNewlines = 0, progressHeaderBytes = 0;
+    std::string progressTail;          // the end of the child's standard error
+    std::string fetchFileName;         // output of the running child
+    bool isSatcatFetched = false, isTleFetched = false;    // reaped, with a usable document
+    bool wasSatcatExitReported = false, wasTleExitReported = false;
+    bool hadDataBeforeDownload = false;
 
     // catalogue.cpp
+    void setUpLoadedData();            // the load after parsing: count, angles, widgets, flags
+    void groupDecade(int k);           // the decade grouping step for record k
+    int openDecade = 0;                // decade of the item the last record belongs to
+    double lastDecadeBoundary = 0;     // angle past the top of the last item boundary
 
     // filter.cpp
 
