@@ -1,4 +1,110 @@
+// The selected object: its element-set lookup, its orbit around the Earth, and
+// its info card with the "< GO BACK" button.
+#include <iostream>
+
+#include "DrawHelpers.h"
+#include "ElementSetLookup.h"
+#include "OrbitGeometry.h"
 #include "ofApp.h"
 
-void ofApp::drawSelectedObject(int) {}
-void ofApp::drawInfoCardAndBackButton() {}
+void ofApp::drawSelectedObject(int thisSatIndex) {
+    if (thisSatIndex < 0 || thisSatIndex >= (int)sats.size()) return;
+    if (!isDataAllocated_TLE) {
+        // An element-set document without entries is treated like one without a
+        // match: the card shows what the catalogue knows and the way back is offered.
+        lookUpElementSet(thisSatIndex);
+        return;
+    }
+
+    const Satellite& sat = sats[thisSatIndex];
+    const float R = earthRadiusPx;
+    const OrbitGeometry g = OrbitGeometry::fromAltitudes(R, kmPerPx, sat.apogee, sat.perigee);
+    const float spin = earthGlobe.detailedSphere.getOrientationEuler().y;
+    const float z = earthGlobe.detailedSphere.getZ();
+    const float rA = (float)g.apogeeRadius, rP = (float)g.perigeeRadius;
+
+    ofPushMatrix();
+    ofPushStyle();
+    ofNoFill();
+    ofSetLineWidth(1);
+    ofSetupScreenOrtho(ofGetWidth(), ofGetHeight(), -1000, 1000);
+    ofTranslate(windowCenter);
+    ofEnableDepthTest();
+    ofRotateX(90);
+    ofRotateZ((float)-(spin + sat.longOfAscNode));
+    ofRotateY((float)sat.inclination);
+    ofRotateZ((float)-(sat.argOfPeri + 90));
+    // The Earth's centre sits at a focus: +x points to the perigee, -x to the apogee.
+    ofTranslate(-g.focusOffset, 0, 0);
+    ofSetColor(palette[0]);
+    ofDrawEllipse(0, 0, z, 2 * g.semiMajor, 2 * g.semiMinor);
+    ofTranslate(g.focusOffset, 0, 0);
+    ofSetColor(palette[4]);
+    ofDrawLine(R, 0, z, rP, 0, z);
+    ofSetColor(palette[3]);
+    ofDrawBitmapString("PERIGEE (" + ofToString(sat.perigee) + "km)", rP + 10, 0, z);
+    ofSetColor(palette[4]);
+    ofDrawLine(-R, 0, z, -rA, 0, z);
+    ofSetColor(palette[3]);
+    ofDrawBitmapString("APOGEE (" + ofToString(sat.apogee) + "km)", 10 - rA, 0, z);
+    ofDisableDepthTest();
+    ofSetupScreenPerspective(-1, -1, 60, 0, 0);
+    ofPopStyle();
+    ofPopMatrix();
+}
+
+void ofApp::lookUpElementSet(int thisSatIndex) {
+    Satellite& sat = sats[thisSatIndex];
+    ElementSetLookup::apply(json_TLE, sat);
+    isDataAllocated_TLE = true;
+
+    SatInfoCard* card = new SatInfoCard();
+    satInfo.push_back(card);
+    card->setup(fontDinBla10, fontDinBla36, sat);
+
+    std::cout << "satInfo.size = " << satInfo.size() << "\n";
+    for (size_t i = 0; i < satInfo.size(); ++i) std::cout << "satInfo[" << i << "] = " << satInfo[i]->title << "\n";
+    std::cout << "thisSatIndex = " << thisSatIndex << "\n"
+              << "objID = " << sat.objID << "\n"
+              << "apogee = " << sat.apogee << "\n"
+              << "perigee = " << sat.perigee << "\n"
+              << " --- \n"
+              << "eccentricity = " << sat.eccentricity << "\n"
+              << "semimajorAxis = " << sat.semimajorAxis << "\n"
+              << "inclination = " << sat.inclination << "\n"
+              << "longOfAscNode = " << sat.longOfAscNode << "\n"
+              << "argOfPeri = " << sat.argOfPeri << "\n"
+              << "meanAnomaly = " << sat.meanAnomaly << "\n"
+              << "isDataAllocated_TLE = " << isDataAllocated_TLE << std::endl;
+}
+
+ofRectangle ofApp::placeBackButton(ofRectangle box, float windowWidth, float titleWidth, float y,
+                                   const ofRectangle& breadcrumbBox) {
+    // box is the label's ink box at the origin; the label is set at (W - (t + 15), y + 2).
+    box.setPosition(box.x + windowWidth - (titleWidth + 15), box.y + y + 2);
+    const float limit = breadcrumbBox.getMinX() - 15;
+    if (box.getMaxX() > limit) box.setPosition(limit - box.width, box.y);
+    return box;
+}
+
+void ofApp::drawInfoCardAndBackButton() {
+    if (satInfo.empty() || satInfo.back() == nullptr || palette.size() < 5) return;
+    SatInfoCard& card = *satInfo.back();
+    const float pulse = controlMenu.currentPulseAlpha;
+    const ofColor hoverColour(palette[2], (int)pulse);
+    const ofColor textColour = palette[3];
+    const float y = breadcrumbBox.height + 15;
+
+    ofPushStyle();
+    card.draw(backBtnRect, ofVec3f(windowWidth, y, 0), 15, 15, textColour);
+    ofPopStyle();
+
+    ofPushStyle();
+    ofPushMatrix();
+    const std::string label = "< GO BACK";
+    backBtnRect = placeBackButton(fontDinBla10.getStringBoundingBox(label, 0, 0, true), windowWidth,
+                                  card.titleBox.width, y, breadcrumbBox);
+    drawButton(backBtnRect, fontDinBla10, label, palette[3], hoverColour, pulse, 5, isBackBtnHovered, false);
+    ofPopMatrix();
+    ofPopStyle();
+}
