@@ -47,6 +47,9 @@ void ofRotateY(float degrees);
 void ofRotateZ(float degrees);
 void ofScale(float x, float y, float z = 1);
 void ofLoadIdentityMatrix();
+// Replace the modelview or the projection outright (frame buffers restore the screen with these).
+void ofLoadMatrix(const ofMat4& modelview);
+void ofLoadProjectionMatrix(const ofMat4& projection);
 
 // Screen set-ups. The default (run by the loop before every draw, and by an
 // frame buffer's begin) is ofSetupScreenPerspective(-1, -1, 60, 0, 0):
@@ -55,8 +58,10 @@ void ofLoadIdentityMatrix();
 void ofSetupScreen();
 void ofSetupScreenPerspective(float width = -1, float height = -1, float fovDeg = 60, float nearDist = 0, float farDist = 0);
 void ofSetupScreenOrtho(float width = -1, float height = -1, float nearDist = -1, float farDist = 1);
-// Size of the current target (window or bound frame buffer).
+// Size of the current target (window or bound frame buffer); 0 means the window's size.
 void ofSetViewportSize(int width, int height);
+int ofGetViewportWidth();
+int ofGetViewportHeight();
 
 // Depth and lighting (not style).
 void ofEnableDepthTest();
@@ -74,6 +79,7 @@ void ofBackground(int gray);
 void ofClear(float r, float g, float b, float a = 0);
 void ofClear(const ofColor& c);
 void ofClearAlpha();
+void ofClearDepth();   // depth buffer only, through the renderer (safe without a window)
 
 // Primitives.
 void ofDrawLine(float x1, float y1, float x2, float y2);
@@ -97,6 +103,10 @@ void ofDrawBitmapString(const std::string& text, const ofVec3f& p);
 void ofDisableArbTex();
 void ofEnableArbTex();
 bool ofGetUsingArbTex();
+
+// Texture used by following meshes (ofTexture::bind / unbind); 0 unbinds.
+void ofBindTexture(unsigned texture, bool flipV);
+void ofUnbindTexture();
 
 // Resets every drawing state and stack to its start value (tests, new window).
 void ofResetGraphicsState();

@@ -45,6 +45,7 @@ private:
     ofTextureData data_;
     bool owned_ = true;
     bool repeat_ = true;
+    int channels_ = 0;
 };
 
 template <typename PixelType>

@@ -30,6 +30,7 @@ struct ofDrawState {
     bool depthTest = false;
     bool lighting = false;
     unsigned boundTexture = 0;      // texture bound with ofTexture::bind, 0 none
+    bool boundTextureFlipped = false; // the bound texture is sampled with v turned upside down
 };
 
 // One vertex of a mesh drawn with lighting and texture (the globe).
@@ -84,6 +85,8 @@ public:
     virtual unsigned createTexture(int w, int h, int channels, const unsigned char* pixels, bool repeat) = 0;
     virtual void updateTexture(unsigned tex, int x, int y, int w, int h, int channels, const unsigned char* pixels) = 0;
     virtual void deleteTexture(unsigned tex) = 0;
+    // Wrap modes as GL constants (GL_REPEAT, GL_CLAMP_TO_EDGE).
+    virtual void setTextureWrap(unsigned tex, int wrapS, int wrapT) { (void)tex; (void)wrapS; (void)wrapT; }
     // Frame buffer with colour and depth; returns an id whose colour texture is fboTexture(id).
     virtual unsigned createFramebuffer(int w, int h) = 0;
     virtual unsigned framebufferTexture(unsigned fbo) = 0;
@@ -95,3 +98,6 @@ public:
 // the window installs its GL renderer.
 ofRenderer& ofGetRenderer();
 void ofSetRenderer(std::shared_ptr<ofRenderer> renderer);
+// Grows by one with every ofSetRenderer: resources made on an earlier renderer
+// (atlases, textures) are stale when it differs from the value seen at creation.
+uint64_t ofGetRendererGeneration();

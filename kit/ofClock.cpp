@@ -1,0 +1,85 @@
+#include "ofClock.h"
+
+#include <Poco/Clock.h>
+
+namespace {
+// The process's monotonic clock, in microseconds.
+class SystemClock : public ofTimeSource {
+public:
+    uint64_t nowMicros() const override { return (uint64_t)Poco::Clock().microseconds(); }
+};
+
+SystemClock systemClock;
+ofTimeSource* source = &systemClock;
+uint64_t startMicros = systemClock.nowMicros();
+
+struct FrameClock {
+    uint64_t ticks = 0;          // frames begun
+    uint64_t lastTickMicros = 0;
+    double lastFrameTime = 1.0 / 60;
+    double frameRate = 60;
+    int target = 60;
+} frame;
+}  // namespace
+
+void ofSetTimeSource(ofTimeSource* s) {
+    source = s ? s : &systemClock;
+    startMicros = source->nowMicros();
+    frame.lastTickMicros = startMicros;
+}
+
+uint64_t ofGetSystemTimeMicros() { return source->nowMicros(); }
+
+uint64_t ofGetElapsedTimeMicros() {
+    uint64_t now = source->nowMicros();
+    return now >= startMicros ? now - startMicros : 0;
+}
+
+uint64_t ofGetElapsedTimeMillis() { return ofGetElapsedTimeMicros() / 1000; }
+
+float ofGetElapsedTimef() { return (float)(ofGetElapsedTimeMicros() / 1e6); }
+
+void ofFrameClockTick() {
+    uint64_t now = source->nowMicros();
+    if (frame.ticks == 0) {
+        // No previous frame to measure: report the target period.
+        frame.lastFrameTime = 1.0 / (frame.target > 0 ? frame.target : 60);
+    } else {
+        uint64_t dt = now >= frame.lastTickMicros ? now - frame.lastTickMicros : 0;
+        frame.lastFrameTime = dt / 1e6;
+        if (dt > 0) {
+            // Exponential smoothing so the shown rate does not flicker.
+            double rate = 1e6 / (double)dt;
+            frame.frameRate = frame.frameRate * 0.9 + rate * 0.1;
+        }
+    }
+    frame.lastTickMicros = now;
+    ++frame.ticks;
+}
+
+uint64_t ofGetFrameNum() { return frame.ticks > 0 ? frame.ticks - 1 : 0; }
+
+double ofGetLastFrameTime() { return frame.lastFrameTime; }
+
+float ofGetFrameRate() { return (float)frame.frameRate; }
+
+void ofSetFrameRate(int fps) {
+    frame.target = fps;
+    if (frame.ticks == 0 && fps > 0) {
+        frame.lastFrameTime = 1.0 / fps;
+        frame.frameRate = fps;
+    }
+}
+
+int ofGetTargetFrameRate() { return frame.target; }
+
+void ofResetFrameClock() {
+    int target = frame.target;
+    frame = FrameClock();
+    frame.target = target;
+    if (target > 0) {
+        frame.lastFrameTime = 1.0 / target;
+        frame.frameRate = target;
+    }
+    frame.lastTickMicros = source->nowMicros();
+}

@@ -1,0 +1,69 @@
+#include "ofFbo.h"
+
+#include <vector>
+
+#include "ofGraphics.h"
+#include "ofRenderer.h"
+
+namespace {
+// What begin() replaced, restored by end(); frame buffers may nest.
+struct Binding {
+    unsigned fbo;
+    int viewportW, viewportH;   // 0: the window
+    ofMat4 projection, modelview;
+};
+std::vector<Binding> bindings;
+unsigned currentFbo = 0;
+int currentViewportW = 0, currentViewportH = 0;
+}  // namespace
+
+ofFbo::~ofFbo() {
+    if (id_) ofGetRenderer().deleteFramebuffer(id_);
+}
+
+void ofFbo::allocate(int width, int height, int, int) {
+    if (id_) ofGetRenderer().deleteFramebuffer(id_);
+    id_ = 0;
+    texture_.clear();
+    if (width <= 0 || height <= 0) return;
+    ofRenderer& r = ofGetRenderer();
+    id_ = r.createFramebuffer(width, height);
+    width_ = width;
+    height_ = height;
+    // The renderer owns the colour texture; its rows are stored bottom first.
+    texture_.adopt(r.framebufferTexture(id_), width, height, false);
+    texture_.getTextureData().bFlipTexture = true;
+}
+
+void ofFbo::begin(bool setupScreen) {
+    if (!id_) return;
+    const ofDrawState& s = ofGetDrawState();
+    bindings.push_back({currentFbo, currentViewportW, currentViewportH, s.projection, s.modelview});
+    currentFbo = id_;
+    currentViewportW = width_;
+    currentViewportH = height_;
+    ofGetRenderer().bindFramebuffer(id_, width_, height_);
+    ofSetViewportSize(width_, height_);
+    if (setupScreen) ofSetupScreen();
+}
+
+void ofFbo::end() {
+    if (!id_ || bindings.empty()) return;
+    Binding b = bindings.back();
+    bindings.pop_back();
+    currentFbo = b.fbo;
+    currentViewportW = b.viewportW;
+    currentViewportH = b.viewportH;
+    ofSetViewportSize(b.viewportW, b.viewportH);
+    ofGetRenderer().bindFramebuffer(b.fbo, ofGetViewportWidth(), ofGetViewportHeight());
+    ofLoadProjectionMatrix(b.projection);
+    ofLoadMatrix(b.modelview);
+}
+
+void ofFbo::draw(float x, float y) const { draw(x, y, (float)width_, (float)height_); }
+
+void ofFbo::draw(float x, float y, float w, float h) const {
+    if (!id_) return;
+    // ofTexture::draw honours the flip flag: the buffer shows upright.
+    texture_.draw(x, y, w, h);
+}

@@ -1,0 +1,106 @@
+#pragma once
+// The OpenGL 2.1 renderer (fixed function, reached through GLEW).
+//
+// Lines, filled shapes, text and textured quads are transformed to clip space
+// on the CPU and appended to one client-side vertex array (position, texture
+// coordinate, RGBA colour), drawn as indexed triangles. Lines become
+// parallelograms one pixel (the line width) thick along their minor axis, the
+// shape the GL rules give non-smoothed lines, so lines and fills share one
+// stream and keep their drawing order. A colour, matrix or line width change is
+// therefore no flush; only a change of texture, blending, depth test or target
+// is. Meshes with lights are drawn at once with the fixed-function lighting.
+// Needs a current GL context for its whole life.
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "ofRenderer.h"
+
+class ofGlRenderer : public ofRenderer {
+public:
+    ofGlRenderer();
+    ~ofGlRenderer() override;
+
+    void beginFrame(int width, int height) override;
+    void endFrame() override;
+    void flush() override;
+    void clear(float r, float g, float b, float a, bool colour, bool depth) override;
+    void clearAlpha() override;
+
+    void line(const ofDrawState& s, const ofVec3f& a, const ofVec3f& b) override;
+    void rectangle(const ofDrawState& s, float x, float y, float z, float w, float h) override;
+    void ellipse(const ofDrawState& s, float cx, float cy, float cz, float w, float h) override;
+    void polyline(const ofDrawState& s, const std::vector<ofVec3f>& points, bool closed) override;
+    void triangles(const ofDrawState& s, const std::vector<ofVec3f>& v, const ofColor& c) override;
+    void text(const ofDrawState& s, const std::string& str, float x, float y, unsigned atlas,
+              const std::vector<float>& quads) override;
+    void texturedQuad(const ofDrawState& s, unsigned tex, float x, float y, float z, float w, float h,
+                      float u0, float v0, float u1, float v1) override;
+    void mesh(const ofDrawState& s, const std::vector<ofMeshVertex>& v, const std::vector<uint32_t>& i,
+              const ofMaterialState& m, const std::vector<ofLightState>& l, const ofColor& ga, bool smooth) override;
+
+    unsigned createTexture(int w, int h, int channels, const unsigned char* pixels, bool repeat) override;
+    void updateTexture(unsigned tex, int x, int y, int w, int h, int channels, const unsigned char* pixels) override;
+    void deleteTexture(unsigned tex) override;
+    void setTextureWrap(unsigned tex, int wrapS, int wrapT) override;
+    unsigned createFramebuffer(int w, int h) override;
+    unsigned framebufferTexture(unsigned fbo) override;
+    void bindFramebuffer(unsigned fbo, int w, int h) override;
+    void deleteFramebuffer(unsigned fbo) override;
+
+    // Counters since the last beginFrame, for benchmarks and checks.
+    struct Stats {
+        uint64_t drawCalls = 0, flushes = 0, vertices = 0;
+    };
+    const Stats& stats() const { return stats_; }
+
+private:
+    struct Vertex {
+        float x, y, z, w;   // clip space
+        float u, v;
+        uint32_t rgba;
+    };
+    struct Clip {
+        float x, y, z, w;
+    };
+    // The GL state a batch is drawn with; a different key flushes.
+    struct Key {
+        unsigned texture = 0;
+        int blend = OF_BLENDMODE_ALPHA;
+        bool depth = false;
+        bool operator!=(const Key& o) const { return texture != o.texture || blend != o.blend || depth != o.depth; }
+    };
+    struct Framebuffer {
+        unsigned fbo = 0, texture = 0, depth = 0;
+        int w = 0, h = 0;
+    };
+
+    void begin(const ofDrawState& s, unsigned texture, int blend);
+    Clip toClip(float x, float y, float z) const;
+    void addSegment(const Clip& a, const Clip& b, uint32_t rgba, float halfWidthPx);
+    void addQuad(const Clip* c, uint32_t rgba, const float* uv);
+    void addLoop(const ofDrawState& s, const Clip* pts, size_t n, bool closed);
+    void applyKey(const Key& k);
+    void applyBlend(int blend);
+    void applyDepth(bool depth);
+    void applyTexture(unsigned tex);
+    const std::vector<float>& circleTable(int res);
+
+    std::vector<Vertex> verts_;
+    std::vector<uint32_t> idx_;
+    std::vector<Clip> scratch_;
+    Key key_;
+    // Applied GL state (-1: unknown).
+    int glBlend_ = -1, glDepth_ = -1;
+    long glTexture_ = -1;
+    bool glTexEnabled_ = false;
+
+    ofMat4 cachedModelview_, cachedProjection_, mvp_;
+    int targetW_ = 1, targetH_ = 1, frameW_ = 1, frameH_ = 1;
+    unsigned boundFbo_ = 0;
+    std::unordered_map<unsigned, Framebuffer> fbos_;
+    std::unordered_map<int, std::vector<float>> circles_;
+    std::vector<float> meshScratch_;
+    Stats stats_;
+    bool coreFbo_ = true;
+};

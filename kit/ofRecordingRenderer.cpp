@@ -1,0 +1,135 @@
+#include "ofRecordingRenderer.h"
+
+#include <cmath>
+
+// Positions are recorded after the modelview. The screen set-ups keep the camera
+// in the projection, so for the z = 0 plane (and any point under the ortho
+// set-up) that is the window pixel, y down.
+namespace {
+ofDrawRecord makeRecord(ofDrawRecord::Kind kind, const ofDrawState& s) {
+    ofDrawRecord r;
+    r.kind = kind;
+    r.color = s.color;
+    r.fill = s.fill;
+    r.lineWidth = s.lineWidth;
+    r.texture = s.boundTexture;
+    return r;
+}
+
+float axisScale(const ofMat4& m, int axis) {
+    ofVec3f d = m.transformDirection(axis == 0 ? ofVec3f(1, 0, 0) : ofVec3f(0, 1, 0));
+    return d.length();
+}
+}  // namespace
+
+std::vector<const ofDrawRecord*> ofRecordingRenderer::ofKind(ofDrawRecord::Kind k) const {
+    std::vector<const ofDrawRecord*> out;
+    for (const auto& r : records)
+        if (r.kind == k) out.push_back(&r);
+    return out;
+}
+
+std::vector<std::string> ofRecordingRenderer::texts() const {
+    std::vector<std::string> out;
+    for (const auto& r : records)
+        if (r.kind == ofDrawRecord::Text) out.push_back(r.text);
+    return out;
+}
+
+bool ofRecordingRenderer::hasText(const std::string& s) const {
+    for (const auto& r : records)
+        if (r.kind == ofDrawRecord::Text && r.text == s) return true;
+    return false;
+}
+
+void ofRecordingRenderer::clear(float r, float g, float b, float a, bool colour, bool depth) {
+    ++count;
+    if (!recording || !colour) return;
+    ofDrawRecord rec;
+    rec.kind = ofDrawRecord::Clear;
+    auto to255 = [](float v) { return (int)std::lround(v * 255.0f); };
+    rec.color = ofColor(to255(r), to255(g), to255(b), to255(a));
+    records.push_back(std::move(rec));
+}
+
+void ofRecordingRenderer::line(const ofDrawState& s, const ofVec3f& a, const ofVec3f& b) {
+    ++count;
+    if (!recording) return;
+    auto rec = makeRecord(ofDrawRecord::Line, s);
+    rec.points = {s.modelview.transformPoint(a), s.modelview.transformPoint(b)};
+    records.push_back(std::move(rec));
+}
+
+void ofRecordingRenderer::rectangle(const ofDrawState& s, float x, float y, float z, float w, float h) {
+    ++count;
+    if (!recording) return;
+    auto rec = makeRecord(ofDrawRecord::Rectangle, s);
+    rec.points = {s.modelview.transformPoint({x, y, z}), s.modelview.transformPoint({x + w, y + h, z})};
+    records.push_back(std::move(rec));
+}
+
+void ofRecordingRenderer::ellipse(const ofDrawState& s, float cx, float cy, float cz, float w, float h) {
+    ++count;
+    if (!recording) return;
+    auto rec = makeRecord(ofDrawRecord::Ellipse, s);
+    rec.points = {s.modelview.transformPoint({cx, cy, cz}),
+                  ofVec3f(w * axisScale(s.modelview, 0), h * axisScale(s.modelview, 1), 0)};
+    records.push_back(std::move(rec));
+}
+
+void ofRecordingRenderer::polyline(const ofDrawState& s, const std::vector<ofVec3f>& points, bool closed) {
+    ++count;
+    if (!recording) return;
+    auto rec = makeRecord(ofDrawRecord::Polyline, s);
+    rec.points.reserve(points.size());
+    for (const auto& p : points) rec.points.push_back(s.modelview.transformPoint(p));
+    records.push_back(std::move(rec));
+}
+
+void ofRecordingRenderer::triangles(const ofDrawState& s, const std::vector<ofVec3f>& v, const ofColor& c) {
+    ++count;
+    if (!recording) return;
+    auto rec = makeRecord(ofDrawRecord::Triangles, s);
+    rec.color = c;
+    rec.points.reserve(v.size());
+    for (const auto& p : v) rec.points.push_back(s.modelview.transformPoint(p));
+    records.push_back(std::move(rec));
+}
+
+void ofRecordingRenderer::text(const ofDrawState& s, const std::string& str, float x, float y, unsigned atlas,
+                               const std::vector<float>&) {
+    ++count;
+    if (!recording) return;
+    auto rec = makeRecord(ofDrawRecord::Text, s);
+    rec.points = {s.modelview.transformPoint({x, y, 0})};
+    rec.text = str;
+    rec.texture = atlas;
+    records.push_back(std::move(rec));
+}
+
+void ofRecordingRenderer::texturedQuad(const ofDrawState& s, unsigned tex, float x, float y, float z, float w,
+                                       float h, float, float, float, float) {
+    ++count;
+    if (!recording) return;
+    auto rec = makeRecord(ofDrawRecord::TexturedQuad, s);
+    rec.points = {s.modelview.transformPoint({x, y, z}), s.modelview.transformPoint({x + w, y + h, z})};
+    rec.texture = tex;
+    records.push_back(std::move(rec));
+}
+
+void ofRecordingRenderer::mesh(const ofDrawState& s, const std::vector<ofMeshVertex>& v,
+                               const std::vector<uint32_t>&, const ofMaterialState&,
+                               const std::vector<ofLightState>&, const ofColor&, bool) {
+    ++count;
+    if (!recording) return;
+    auto rec = makeRecord(ofDrawRecord::Mesh, s);
+    // The mesh origin, so a test can see where it was placed.
+    rec.points = {s.modelview.transformPoint({0, 0, 0})};
+    rec.texture = s.boundTexture;
+    (void)v;
+    records.push_back(std::move(rec));
+}
+
+unsigned ofRecordingRenderer::createTexture(int, int, int, const unsigned char*, bool) { return nextId_++; }
+
+unsigned ofRecordingRenderer::createFramebuffer(int, int) { return nextId_++; }
