@@ -1,4 +1,165 @@
+// The catalogue load (in the frame both documents have arrived) and the record
+// pass (in the first main-view frame), with the decade ring built from the records.
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+
+#include "catalogue_support.h"
+#include "download_support.h"
 #include "ofApp.h"
 
-void ofApp::loadDownloadedDocuments() {}
-void ofApp::fillSatelliteRecords() {}
+namespace catalogue {
+
+bool passesKeepTest(const Json::Value& entry) {
+    const std::string comment = ofxJsonText(entry, "COMMENT");
+    if (!comment.empty() && comment.compare(0, 9, "DOCKED TO") != 0) return false;
+    return ofToDouble(ofxJsonText(entry, "APOGEE")) > 0;
+}
+
+std::string endIdAfter(const std::string& lastId) {
+    const int year = ofToInt(lastId.substr(0, 4));
+    char id[32];
+    std::snprintf(id, sizeof id, "%04d-001AAA", year + 1);
+    return id;
+}
+
+}  // namespace catalogue
+
+void ofApp::loadDownloadedDocuments() {
+    std::cout << "Data retrieval finished. " << std::endl;
+    std::cout << "Stored at your app's location, in your app bundle's Contents/Resources/"
+                 "spaceTrackQuery_SATCAT.json and Contents/Resources/spaceTrackQuery_TLE.json"
+              << std::endl;
+    // A document that does not parse keeps what the parser read; one that is not an
+    // array counts as holding no entries. Neither ends the program.
+    if (!json_SATCAT.open(download::kSatcatFile) || !json_SATCAT.isArray())
+        ofLogError("ofApp::setup", "Failed to parse JSON in SATCAT file.");
+    if (!json_TLE.open(download::kTleFile) || !json_TLE.isArray())
+        ofLogError("ofApp::setup", "Failed to parse JSON in TLE file.");
+    setUpLoadedData();
+}
+
+void ofApp::setUpLoadedData() {
+    std::cout << "setting up json vars... " << std::endl;
+
+    // The new documents replace the records and everything the filter built on the old ones.
+    resetSelectionVars();
+    sats.clear();
+    isSatDataAllocated = false;
+    numResults_SATCAT = 0;
+
+    numEntries_SATCAT = (int)ofxJsonArraySize(json_SATCAT);
+    numResults_TLE = (int)ofxJsonArraySize(json_TLE);
+    for (int t = 0; t < numEntries_SATCAT; ++t)
+        if (catalogue::passesKeepTest(ofxJsonAt(json_SATCAT, (Json::ArrayIndex)t))) ++numResults_SATCAT;
+    std::cout << "numResults_SATCAT = " << numResults_SATCAT << std::endl;
+    std::cout << "numResults_TLE = " << numResults_TLE << std::endl;
+
+    angleIncrementation = TWO_PI / (numResults_SATCAT + 1);
+    std::cout << "angleIncrementation = " << angleIncrementation << std::endl;
+
+    const size_t n = (size_t)numResults_SATCAT;
+    sats.resize(n);
+    satAngles.assign(n, 0.0);
+    decadeSatAngles.reserve(n);
+    // Record 0 at the top of the screen, the others clockwise, evenly spaced.
+    const double top = 3 * HALF_PI;
+    for (size_t i = 0; i < n; ++i) {
+        sats[i].setup();
+        double angle = (double)i * angleIncrementation + top;
+        if (angle >= TWO_PI) angle -= TWO_PI;
+        satAngles[i] = angle;
+    }
+
+    controlMenu.initTimerVars();
+    arcs.setup();
+    ofEnableDepthTest();
+    earthGlobe.setup(earthRadiusPx, palette);
+    ofDisableDepthTest();
+
+    areVarsInitiated = true;
+    resetupDownloadVarsOnce = false;
+    startScreen.isDownloadRequested = false;
+    startScreen.isDownloading = false;
+    startScreen.isDataReady = true;
+    startScreen.downloadFailureReason.clear();
+    std::cout << " areVarsInitiated?: " << areVarsInitiated << std::endl;
+
+    timeDataFetched_date = ofGetTimestampString("%Y/%m/%d");
+    timeDataFetched_time = ofGetTimestampString("%H:%M:%S");
+    std::cout << "timeDataFetched_date = " << timeDataFetched_date << std::endl;
+    std::cout << "timeDataFetched_time = " << timeDataFetched_time << std::endl;
+}
+
+void ofApp::fillSatelliteRecords() {
+    // The decade ring gets one item per decade of the data, plus its end slot.
+    firstObjIdDecades.clear();
+    decadeAngles.clear();
+    decadeCounter = 0;
+    isFirstDecadePending = true;
+    wasDecadeEndYear = true;
+    isLastYear = false;
+    openDecade = 0;
+    lastDecadeBoundary = 0;
+
+    const int entries = std::min(numEntries_SATCAT, (int)ofxJsonArraySize(json_SATCAT));
+    size_t k = 0;
+    for (int t = 0; t < entries; ++t) {
+        const Json::Value& entry = ofxJsonAt(json_SATCAT, (Json::ArrayIndex)t);
+        if (!catalogue::passesKeepTest(entry) || k >= sats.size()) continue;
+        Satellite& s = sats[k];
+        s.apogee = ofToDouble(ofxJsonText(entry, "APOGEE"));
+        s.perigee = ofToDouble(ofxJsonText(entry, "PERIGEE"));
+        s.objID = ofxJsonText(entry, "OBJECT_ID");
+        s.country = ofxJsonText(entry, "COUNTRY");
+        s.launchSite = ofxJsonText(entry, "SITE");
+        s.objType = ofxJsonText(entry, "OBJECT_TYPE");
+        s.objName = ofxJsonText(entry, "OBJECT_NAME");
+        s.launchDate = ofxJsonText(entry, "LAUNCH");
+        s.parseDesignator();
+        groupDecade((int)k);
+        ++k;
+    }
+
+    // The end slot: an id past the last record's year and the angle just before the
+    // top, leaving a free gap between the last item and the first.
+    if (k > 0) {
+        const std::string endId = catalogue::endIdAfter(sats[k - 1].objID);
+        firstObjIdDecades.push_back(endId);
+        decadeAngles.push_back((float)(3 * HALF_PI) - ofDegToRad(5));
+        std::cout << "firstObjIdDecades[" << firstObjIdDecades.size() - 1 << "] = " << endId << std::endl;
+    }
+    arcs.setRingSize(0, (int)decadeAngles.size());
+    std::cout << "numResults = " << numResults_SATCAT << std::endl;
+    std::cout << "Satellite data allocated internally. No longer reading from JSON file. " << std::endl;
+    isSatDataAllocated = true;
+}
+
+void ofApp::groupDecade(int k) {
+    const Satellite& s = sats[(size_t)k];
+    if (s.launchYear == 0) return;   // no year to read: the record stays in the open item
+    const double fromTop = k * angleIncrementation;
+    const float lead = ofDegToRad(6);
+
+    if (isFirstDecadePending) {
+        // The first item starts 6 degrees past the first record, whatever its year.
+        firstObjIdDecades.push_back(s.objID);
+        decadeAngles.push_back((float)satAngles[(size_t)k] + lead);
+        decadeCounter = 1;
+        isFirstDecadePending = false;
+        openDecade = s.launchDecade;
+        lastDecadeBoundary = fromTop + lead;
+    } else if (s.launchDecade != openDecade) {
+        openDecade = s.launchDecade;
+        // A decade whose first record still lies in the first item's lead joins that
+        // item (the few objects of the 1950s open the 1960s item).
+        if (fromTop > lastDecadeBoundary) {
+            firstObjIdDecades.push_back(s.objID);
+            decadeAngles.push_back((float)satAngles[(size_t)k]);
+            ++decadeCounter;
+            lastDecadeBoundary = fromTop;
+            std::cout << "decadeCounter = " << decadeCounter << std::endl;
+        }
+    }
+    wasDecadeEndYear = s.launchYear % 10 == 9;
+}

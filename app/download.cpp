@@ -1,8 +1,561 @@
+// The download step: one curl child per document (catalogue, then element sets),
+// its progress meter through a pipe into the progress table, SIGCHLD marking each
+// child's end, and, once both documents are in and sound, the load.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+
+#include "download_support.h"
 #include "ofApp.h"
 
 std::atomic<bool> isJsonMade_satcat{false};
 std::atomic<bool> isJsonMade_tle{false};
 
-void ofApp::drawDownloadStep() {}
-void ofApp::resetDownloadVars() {}
-void ofApp::fetchQueryResult(bool, bool, const std::string&, const std::string&) {}
+namespace download {
+
+ServiceAddress serviceAddressFromSetting(const char* setting) {
+    ServiceAddress result;
+    std::string address = (setting && *setting) ? setting : kDefaultServiceUrl;
+    const std::string scheme = "https://";
+    std::string head = address.substr(0, scheme.size());
+    std::transform(head.begin(), head.end(), head.begin(), [](unsigned char c) { return (char)std::tolower(c); });
+    if (head != scheme) {
+        result.error = "SPACETRACK_URL must be an https:// address; the download was not started.";
+        return result;
+    }
+    for (unsigned char c : address) {
+        if (c <= 0x20 || c >= 0x7f || c == '?' || c == '#' || c == '"' || c == '\\') {
+            result.error = "SPACETRACK_URL holds characters an address cannot have; the download was not started.";
+            return result;
+        }
+    }
+    address.replace(0, scheme.size(), scheme);
+    while (address.size() > scheme.size() && address.back() == '/') address.pop_back();
+    const std::string host = address.substr(scheme.size(), address.find('/', scheme.size()) - scheme.size());
+    if (host.empty() || host[0] == ':' || host.find('@') != std::string::npos) {
+        result.error = "SPACETRACK_URL must name a host (https://host); the download was not started.";
+        return result;
+    }
+    result.ok = true;
+    result.base = address;
+    return result;
+}
+
+std::string formEncode(const std::string& value) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(value.size() * 3);
+    for (unsigned char c : value) {
+        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+            out += (char)c;
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+std::string loginFormBody(const std::string& email, const std::string& password) {
+    return "identity=" + formEncode(email) + "&password=" + formEncode(password);
+}
+
+std::vector<std::string> curlArguments(const std::string& base, const std::string& queryPath,
+                                       const std::string& cookieJar, const std::string& loginReplyPath) {
+    // -q first: no curlrc of the user can add options (such as one that skips the
+    // certificate check). Options after --next apply to the query only, so the
+    // protocol limit and the cookie options are given again there.
+    return {"curl", "-q",
+            "--proto", "=https", "--connect-timeout", "30",
+            "-c", cookieJar, "-b", cookieJar,
+            "--data-binary", "@-", "-o", loginReplyPath,
+            base + kLoginPath,
+            "--next",
+            "--proto", "=https", "--connect-timeout", "30", "--fail",
+            "-c", cookieJar, "-b", cookieJar,
+            base + queryPath};
+}
+
+bool isRefusedLogin(const std::string& loginReply) {
+    ofxJSONElement reply;
+    if (reply.parse(loginReply) && reply.isObject()) return ofxJsonText(reply, "Login") == "Failed";
+    std::string compact;
+    for (char c : loginReply)
+        if (!std::isspace((unsigned char)c)) compact += c;
+    return compact.find("\"Login\":\"Failed\"") != std::string::npos;
+}
+
+bool looksLikeJsonArray(const std::string& head) {
+    size_t i = 0;
+    if (head.compare(0, 3, "\xEF\xBB\xBF") == 0) i = 3;   // a byte-order mark
+    while (i < head.size() && std::isspace((unsigned char)head[i])) ++i;
+    return i < head.size() && head[i] == '[';
+}
+
+namespace {
+// The HTTP status in curl's "The requested URL returned error: 500" line, or 0.
+int httpStatusIn(const std::string& text) {
+    const std::string mark = "returned error: ";
+    const size_t at = text.rfind(mark);
+    if (at == std::string::npos) return 0;
+    return std::atoi(text.c_str() + at + mark.size());
+}
+}  // namespace
+
+std::string describeChildFailure(int waitStatus, const std::string& stderrTail) {
+    if (WIFSIGNALED(waitStatus))
+        return "The download process was ended by signal " + std::to_string(WTERMSIG(waitStatus)) + ".";
+    if (!WIFEXITED(waitStatus)) return "The download process ended abnormally.";
+    const int code = WEXITSTATUS(waitStatus);
+    switch (code) {
+    case 0: return "";
+    case kExitCurlNotStarted: return "curl was not found on the search path (PATH); install curl and try again.";
+    case kExitCannotCreateOutput: return "Could not create the download file in the working directory.";
+    case 6: return "Could not find the service's host; check the network and SPACETRACK_URL.";
+    case 7: return "Could not connect to the service: it is down or unreachable.";
+    case 22: {
+        const int http = httpStatusIn(stderrTail);
+        if (http == 429) return "The service refused: too many requests (HTTP 429); wait a minute and try again.";
+        if (http > 0) return "The service answered with HTTP error " + std::to_string(http) + ".";
+        return "The service answered with an HTTP error.";
+    }
+    case 28: return "The service did not answer in time.";
+    case 35: return "The secure connection to the service failed.";
+    case 51:
+    case 60: return "The service's certificate is not trusted; nothing was downloaded.";
+    case 58:
+    case 77: return "Could not read the trusted certificates (check CURL_CA_BUNDLE).";
+    case 18:
+    case 52:
+    case 55:
+    case 56:
+    case 92: return "The connection to the service broke off during the download.";
+    case 23: return "Could not write the downloaded data to disk.";
+    case 26: return "curl could not read the login form.";
+    default: return "curl failed with exit status " + std::to_string(code) + ".";
+    }
+}
+
+void sigchldHandler(int signalNumber) {
+    if (signalNumber != SIGCHLD) return;
+    if (isJsonMade_satcat.load()) isJsonMade_tle.store(true);
+    else isJsonMade_satcat.store(true);
+}
+
+bool installSigchldHandler() {
+    static bool installed = false;
+    if (installed) return true;
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = sigchldHandler;
+    sigemptyset(&action.sa_mask);
+    // No signal for a stopped child; calls interrupted by the signal resume.
+    action.sa_flags = SA_NOCLDSTOP | SA_RESTART;
+    installed = sigaction(SIGCHLD, &action, nullptr) == 0;
+    return installed;
+}
+
+}  // namespace download
+
+namespace {
+using namespace download;
+
+// Up to `limit` bytes from the start of a file ("" when it cannot be read).
+std::string fileHead(const std::string& path, size_t limit) {
+    std::ifstream in(path, std::ios::binary);
+    std::string text(limit, '\0');
+    in.read(&text[0], (std::streamsize)limit);
+    text.resize((size_t)std::max<std::streamsize>(in.gcount(), 0));
+    return text;
+}
+
+std::string systemError(const std::string& what) { return what + ": " + std::strerror(errno) + "."; }
+
+// Writes over a string's bytes before it is released (the form body holds the password).
+void scrub(std::string& s) {
+    std::fill(s.begin(), s.end(), '\0');
+    s.clear();
+}
+
+bool isPrintable(char c) { return (unsigned char)c >= 0x20 && (unsigned char)c < 0x7f; }
+
+constexpr size_t kTailBytes = 1024;
+}  // namespace
+
+void ofApp::drawDownloadStep() {
+    if (!startScreen.isDownloadRequested || areVarsInitiated) return;
+    startScreen.isDownloading = true;
+
+    if (isSatcatFetched) fetchQueryResult(true, isTleChildStarted, kTleQueryPath, kTleFile);
+    else fetchQueryResult(false, isSatcatChildStarted, kSatcatQueryPath, kSatcatFile);
+
+    if (isJsonMade_satcat && !wasSatcatExitReported) {
+        wasSatcatExitReported = true;
+        std::cout << "SIGCHLD received, isJsonMade_satcat = " << 1 << std::endl;
+    }
+    if (isJsonMade_tle && !wasTleExitReported) {
+        wasTleExitReported = true;
+        std::cout << "SIGCHLD received, isJsonMade_tle = " << 1 << std::endl;
+    }
+    // A failed fetch has ended the download already.
+    if (!startScreen.isDownloadRequested) return;
+    if (isTleFetched) completeDownload();
+}
+
+void ofApp::resetDownloadVars() {
+    // A child left from an earlier download cannot outlive the new one.
+    if (childPid > 0) {
+        kill(childPid, SIGKILL);
+        waitpid(childPid, nullptr, 0);
+        childPid = 0;
+    }
+    closeProgressPipe();
+    hadDataBeforeDownload = areVarsInitiated;
+    areVarsInitiated = false;
+    isTleChildStarted = false;
+    isSatcatChildStarted = false;
+    isJsonMade_satcat = false;
+    isJsonMade_tle = false;
+    isSatcatFetched = false;
+    isTleFetched = false;
+    wasSatcatExitReported = false;
+    wasTleExitReported = false;
+    startScreen.downloadFailureReason.clear();
+    // The records, the filter built on them and the documents stay until new
+    // documents have arrived and parsed (completeDownload), so a failed download
+    // leaves the last good data in place.
+}
+
+void ofApp::fetchQueryResult(bool isTleQuery, bool isChildStarted, const std::string& queryPath,
+                             const std::string& fileName) {
+    bool& startedFlag = isTleQuery ? isTleChildStarted : isSatcatChildStarted;
+    if (!isChildStarted && !startFetchChild(queryPath, fileName)) {
+        startedFlag = true;
+        return;
+    }
+    readProgressPipe();
+    if (isProgressCaptured) drawProgressTable();
+    reapFetchChild(isTleQuery, fileName);
+    startedFlag = true;
+}
+
+bool ofApp::startFetchChild(const std::string& queryPath, const std::string& fileName) {
+    // Credentials are read when each child starts and kept no longer than that.
+    const bool credentialsRead = json_auth.open(kCredentialsFile);
+    std::string email = ofxJsonText(json_auth, "email");
+    std::string password = ofxJsonText(json_auth, "password");
+    json_auth = Json::Value();
+    if (!credentialsRead || email.empty() || password.empty()) {
+        scrub(password);
+        failDownload("No credentials: auth.json needs an \"email\" and a \"password\".");
+        return false;
+    }
+    std::string body = loginFormBody(email, password);
+    scrub(password);
+
+    const ServiceAddress service = serviceAddressFromSetting(std::getenv("SPACETRACK_URL"));
+    if (!service.ok) {
+        scrub(body);
+        failDownload(service.error);
+        return false;
+    }
+
+    // The cookie jar holds a live session: owner-only before curl first writes it
+    // (curl keeps the mode of a jar that exists).
+    const std::string jar = ofToDataPath(kCookieJar);
+    const int jarFd = open(jar.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (jarFd < 0 || fchmod(jarFd, 0600) != 0) {
+        const std::string reason = systemError("Could not prepare the cookie jar cookies.txt");
+        if (jarFd >= 0) close(jarFd);
+        scrub(body);
+        failDownload(reason);
+        return false;
+    }
+    close(jarFd);
+
+    const std::string partPath = ofToDataPath(fileName + kPartSuffix);
+    const std::string loginReplyPath = ofToDataPath(fileName + kLoginReplySuffix);
+    unlink(loginReplyPath.c_str());
+    std::vector<std::string> args = curlArguments(service.base, queryPath, jar, loginReplyPath);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+
+    // The form body goes to curl's standard input through a pipe, written whole
+    // before the fork; it never appears on curl's command line.
+    int input[2];
+    if (pipe2(input, O_CLOEXEC) != 0) {
+        const std::string reason = systemError("Could not make the form pipe");
+        scrub(body);
+        failDownload(reason);
+        return false;
+    }
+    fcntl(input[1], F_SETFL, O_NONBLOCK);
+    const ssize_t written = write(input[1], body.data(), body.size());
+    const bool bodyWhole = written == (ssize_t)body.size();
+    scrub(body);
+    close(input[1]);
+    if (!bodyWhole) {
+        close(input[0]);
+        failDownload("The credentials in auth.json are too long to send.");
+        return false;
+    }
+
+    int meter[2];
+    if (pipe2(meter, O_CLOEXEC) != 0) {
+        const std::string reason = systemError("Can't make pipe");
+        close(input[0]);
+        failDownload(reason);
+        return false;
+    }
+    fcntl(meter[0], F_SETFL, O_NONBLOCK);
+
+    progressColumn = 0;
+    progressRow = 0;
+    progressTail.clear();
+    fetchFileName = fileName;
+
+    if (!installSigchldHandler()) {
+        const std::string reason = systemError("Could not install the SIGCHLD handler");
+        close(input[0]);
+        close(meter[0]);
+        close(meter[1]);
+        failDownload(reason);
+        return false;
+    }
+
+    // Nothing buffered may be written twice by the child.
+    std::cout.flush();
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    if (pid < 0) {
+        const std::string reason = systemError("Can't fork");
+        close(input[0]);
+        close(meter[0]);
+        close(meter[1]);
+        failDownload(reason);
+        return false;
+    }
+    if (pid == 0) {
+        // The child: only calls that are safe after a fork.
+        static const char running[] = "Child process running...\n";
+        if (write(STDOUT_FILENO, running, sizeof running - 1) < 0) {}
+        dup2(meter[1], STDERR_FILENO);
+        dup2(input[0], STDIN_FILENO);
+        const int out = open(partPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (out < 0) {
+            static const char cannot[] = "creat: cannot create the download file\n";
+            if (write(STDERR_FILENO, cannot, sizeof cannot - 1) < 0) {}
+            _exit(kExitCannotCreateOutput);
+        }
+        dup2(out, STDOUT_FILENO);
+        execvp("curl", argv.data());
+        static const char missing[] = "curl: not found on the search path\n";
+        if (write(STDERR_FILENO, missing, sizeof missing - 1) < 0) {}
+        _exit(kExitCurlNotStarted);
+    }
+
+    close(input[0]);
+    close(meter[1]);
+    progressPipe[0] = meter[0];
+    progressPipe[1] = meter[1];
+    isProgressPipeOpen = true;
+    childPid = pid;
+    return true;
+}
+
+void ofApp::readProgressPipe() {
+    if (!isProgressPipeOpen) return;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = read(progressPipe[0], buffer, sizeof buffer);
+        if (n > 0) {
+            for (ssize_t i = 0; i < n; ++i) takeProgressByte(buffer[i]);
+            progressTail.append(buffer, (size_t)n);
+            if (progressTail.size() > kTailBytes) progressTail.erase(0, progressTail.size() - kTailBytes);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n == 0) closeProgressPipe();   // the child has ended: nothing more will come
+        return;                            // or nothing more is ready now
+    }
+}
+
+void ofApp::closeProgressPipe() {
+    if (!isProgressPipeOpen) return;
+    close(progressPipe[0]);
+    isProgressPipeOpen = false;
+}
+
+void ofApp::takeProgressByte(char byte) {
+    if (progressRowLength <= 0 || progressRowCount <= 0) return;
+    const bool isLineEnd = byte == '\r' || byte == '\n';
+
+    // The first download of a run leaves out the meter's two header lines (at most
+    // two rows' worth of bytes, should they not end in line breaks).
+    if (!isProgressCaptured) {
+        ++progressHeaderBytes;
+        if (byte == '\n') ++progressHeaderNewlines;
+        if (progressHeaderNewlines >= 2 || progressHeaderBytes >= 2 * progressRowLength) {
+            isProgressCaptured = true;
+            progressColumn = 0;
+            progressRow = 0;
+        }
+        return;
+    }
+
+    // The meter redraws its line after a carriage return: a line break opens the next
+    // row at column 0, so each meter line stays aligned with the column labels.
+    if (isLineEnd && progressColumn != 0) progressColumn = progressRowLength;
+    if (progressColumn >= progressRowLength) {
+        progressColumn = 0;
+        ++progressRow;
+        if (progressRow >= progressRowCount) progressRow = 0;
+    }
+    if ((int)loadingProgressTxt_rows.size() < progressRowCount)
+        loadingProgressTxt_rows.resize((size_t)progressRowCount);
+    std::string& row = loadingProgressTxt_rows[(size_t)progressRow];
+    if ((int)row.size() < progressRowLength) row.resize((size_t)progressRowLength, '_');
+    row[(size_t)progressColumn] = byte;
+    progressNewestRow = progressRow;
+    progressNewestColumn = progressColumn;
+    if (isPrintable(byte)) progressByte = byte;
+    ++progressColumn;
+}
+
+void ofApp::drawProgressTable() {
+    if (palette.size() < 5 || progressRowLength <= 0) return;
+    ofPushStyle();
+    ofFill();
+    ofSetRectMode(OF_RECTMODE_CORNER);
+    const int w = progressCellWidth;
+    const int h = progressCellHeight;
+    auto cellX = [&](int t) { return (float)((w + 1) * t + 50); };
+    auto cellText = [&](int r, int t) -> std::string {
+        if (r < 0 || r >= (int)loadingProgressTxt_rows.size()) return "";
+        const std::string& row = loadingProgressTxt_rows[(size_t)r];
+        if (t < 0 || t >= (int)row.size() || !isPrintable(row[(size_t)t])) return "";
+        return std::string(1, row[(size_t)t]);
+    };
+
+    // The last character read, large, behind the table.
+    ofSetColor(palette[4]);
+    if (isPrintable(progressByte)) {
+        const float b = fontDinBlaHalfHeight.getStringBoundingBox("0", 0, 0).width;
+        const float lineHeight = fontDinBlaHalfHeight.getLineHeight();
+        fontDinBlaHalfHeight.drawString(std::string(1, progressByte), windowCenter.x - b / 1.6f,
+                                        windowCenter.y + lineHeight * 0.5f - lineHeight / 5);
+    }
+
+    const size_t labelCount = std::min(progressColumnLabels.size(), progressColumnStarts.size());
+    for (size_t i = 0; i < labelCount; ++i)
+        fontDinEng14.drawString(progressColumnLabels[i], cellX(progressColumnStarts[i]), (float)(50 - h - 10));
+
+    for (int t = 0; t < progressRowLength; ++t) {
+        ofSetColor(palette[4]);
+        ofDrawRectangle(cellX(t), (float)(50 - h - 10), (float)w, (float)(h + 10));
+        ofSetColor(palette[2]);
+        for (int r = 0; r < progressRowCount; ++r) {
+            const std::string c = cellText(r, t);
+            if (!c.empty()) fontDinEng14.drawString(c, cellX(t), (float)((h + 15) * r + 50));
+        }
+    }
+
+    ofSetColor(palette[0]);
+    const std::string newest = cellText(progressNewestRow, progressNewestColumn);
+    if (!newest.empty())
+        fontDinEng14.drawString(newest, cellX(progressNewestColumn), (float)((h + 15) * progressNewestRow + 50));
+    ofPopStyle();
+}
+
+void ofApp::reapFetchChild(bool isTleQuery, const std::string& fileName) {
+    if (childPid <= 0) return;
+    int status = 0;
+    const pid_t reaped = waitpid(childPid, &status, WNOHANG);
+    if (reaped == 0 || (reaped < 0 && errno == EINTR)) return;   // still running
+    childPid = 0;
+    if (reaped < 0) {
+        closeProgressPipe();
+        failDownload("The download process was lost before it reported its result.");
+        return;
+    }
+    // What the child wrote before it ended is still in the pipe.
+    readProgressPipe();
+    closeProgressPipe();
+
+    const std::string partPath = ofToDataPath(fileName + kPartSuffix);
+    const std::string loginReplyPath = ofToDataPath(fileName + kLoginReplySuffix);
+    const std::string loginReply = fileHead(loginReplyPath, 4096);
+    unlink(loginReplyPath.c_str());
+
+    std::string reason;
+    if (isRefusedLogin(loginReply)) reason = "Login refused: check the email and password in auth.json.";
+    else reason = describeChildFailure(status, progressTail);
+    if (reason.empty() && !looksLikeJsonArray(fileHead(partPath, 4096)))
+        reason = isTleQuery ? "The service's answer to the element-set query is not a JSON list."
+                            : "The service's answer to the catalogue query is not a JSON list.";
+    if (!reason.empty()) {
+        failDownload(reason);
+        return;
+    }
+    (isTleQuery ? isTleFetched : isSatcatFetched) = true;
+}
+
+void ofApp::completeDownload() {
+    const std::string satcatPart = std::string(kSatcatFile) + kPartSuffix;
+    const std::string tlePart = std::string(kTleFile) + kPartSuffix;
+    ofxJSONElement satcat, tle;
+    const bool isSatcatSound = satcat.open(satcatPart) && satcat.isArray();
+    if (!isSatcatSound) ofLogError("ofApp::setup", "Failed to parse JSON in SATCAT file.");
+    const bool isTleSound = tle.open(tlePart) && tle.isArray();
+    if (!isTleSound) ofLogError("ofApp::setup", "Failed to parse JSON in TLE file.");
+    if (!isSatcatSound || !isTleSound) {
+        failDownload(!isSatcatSound ? "The catalogue from the service did not parse as a JSON list."
+                                    : "The element sets from the service did not parse as a JSON list.");
+        return;
+    }
+    if (std::rename(ofToDataPath(satcatPart).c_str(), ofToDataPath(kSatcatFile).c_str()) != 0 ||
+        std::rename(ofToDataPath(tlePart).c_str(), ofToDataPath(kTleFile).c_str()) != 0) {
+        failDownload(systemError("Could not store the downloaded files"));
+        return;
+    }
+
+    std::cout << "Data retrieval finished. " << std::endl;
+    std::cout << "Stored at your app's location, in your app bundle's Contents/Resources/"
+                 "spaceTrackQuery_SATCAT.json and Contents/Resources/spaceTrackQuery_TLE.json"
+              << std::endl;
+    json_SATCAT.swap(satcat);
+    json_TLE.swap(tle);
+    setUpLoadedData();
+}
+
+void ofApp::failDownload(const std::string& reason) {
+    if (childPid > 0) {
+        kill(childPid, SIGKILL);
+        waitpid(childPid, nullptr, 0);
+        childPid = 0;
+    }
+    closeProgressPipe();
+    unlink(ofToDataPath(std::string(kSatcatFile) + kPartSuffix).c_str());
+    unlink(ofToDataPath(std::string(kTleFile) + kPartSuffix).c_str());
+
+    std::cout << "Download failed: " << reason << std::endl;
+    startScreen.downloadFailureReason = reason;
+    // The start screen offers the download again; the data from before stays shown.
+    startScreen.isDownloadRequested = false;
+    startScreen.isDownloading = false;
+    resetupDownloadVarsOnce = false;
+    areVarsInitiated = hadDataBeforeDownload;
+}
