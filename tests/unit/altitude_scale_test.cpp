@@ -123,8 +123,28 @@ TEST_F(AltitudeScaleTest, LowOrbitZoneWithTheMouseInside) {
     EXPECT_NEAR(altitudeOf(texts[1]), 160, 0.05);
     EXPECT_NEAR(altitudeOf(texts[2]), 2000, 0.05);
     EXPECT_NEAR(altitudeOf(texts[3]), 1800, 18);     // the mouse sits on whole pixels
-    // The zone name's callout points halfway between the bounds, straight up.
-    EXPECT_LT(rec->ofKind(ofDrawRecord::Text)[0]->points[0].y, 600 - (R + 160 / k));
+}
+
+TEST_F(AltitudeScaleTest, CalloutsPointAlongTheRay) {
+    // Tips of the zone, inner, outer and cursor callouts: 5 px beside their points, on
+    // the side away from the mouse's half of the window.
+    struct Case { ofVec3f direction; float tipSide; };
+    for (const Case& c : {Case{{0, -1, 0}, 5}, Case{{1, 0, 0}, -5}, Case{{0, 1, 0}, 5}, Case{{-1, 0, 0}, 5}}) {
+        SCOPED_TRACE(testing::Message() << c.direction.x << "," << c.direction.y);
+        mouseAt(450, c.direction);
+        draw("MEO", 400, 500, false);
+        const auto outlines = rec->ofKind(ofDrawRecord::Polyline);
+        ASSERT_EQ(outlines.size(), 4u);
+        const float distances[3] = {450, 400, 500};
+        for (int n = 0; n < 4; ++n) {
+            const float d = n < 3 ? distances[n] : 450;
+            const ofVec3f tip = outlines[n]->points[0];
+            EXPECT_NEAR(tip.x, 1000 + c.direction.x * d + c.tipSide, 0.5);
+            EXPECT_NEAR(tip.y, 600 + c.direction.y * d, 0.5);
+        }
+        EXPECT_EQ(outlines[3]->color, ofColor(255, 0, 0));   // the cursor's callout in palette[0]
+        EXPECT_EQ(outlines[0]->color, ofColor(102));
+    }
 }
 
 TEST_F(AltitudeScaleTest, CalloutsShowOnlyStrictlyInsideAZone) {

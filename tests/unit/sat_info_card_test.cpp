@@ -76,8 +76,10 @@ TEST_F(SatInfoCardTest, EveryLineEndsAtTheRightMarginAndHangsBelowTheLast) {
         SCOPED_TRACE(texts[n]->text);
         const ofTrueTypeFont& font = n == 0 ? title : body;
         const ofRectangle ink = font.getStringBoundingBox(texts[n]->text, texts[n]->points[0].x, texts[n]->points[0].y);
-        // Drawn at its ink box's left edge, so the ink ends within the glyph's side bearing of x - m.
-        EXPECT_NEAR(ink.getMaxX(), anchor.x - margin, 4);
+        // Its box is placed at x - (width + m) and the text drawn from the box's left edge,
+        // so the ink ends at x - m shifted twice by the first glyph's side bearing.
+        const float bearing = font.getStringBoundingBox(texts[n]->text, 0, 0).x;
+        EXPECT_NEAR(ink.getMaxX(), anchor.x - margin + 2 * bearing, 0.5);
         EXPECT_GT(texts[n]->points[0].y, lastBaseline);
         lastBaseline = texts[n]->points[0].y;
     }
