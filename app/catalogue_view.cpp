@@ -1,6 +1,337 @@
+// The radial catalogue view: one line per object from the Earth's rim to its apogee or
+// perigee, the unfiltered view with the decade level, and the six filter rings.
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+
+#include "FilterLevel.h"
 #include "ofApp.h"
 
-void ofApp::drawSatellite(std::deque<bool>, float, float, double, double) {}
-void ofApp::drawUnfilteredView() {}
-void ofApp::drawFilterRing(std::vector<float>, std::vector<std::string>, int) {}
-void ofApp::drawFilterRings() {}
+namespace {
+
+const ofColor& paletteAt(const std::vector<ofColor>& palette, size_t i) {
+    static const ofColor white(255, 255, 255, 255);
+    return i < palette.size() ? palette[i] : white;
+}
+
+bool flagAt(const std::deque<bool>& flags, long i) { return i >= 0 && (size_t)i < flags.size() && flags[(size_t)i]; }
+
+struct RingConstants {
+    const char* name;
+    float gapFromDeg, gapToDeg;   // the name gap at the top, left and right of 270°
+};
+const RingConstants kRings[6] = {
+    {"Decade", 265, 275},     {"Year", 264, 276},       {"Num ID", 263, 277},
+    {"Let ID\n1", 262, 278},  {"Let ID\n2", 259, 281},  {"Let ID\n3", 254, 286},
+};
+
+}  // namespace
+
+void ofApp::drawSatellite(std::deque<bool> view, float sinA, float cosA, double apogeeKm, double perigeeKm) {
+    const bool both = flagAt(view, 2);
+    drawSatelliteLines(flagAt(view, 0) || both, flagAt(view, 1) || both, sinA, cosA, apogeeKm, perigeeKm);
+}
+
+void ofApp::drawSatelliteLines(bool apogeeShown, bool perigeeShown, float sinA, float cosA, double apogeeKm,
+                               double perigeeKm) {
+    if (!(kmPerPx > 0)) return;
+    const float R = earthRadiusPx;
+    const double k = kmPerPx;
+    for (int pass = 0; pass < 2; ++pass) {
+        if (!(pass == 0 ? apogeeShown : perigeeShown)) continue;
+        const double r = (pass == 0 ? apogeeKm : perigeeKm) / k + R;
+        const float x = (float)(r * cosA), y = (float)(r * sinA);
+        ofDrawLine(R * cosA, R * sinA, x, y);
+        // The tip mark, always in the opaque highlight colour.
+        ofPushStyle();
+        ofSetColor(paletteAt(palette, 0));
+        ofDrawRectangle(x, y, 1, 1);
+        ofPopStyle();
+    }
+}
+
+void ofApp::refreshSatTrigCache(int n) {
+    // The fixed angles change only with a new catalogue.
+    const double key = n > 0 ? n + satAngles[0] * 3 + satAngles[(size_t)n - 1] * 7 : 0;
+    if ((int)satSinCache.size() == n && satTrigCacheKey == key) return;
+    satSinCache.resize((size_t)n);
+    satCosCache.resize((size_t)n);
+    for (int i = 0; i < n; ++i) {
+        satSinCache[(size_t)i] = (float)std::sin(satAngles[(size_t)i]);
+        satCosCache[(size_t)i] = (float)std::cos(satAngles[(size_t)i]);
+    }
+    satTrigCacheKey = key;
+}
+
+void ofApp::drawUnfilteredView() {
+    if (!isSatDataAllocated) {
+        // The first main-view frame fills the records and the decade ring; drawing starts next frame.
+        if (numEntries_SATCAT > 0) {
+            fillSatelliteRecords();
+            if (isSatDataAllocated) arcs.setRingSize(0, (int)decadeAngles.size());
+        }
+        return;
+    }
+    const int n = (int)std::min({sats.size(), satAngles.size(), (size_t)std::max(numResults_SATCAT, 0)});
+    if (n <= 0) return;
+    refreshSatTrigCache(n);
+
+    const bool hovered = isLevelHovered(0);
+    const bool selected = isLevelSelected(0);
+    const ofColor hi(paletteAt(palette, 0), 50), dim(paletteAt(palette, 2), 15);
+    if (!hovered) {
+        ofSetColor(paletteAt(palette, 2), isAltitudeDataShown ? 15 : 64);
+        hoverCount = 0;
+        isHoverCounted = false;
+    }
+    const int yearFrom = hoveredYearFrom, yearTo = hoveredYearTo;
+
+    if (selected) {
+        // A decade item is chosen: this frame gathers its objects and draws nothing.
+        if (hovered && !isHoverCounted) {
+            for (int i = 0; i < n; ++i) {
+                const int y = sats[(size_t)i].launchYear;
+                hoverCount += yearFrom <= y && y < yearTo;
+            }
+            isHoverCounted = true;
+        }
+        if (isSelectedDecadeAllocated) return;
+        const int y0 = designatorKey(filteredFirstObjIds.size() > 0 ? filteredFirstObjIds[0] : "").year;
+        const int y1 = designatorKey(filteredFirstObjIds.size() > 1 ? filteredFirstObjIds[1] : "").year;
+        bool ended = false;
+        for (int i = 0; i < n && !ended; ++i) {
+            const int y = sats[(size_t)i].launchYear;
+            if (y < y0) {
+                ++numSatsBeforeSelectedDecade;
+                continue;
+            }
+            if (y < y1) {
+                decadeSatAngles.push_back(satAngles[(size_t)i]);
+                ++numSelectedDecade;
+            } else if (y == y1) {
+                ended = true;
+            }
+        }
+        // Ends at the first record of the next item, or at the catalogue's last record.
+        isSelectedDecadeAllocated = true;
+        yearSatAngles.reserve((size_t)numSelectedDecade);
+        std::cout << "final numSelectedDecade = " << numSelectedDecade << '\n';
+        return;
+    }
+
+    const bool apo = flagAt(viewState, 0) || flagAt(viewState, 2);
+    const bool peri = flagAt(viewState, 1) || flagAt(viewState, 2);
+    // Thinning: the high orbit keeps what reaches beyond low orbit, the medium every second.
+    const bool high = isZoomAt(2), medium = !high && isZoomAt(1);
+    const double leoMax = leoMaxKm;
+    const bool counting = hovered && !isHoverCounted;
+    int found = 0;
+    ofSetLineWidth(1);
+    const Satellite* recs = sats.data();
+    const float* sinA = satSinCache.data();
+    const float* cosA = satCosCache.data();
+    for (int i = 0; i < n; ++i) {
+        const Satellite& r = recs[i];
+        if (hovered) {
+            const bool in = yearFrom <= r.launchYear && r.launchYear < yearTo;
+            ofSetColor(in ? hi : dim);
+            found += in;
+        }
+        satSin = sinA[i];
+        satCos = cosA[i];
+        if (high ? r.apogee > leoMax : medium ? (i % 2 == 0) : true)
+            drawSatelliteLines(apo, peri, satSin, satCos, r.apogee, r.perigee);
+    }
+    if (counting) {
+        // Counted once per hover: the number holds until the ring is left.
+        hoverCount += found;
+        isHoverCounted = true;
+    }
+}
+
+void ofApp::drawFilterRings() {
+    if (!(isSatDataAllocated && !isSatSelected && !isAltitudeDataShown && isZoomAt(0))) return;
+    ofPushStyle();
+    ofNoFill();
+    drawFilterRingItems(decadeAngles, firstObjIdDecades, 0);
+    const bool built[6] = {true, areYearAnglesAllocated, areNumIdAnglesAllocated, areLetIdAnglesAllocated_1,
+                           areLetIdAnglesAllocated_2, areLetIdAnglesAllocated_3};
+    const std::vector<float>* angles[6] = {&decadeAngles, &yearAngles, &numIdAngles,
+                                           &letIdAngles_1, &letIdAngles_2, &letIdAngles_3};
+    const std::vector<std::string>* ids[6] = {&firstObjIdDecades, &firstObjIdYears, &firstObjIdNumIds,
+                                              &firstObjIdLetIds_1, &firstObjIdLetIds_2, &firstObjIdLetIds_3};
+    for (int L = 1; L <= 5; ++L) {
+        if (!built[L]) continue;
+        ofPushMatrix();
+        drawFilterRingItems(*angles[L], *ids[L], L);
+        ofPopMatrix();
+    }
+    ofPopStyle();
+}
+
+void ofApp::drawFilterRing(std::vector<float> angles, std::vector<std::string> ids, int L) {
+    drawFilterRingItems(angles, ids, L);
+}
+
+void ofApp::drawFilterRingItems(const std::vector<float>& angles, const std::vector<std::string>& ids, int L) {
+    if (L < 0 || L > 5) return;
+    // Every item needs its two ids; a ring whose lists disagree draws the items both cover.
+    const size_t n = std::min(angles.size(), ids.size());
+    if (n < 2) return;
+    const ofVec3f M = windowCenter;
+    const float R = earthRadiusPx;
+    const ofColor& grey = paletteAt(palette, 3);
+    const bool ringSelected = isLevelSelected(L);
+    const RingConstants& ring = kRings[L];
+    const float a1 = ofDegToRad(ring.gapFromDeg), a2 = ofDegToRad(ring.gapToDeg);
+    const std::string& deepestFirst = filteredFirstObjIds.size() > 0 ? filteredFirstObjIds[0] : ids[0];
+
+    for (size_t i = 1; i < n; ++i) {
+        ofPushStyle();
+        ofPushMatrix();
+        if (ringSelected && !flagAt(ringHovered, L))
+            ofSetColor(grey, 150);
+        else
+            ofSetColor(grey);
+        ofDrawCircle(M.x, M.y, R - (50 * L + 50));
+
+        if (arcs.isArcSelected(L, (int)i)) {
+            std::string label;
+            switch (L) {
+            case 0: label = designatorPart(ids[i - 1], 0, 4) + "s"; break;
+            case 1: label = designatorPart(deepestFirst, 0, 4); break;
+            case 2: label = designatorPart(deepestFirst, 5, 3); break;
+            default: label = designatorPart(deepestFirst, (size_t)(8 + L - 3), 1); break;
+            }
+            const float y = M.y - R + 50 * L + (L < 3 ? 35 : 45);
+            fontDinBla10.drawString(label, M.x - 4.0f * (float)label.size(), y);
+        }
+
+        ofTranslate(M.x, M.y);
+        if (L >= 1) {
+            const float r1 = R - 50 * L, r2 = R - 50 * L - 50;
+            ofDrawLine(std::cos(a2) * r1, std::sin(a2) * r1, std::cos(a2) * r2, std::sin(a2) * r2);
+            ofDrawLine(std::cos(a1) * r1, std::sin(a1) * r1, std::cos(a1) * r2, std::sin(a1) * r2);
+        } else {
+            ofPolyline right;
+            right.arc(ofVec3f(std::cos(a2) * R - 5, std::sin(a2) * (R - 10)), 5, 5, 0, 270, false, 20);
+            right.addVertex(5, 5 - R);
+            right.arc(ofVec3f(5, -R), 5, 5, 90, 180, true, 20);
+            right.draw();
+            ofPolyline left;
+            left.arc(ofVec3f(std::cos(a1) * R + 5, std::sin(a1) * (R - 10)), 5, 5, 180, 270, true, 20);
+            left.addVertex(-6, 5 - R);
+            left.arc(ofVec3f(-6, -R), 5, 5, 90, 0, false, 20);
+            left.draw();
+            ofDrawLine(std::cos(a2) * R, std::sin(a2) * (R - 10), std::cos(a2) * (R - 50), std::sin(a2) * (R - 50));
+            ofDrawLine(std::cos(a1) * R, std::sin(a1) * (R - 10), std::cos(a1) * (R - 50), std::sin(a1) * (R - 50));
+        }
+
+        if (L <= 2) {
+            const std::string name = ring.name;
+            ofDrawBitmapString(name, -4.0f * (float)name.size(), -(R - (50 * L + 20)), 0);
+        } else {
+            const std::string name = ring.name;
+            ofDrawBitmapString(name.substr(0, 6), -24, -(R - (50 * L + 15)), 0);
+            ofDrawBitmapString(name.substr(name.size() - 2), -4, -(R - (50 * L + 17)), 0);
+        }
+
+        if (L >= 1) ofRotate(-90);
+        arcs.drawArc(L, angles, (int)i, palette);
+        ofPopMatrix();
+
+        if (arcs.isArcHovered(L, (int)i)) {
+            if (!ringSelected)
+                drawHoveredItemText(ids, L, (int)i, true);        // "Click to filter"
+            else if (arcs.depth == L)
+                drawHoveredItemText(ids, L, (int)i, false);       // "Click to go back"
+        }
+        ofPopStyle();
+    }
+}
+
+void ofApp::drawHoveredItemText(const std::vector<std::string>& ids, int L, int i, bool setsHoveredRange) {
+    const std::string& from = ids[(size_t)i - 1];
+    const std::string& to = ids[(size_t)i];
+    const ofVec3f M = windowCenter;
+    const ofColor& hi = paletteAt(palette, 0);
+    const ofColor& grey = paletteAt(palette, 3);
+    const ofTrueTypeFont& font = fontDinBla36;
+
+    // The parts of the item's text, each with its colour.
+    struct Part {
+        std::string text;
+        bool highlighted;
+        ofRectangle box;
+    };
+    std::vector<Part> parts;
+    std::string measured;
+    if (L == 0) {
+        parts = {{designatorPart(from, 0, 4), true, {}}, {"to", false, {}}, {designatorPart(to, 0, 4), true, {}}};
+        measured = parts[0].text + "to" + "  " + parts[2].text;
+    } else if (L == 1) {
+        parts = {{designatorPart(from, 0, 3), false, {}}, {designatorPart(from, 3, 1), true, {}}};
+        measured = parts[0].text + parts[1].text;
+    } else {
+        parts = {{designatorPart(from, 0, 5), false, {}}, {designatorPart(from, 5, 3), L == 2, {}}};
+        if (L >= 3) {
+            const std::string g = designatorPart(from, 8, 3);
+            for (size_t k = 0; k < 3; ++k)
+                if (k < 2 || k < g.size()) parts.push_back({designatorPart(g, k, 1), (int)k == L - 3, {}});
+        }
+        measured.clear();
+        for (const Part& p : parts) measured += p.text;
+    }
+
+    ofSetRectMode(OF_RECTMODE_CORNER);
+    const ofRectangle whole = font.getStringBoundingBox(measured, M.x, M.y);
+    const float x0 = whole.x - whole.width / 2 - 5;
+    const float y0 = whole.y + whole.height + 17;
+    for (size_t k = 0; k < parts.size(); ++k) {
+        float x = x0;
+        if (k > 0) {
+            const float prevRight = parts[k - 1].box.getMaxX();
+            if (L == 0)
+                x = prevRight + 10;
+            else if (L >= 3 && k >= 3) {
+                // Second and third letters sit closer, by a tenth of their own width.
+                const float w = font.getStringBoundingBox(parts[k].text, prevRight, y0).width;
+                x = prevRight + 5 - w / 10;
+            } else
+                x = L >= 3 && k == 2 ? prevRight : prevRight + 5;
+        }
+        parts[k].box = font.getStringBoundingBox(parts[k].text, x, y0);
+    }
+    const float baselineShift = parts[0].box.height;
+    for (size_t k = 0; k < parts.size(); ++k) {
+        const Part& p = parts[k];
+        ofSetColor(p.highlighted ? hi : grey);
+        if (L == 0 && k == 1)
+            font.drawString(p.text, p.box.x + 7, M.y + p.box.height / 3);
+        else
+            font.drawString(p.text, p.box.x, p.box.y + baselineShift);
+    }
+
+    if (setsHoveredRange) {
+        if (L == 0) {
+            hoveredYearFrom = ofToInt(designatorPart(from, 0, 4));
+            hoveredYearTo = ofToInt(designatorPart(to, 0, 4));
+        } else if (L == 1) {
+            hoveredYearFrom = ofToInt(designatorPart(from, 0, 4));
+            hoveredYearTo = ofToInt(designatorPart(to, 0, 4));
+        } else {
+            hoveredNumIdFrom = designatorPart(from, 5, 3);
+            hoveredNumIdTo = designatorPart(to, 5, 3);
+            hoveredNumIdYear = ofToInt(designatorPart(from, 0, 4));
+            if (L >= 3) {
+                hoveredLetIdFrom = designatorPart(from, 8, 3);
+                hoveredLetIdTo = designatorPart(to, 8, 3);
+            }
+        }
+        ofSetColor(grey);
+        ofDrawBitmapString("Click to filter", M.x - 65, M.y + whole.height);
+    } else {
+        ofSetColor(grey);
+        ofDrawBitmapString("Click to go back", M.x - 64, M.y + whole.height);
+    }
+}

@@ -53,7 +53,7 @@ public:
     void resetSelectionVars();
     void deselectLevel(int level);
     bool tweenExpandAngles(int count);
-    void tweenFirstFilteredAngle(double firstFilteredAngle);
+    bool tweenFirstFilteredAngle(double firstFilteredAngle);
     // Download.
     void resetDownloadVars();
     void fetchQueryResult(bool isTleQuery, bool isChildStarted, const std::string& queryPath,
@@ -238,9 +238,15 @@ public:
     void drawFilterLevels();           // E3-E7
     void drawSingleSelection();        // E8; hands the selected object to drawSelectedObject
     // selection.cpp
+    void lookUpElementSet(int thisSatIndex);
+    // Where "< GO BACK" goes (labelBox: its ink box at the origin): left of the card's
+    // title, pushed left of the breadcrumb.
+    static ofRectangle placeBackButton(ofRectangle labelBox, float windowWidth, float titleWidth, float y,
+                                       const ofRectangle& breadcrumbBox);
     void drawSelectedObject(int index); // E9: element-set lookup once, then the orbit
     void drawInfoCardAndBackButton();  // F
     // overlays.cpp
+    ofRectangle breadcrumbBox;         // this frame's breadcrumb text box; the back button keeps clear of it
     void drawBreadcrumb();             // D
     void drawSelectionShare();         // E1
     void drawAltitudeScaleLayer();     // H
@@ -288,6 +294,17 @@ public:
     double lastDecadeBoundary = 0;     // angle past the top of the last item boundary
 
     // filter.cpp
+    bool isLevelSelected(int L) const;     // arcs.levelSelected[L], false before the rings are set up
+    bool isLevelHovered(int L) const;      // arcs.levelHovered[L], likewise
+    bool isZoomAt(int z) const;            // zoomState[z], false while unset
+    void runLevelBlock(int L);             // one level block, L = 1 .. 5, under its gate
+    void drawLevelObjects(int L, int before, int count, std::vector<double>& stored);
+    void buildYearRing(int before, int count);
+    void buildLevelRing(int L, int before, int count);
+    void countLevelOffset(int L);
+    void collectLevelItem(int L);
+    void countSelectedObjectOffset();      // level 5, run by the single selection
+    void stepBackFromSelection();
 
     // catalogue_view.cpp
 

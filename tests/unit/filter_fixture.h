@@ -1,0 +1,141 @@
+#pragma once
+// A catalogue built in memory the way the load and the record pass leave it, and
+// helpers to choose ring items and let the filter animations run, for the tests of
+// the catalogue view and the filter levels.
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app_harness.h"
+#include "ofApp.h"
+
+namespace filter_fixture {
+
+struct Record {
+    std::string id;
+    double apogee = 500;
+    double perigee = 400;
+};
+
+inline std::vector<Record> records(const std::vector<std::string>& ids) {
+    std::vector<Record> r;
+    for (const auto& id : ids) r.push_back({id});
+    return r;
+}
+
+// Fills the records, their fixed angles and the decade ring (one item per decade of the
+// data; 1960 opens none), and shows the main view at the low-orbit zoom.
+inline void loadCatalogue(ofApp& app, const std::vector<Record>& recs) {
+    const int n = (int)recs.size();
+    app.numEntries_SATCAT = n;
+    app.numResults_SATCAT = n;
+    app.angleIncrementation = TWO_PI / (n + 1);
+    app.sats.assign((size_t)n, Satellite());
+    app.satAngles.assign((size_t)n, 0.0);
+    app.firstObjIdDecades.clear();
+    app.decadeAngles.clear();
+    bool decadeEnded = true;
+    for (int i = 0; i < n; ++i) {
+        Satellite& s = app.sats[(size_t)i];
+        s.objID = recs[(size_t)i].id;
+        s.apogee = recs[(size_t)i].apogee;
+        s.perigee = recs[(size_t)i].perigee;
+        s.parseDesignator();
+        double a = i * app.angleIncrementation + 3 * HALF_PI;
+        if (a >= TWO_PI) a -= TWO_PI;
+        app.satAngles[(size_t)i] = a;
+        const char last = s.objID.size() > 3 ? s.objID[3] : 0;
+        if (i == 0 || (decadeEnded && last == '0' && s.objID.compare(0, 4, "1960") != 0)) {
+            app.firstObjIdDecades.push_back(s.objID);
+            app.decadeAngles.push_back((float)(i == 0 ? a + ofDegToRad(6) : a));
+            decadeEnded = false;
+        }
+        if (last == '9') decadeEnded = true;
+    }
+    if (n > 0) {
+        char end[32];
+        std::snprintf(end, sizeof end, "%04d-001AAA", app.sats.back().launchYear + 1);
+        app.firstObjIdDecades.push_back(end);
+        app.decadeAngles.push_back((float)(3 * HALF_PI - ofDegToRad(5)));
+    }
+    app.arcs.setup();
+    app.arcs.setRingSize(0, (int)app.decadeAngles.size());
+    app.isSatDataAllocated = true;
+    app.areVarsInitiated = true;
+    app.isMainViewActive = 1;
+    app.isStartScreenActive = false;
+    app.kmPerPx = 18;
+    app.earthRadiusPx = 6371.0f / 18;
+    app.zoomState = {true, false, false};
+}
+
+// The item of a ring (1-based) whose id range holds `id`.
+inline int itemOf(const std::vector<std::string>& ids, const std::string& id) {
+    for (size_t i = 1; i < ids.size(); ++i)
+        if (!(id < ids[i - 1]) && id < ids[i]) return (int)i;
+    return -1;
+}
+
+inline const std::vector<std::string>& ringIds(ofApp& app, int L) {
+    const std::vector<std::string>* lists[6] = {&app.firstObjIdDecades, &app.firstObjIdYears,
+                                                &app.firstObjIdNumIds,  &app.firstObjIdLetIds_1,
+                                                &app.firstObjIdLetIds_2, &app.firstObjIdLetIds_3};
+    return *lists[L];
+}
+
+inline const std::vector<float>& ringAngles(ofApp& app, int L) {
+    const std::vector<float>* lists[6] = {&app.decadeAngles, &app.yearAngles, &app.numIdAngles,
+                                          &app.letIdAngles_1, &app.letIdAngles_2, &app.letIdAngles_3};
+    return *lists[L];
+}
+
+inline bool ringBuilt(ofApp& app, int L) {
+    switch (L) {
+    case 0: return app.isSatDataAllocated;
+    case 1: return app.areYearAnglesAllocated;
+    case 2: return app.areNumIdAnglesAllocated;
+    case 3: return app.areLetIdAnglesAllocated_1;
+    case 4: return app.areLetIdAnglesAllocated_2;
+    default: return app.areLetIdAnglesAllocated_3;
+    }
+}
+
+// Chooses the item of ring L that holds `id`, as a click would: the next update latches
+// it and copies its bounds. Returns the item index.
+inline int choose(AppHarness& h, int L, const std::string& id) {
+    const int i = itemOf(ringIds(h.app(), L), id);
+    if (i < 1) return i;
+    h->arcs.arcSelected[(size_t)L][(size_t)i] = true;
+    h->arcs.depth = L;
+    return i;
+}
+
+inline void unchoose(AppHarness& h, int L) {
+    for (auto&& f : h->arcs.arcSelected[(size_t)L]) f = false;
+    h->arcs.depth = L - 1;
+}
+
+// Steps frames of `stepMs` until `done` holds; false if it never does within maxFrames.
+inline bool stepUntil(AppHarness& h, const std::function<bool()>& done, int maxFrames = 400, int stepMs = 50) {
+    for (int f = 0; f < maxFrames; ++f) {
+        if (done()) return true;
+        h.step(1, (uint64_t)stepMs * 1000);
+    }
+    return done();
+}
+
+// Chooses the item of ring L holding `id` and lets the next ring (L + 1) be built.
+inline bool drillTo(AppHarness& h, int L, const std::string& id) {
+    if (choose(h, L, id) < 1) return false;
+    return stepUntil(h, [&] { return h->isSatSelected || (L < 5 && ringBuilt(h.app(), L + 1)); });
+}
+
+inline int countLine(const std::vector<std::string>& lines, const std::string& line) {
+    return (int)std::count(lines.begin(), lines.end(), line);
+}
+
+inline bool startsWith(const std::string& s, const std::string& p) { return s.compare(0, p.size(), p) == 0; }
+
+}  // namespace filter_fixture
