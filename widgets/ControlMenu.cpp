@@ -215,6 +215,8 @@ void ControlMenu::mouseReleased(int /*x*/, int /*y*/) {
     if (isToggleBtnHovered) {
         isMenuOpen = !isMenuOpen;
         areMenuTweensStarted = false;   // the next draw starts the other tween pair
+        // The contents were not drawn while closed, so nothing else takes this release.
+        return;
     }
     if (!isMenuOpen) return;
 

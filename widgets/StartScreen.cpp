@@ -181,6 +181,12 @@ void StartScreen::draw(float goRadius_, bool dataLoaded, std::string fetchDate, 
                     advanceSlot(6, slotText(6));
                     drawRow(typedTexts[6], fetchX - padding, fetchX + 2, yF, (float)fetchWidth, palette);
                 }
+                // Why the last download failed, under the fetch rows, until the next attempt.
+                if (!downloadFailureReason.empty()) {
+                    const int yR = (int)fetchCentreY + 3 * rowStep;
+                    drawRow(downloadFailureReason, fetchX - padding, fetchX + 2, yR,
+                            (float)(8 * (int)downloadFailureReason.size() + 2 * padding), palette);
+                }
             }
         }
     }

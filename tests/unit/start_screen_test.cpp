@@ -1,0 +1,279 @@
+// Start screen: typing, which buttons are live in each screen, hit tests, releases and the fade.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <iostream>
+#include <memory>
+#include <sstream>
+
+#include "StartScreen.h"
+#include "ofAppRunner.h"
+#include "ofClock.h"
+#include "ofGraphics.h"
+#include "ofRecordingRenderer.h"
+
+namespace {
+
+const std::vector<ofColor> kPalette = {{204, 255, 0}, {37, 225, 220}, {204, 204, 204}, {102, 102, 102}, {50, 50, 50}};
+constexpr float kGoRadius = 150;   // window 1024 x 768: centre (512, 384)
+
+class StartScreenTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ofResetGraphicsState();
+        renderer = std::make_shared<ofRecordingRenderer>();
+        ofSetRenderer(renderer);
+        clock.micros = 1'000'000;
+        ofSetTimeSource(&clock);
+        ofResetFrameClock();
+        ofSetWindowSize(1024, 768);
+        ofSetMousePosition(0, 0);
+        ofTrueTypeFont title, button, symbol;
+        title.load("DejaVu Sans", 24);
+        button.load("DejaVu Sans", 10);
+        symbol.load("DejaVu Sans", 100);
+        oldCout = std::cout.rdbuf(log.rdbuf());
+        screen.setup(title, button, symbol, 20);
+    }
+    void TearDown() override {
+        std::cout.rdbuf(oldCout);
+        ofSetTimeSource(nullptr);
+        ofSetRenderer(std::make_shared<ofRecordingRenderer>());
+    }
+
+    // One frame as ofApp drives it: update, then draw.
+    void frame(bool startScreenActive = true, bool dataLoaded = false, uint64_t micros = 16'667) {
+        clock.micros += micros;
+        ofFrameClockTick();
+        renderer->reset();
+        screen.update(startScreenActive);
+        screen.draw(kGoRadius, dataLoaded, "2026/12/14", "09:30:00", kPalette);
+    }
+    void frames(int n, bool startScreenActive = true, bool dataLoaded = false) {
+        for (int i = 0; i < n; ++i) frame(startScreenActive, dataLoaded);
+    }
+    // Past the title delay, with every row of the offer typed.
+    void typeOffer(bool startScreenActive = true, bool dataLoaded = false) {
+        frame(startScreenActive, dataLoaded, 2'001'000);
+        frames(500, startScreenActive, dataLoaded);
+    }
+    void moveAndRelease(float x, float y) {
+        ofSetMousePosition((int)x, (int)y);
+        screen.mouseMoved((int)x, (int)y);
+        screen.mouseReleased((int)x, (int)y);
+    }
+    const ofDrawRecord* textRecord(const std::string& s) const {
+        for (const auto& r : renderer->records)
+            if (r.kind == ofDrawRecord::Text && r.text == s) return &r;
+        return nullptr;
+    }
+
+    std::shared_ptr<ofRecordingRenderer> renderer;
+    ofManualClock clock;
+    StartScreen screen;
+    std::ostringstream log;
+    std::streambuf* oldCout = nullptr;
+};
+
+TEST_F(StartScreenTest, TitleWaitsThenTypesAndRowsKeepTheFirstRowsWidth) {
+    frames(10);
+    EXPECT_EQ(screen.typedCounts[0], 0);   // only the logo during the first 2000 ms
+    typeOffer();
+    for (int k = 0; k <= 6; ++k) EXPECT_TRUE(screen.isSlotComplete(k)) << "slot " << k;
+    EXPECT_EQ(screen.typedTexts[5], "to generate the visualization.");
+
+    // Title block: x = 512 / 2 - (8 * 11 + 4) / 2 = 210, rows from y = 384, 15 px apart.
+    const float row1Width = 8 * 32 + 4;
+    int titleRows = 0, fetchRows = 0;
+    for (const auto* r : renderer->ofKind(ofDrawRecord::Rectangle)) {
+        if (r->points[0].x == 210) {
+            ++titleRows;
+            EXPECT_FLOAT_EQ(r->points[1].x - r->points[0].x, row1Width);
+        }
+        if (r->points[0].x == 612) {   // fetch block: 1024 * 0.75 - 308 / 2 - padding
+            ++fetchRows;
+            EXPECT_FLOAT_EQ(r->points[1].x - r->points[0].x, 308);
+        }
+    }
+    EXPECT_EQ(titleRows, 3);
+    EXPECT_EQ(fetchRows, 3);
+    const ofDrawRecord* row3 = textRecord("Beta v0.9");
+    ASSERT_NE(row3, nullptr);
+    EXPECT_EQ(row3->points[0], ofVec3f(212, 384 + 30 + 12, 0));
+    const ofDrawRecord* fetch = textRecord("Fetch the latest TLE data from the web");
+    ASSERT_NE(fetch, nullptr);
+    EXPECT_EQ(fetch->points[0], ofVec3f(616, 384 + 12, 0));
+}
+
+struct LiveCase {
+    const char* name;
+    bool laterRun;       // came back through RELOAD DATA
+    bool downloading;
+    bool dataReady;
+    bool dataLoaded;
+    bool goLive, downloadLive, cancelLive;
+};
+
+TEST_F(StartScreenTest, ButtonsTakeTheMouseOnlyWhileDrawnLive) {
+    // Where the buttons sit once drawn: the label boxes of a later-run offer.
+    screen.isFirstRun = false;
+    typeOffer(false);
+    const ofRectangle downloadBox = screen.downloadBtnRect;
+    const ofRectangle cancelBox = screen.cancelBtnRect;
+    ASSERT_GT(cancelBox.x, downloadBox.getMaxX());
+
+    const LiveCase cases[] = {
+        {"first run, offer", false, false, false, false, false, true, false},
+        {"first run, downloading", false, true, false, false, false, false, false},
+        {"first run, data in", false, false, true, true, true, false, false},
+        {"later run, offer, old data still loaded", true, false, false, true, false, true, true},
+        {"later run, downloading", true, true, false, true, false, false, false},
+        {"later run, new data in", true, false, true, true, true, false, false},
+    };
+    for (const LiveCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        screen.reset();
+        screen.isGoBtnHovered = false;
+        screen.isDownloading = c.downloading;
+        screen.isDataReady = c.dataReady;
+        typeOffer(!c.laterRun, c.dataLoaded);
+        EXPECT_EQ(screen.isGoBtnLive(), c.goLive);
+        EXPECT_EQ(screen.isDownloadBtnLive(), c.downloadLive);
+        EXPECT_EQ(screen.isCancelBtnLive(), c.cancelLive);
+        EXPECT_EQ(textRecord("GO") != nullptr, c.goLive);
+
+        moveAndRelease(512, 384);
+        EXPECT_EQ(screen.isGoBtnReleased, c.goLive);
+        moveAndRelease(downloadBox.getCenter().x, downloadBox.getCenter().y);
+        EXPECT_EQ(screen.isDownloadRequested, c.downloadLive);
+        moveAndRelease(cancelBox.getCenter().x, cancelBox.getCenter().y);
+        EXPECT_EQ(screen.isCancelBtnReleased, c.cancelLive);
+    }
+}
+
+TEST_F(StartScreenTest, NoButtonBeforeTheThirdTitleLineIsTyped) {
+    typeOffer();
+    const ofRectangle downloadBox = screen.downloadBtnRect;
+    screen.reset();
+    frames(60);   // title typed, rows 1 and 2 still typing
+    ASSERT_TRUE(screen.isSlotComplete(0));
+    ASSERT_FALSE(screen.isSlotComplete(2));
+    EXPECT_EQ(textRecord("FETCH SATELLITE DATA"), nullptr);
+    moveAndRelease(downloadBox.getCenter().x, downloadBox.getCenter().y);
+    EXPECT_FALSE(screen.isDownloadBtnHovered);
+    EXPECT_FALSE(screen.isDownloadRequested);
+    moveAndRelease(0, 0);   // the top-left corner does nothing either
+    EXPECT_FALSE(screen.isDownloadRequested || screen.isGoBtnReleased || screen.isCancelBtnReleased);
+}
+
+TEST_F(StartScreenTest, StaleHoverDoesNotFireAButtonThatStoppedBeingLive) {
+    typeOffer();
+    const ofVec3f c = screen.downloadBtnRect.getCenter();
+    ofSetMousePosition((int)c.x, (int)c.y);
+    screen.mouseMoved((int)c.x, (int)c.y);
+    ASSERT_TRUE(screen.isDownloadBtnHovered);
+    // The download completes without a mouse move: the button is gone.
+    screen.isDataReady = true;
+    frame(true, true);
+    screen.mouseReleased((int)c.x, (int)c.y);
+    EXPECT_FALSE(screen.isDownloadRequested);
+    EXPECT_EQ(textRecord("FETCH SATELLITE DATA"), nullptr);
+}
+
+TEST_F(StartScreenTest, GoHitTestIsStrictlyInsideTheCircle) {
+    screen.isDataReady = true;
+    typeOffer(true, true);
+    const std::pair<int, int> offsets[] = {{0, 0}, {149, 0}, {150, 0}, {0, -150}, {106, 106}, {107, 106}, {-151, 0}};
+    for (const auto& o : offsets) {
+        const float d = std::sqrt((float)(o.first * o.first + o.second * o.second));
+        screen.mouseMoved(512 + o.first, 384 + o.second);
+        EXPECT_EQ(screen.isGoBtnHovered, d < kGoRadius) << "offset " << o.first << "," << o.second;
+    }
+}
+
+TEST_F(StartScreenTest, DownloadHoverIncludesTheFivePixelMargin) {
+    typeOffer();
+    const ofRectangle r = screen.downloadBtnRect;
+    const int yMid = (int)r.getCenter().y, xMid = (int)r.getCenter().x;
+    const int left = (int)std::ceil(r.getMinX() - 5), right = (int)std::floor(r.getMaxX() + 5);
+    const int top = (int)std::ceil(r.getMinY() - 5), bottom = (int)std::floor(r.getMaxY() + 5);
+    const struct {
+        int x, y;
+        bool hovered;
+    } cases[] = {
+        {left, yMid, true}, {left - 1, yMid, false}, {right, yMid, true}, {right + 1, yMid, false},
+        {xMid, top, true},  {xMid, top - 1, false},  {xMid, bottom, true}, {xMid, bottom + 1, false},
+    };
+    for (const auto& c : cases) {
+        screen.mouseMoved(c.x, c.y);
+        EXPECT_EQ(screen.isDownloadBtnHovered, c.hovered) << c.x << "," << c.y;
+    }
+}
+
+TEST_F(StartScreenTest, LabelsOfFirstAndLaterRunsAndTheDownloadingRow) {
+    typeOffer();
+    EXPECT_NE(nullptr, textRecord("FETCH SATELLITE DATA"));
+    EXPECT_EQ(textRecord("CANCEL & GO BACK"), nullptr);
+
+    screen.reset();
+    typeOffer(false, true);
+    EXPECT_NE(nullptr, textRecord("DOWNLOAD NEW DATA"));
+    EXPECT_NE(nullptr, textRecord("CANCEL & GO BACK"));
+    EXPECT_EQ(screen.typedTexts[5], "to update the visualization.");
+
+    // A download starts while the button is hovered: inert, no hover fill, the row under the title.
+    const ofVec3f c = screen.downloadBtnRect.getCenter();
+    screen.mouseMoved((int)c.x, (int)c.y);
+    ASSERT_TRUE(screen.isDownloadBtnHovered);
+    screen.isDownloading = true;
+    frame(false, false);
+    const ofDrawRecord* label = textRecord("DOWNLOAD NEW DATA");
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->color.a, 127);
+    for (const auto* r : renderer->ofKind(ofDrawRecord::Rectangle))
+        EXPECT_FALSE(r->fill && r->points[0].x == screen.downloadBtnRect.x - 5) << "hover fill drawn";
+    const ofDrawRecord* row = textRecord("Downloading latest TLE data...");
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->points[0], ofVec3f(616, 384 + 30 + 12, 0));
+    EXPECT_EQ(textRecord("CANCEL & GO BACK"), nullptr);
+}
+
+TEST_F(StartScreenTest, GoFadesOnceAndResetRetypesAtOnce) {
+    screen.isDataReady = true;
+    typeOffer(true, true);
+    EXPECT_EQ(screen.typedTexts[7], "Data fetched on 2026/12/14 at 09:30:00");
+    moveAndRelease(512, 384);
+    ASSERT_TRUE(screen.isGoBtnReleased);
+
+    auto fadeAlpha = [this]() {
+        for (const auto* r : renderer->ofKind(ofDrawRecord::Rectangle))
+            if (r->points[0] == ofVec3f(0, 0, 0) && r->points[1] == ofVec3f(1024, 768, 0)) return (int)r->color.a;
+        return -1;
+    };
+    frame(true, true);
+    EXPECT_TRUE(screen.fadeOutOnce);
+    EXPECT_EQ(fadeAlpha(), 0);
+    frame(true, true, 200'000);
+    const int before = fadeAlpha();
+    EXPECT_GT(before, 150);
+    screen.mouseReleased(512, 384);   // a second release during the fade restarts nothing
+    frame(true, true, 100'000);
+    EXPECT_EQ(fadeAlpha(), 255);
+    EXPECT_TRUE(screen.tweenFadeOut.isCompleted());
+    const std::string out = log.str();
+    EXPECT_NE(out.find("go button pressed\n"), std::string::npos);
+    size_t fades = 0;
+    for (size_t p = out.find("fadeOutOnce = true\n"); p != std::string::npos; p = out.find("fadeOutOnce = true\n", p + 1))
+        ++fades;
+    EXPECT_EQ(fades, 1u);
+
+    // RELOAD DATA: back to the offer; GO stays hidden until a new download completes.
+    screen.reset();
+    frames(2, false, true);
+    EXPECT_FALSE(screen.fadeOutOnce);
+    EXPECT_EQ(screen.typedCounts[0], 1);   // the title types again at once
+    moveAndRelease(512, 384);
+    EXPECT_FALSE(screen.isGoBtnReleased);
+}
+
+}  // namespace
