@@ -238,15 +238,9 @@ public:
     void drawFilterLevels();           // E3-E7
     void drawSingleSelection();        // E8; hands the selected object to drawSelectedObject
     // selection.cpp
-    void lookUpElementSet(int thisSatIndex);
-    // Where "< GO BACK" goes (labelBox: its ink box at the origin): left of the card's
-    // title, pushed left of the breadcrumb.
-    static ofRectangle placeBackButton(ofRectangle labelBox, float windowWidth, float titleWidth, float y,
-                                       const ofRectangle& breadcrumbBox);
     void drawSelectedObject(int index); // E9: element-set lookup once, then the orbit
     void drawInfoCardAndBackButton();  // F
     // overlays.cpp
-    ofRectangle breadcrumbBox;         // this frame's breadcrumb text box; the back button keeps clear of it
     void drawBreadcrumb();             // D
     void drawSelectionShare();         // E1
     void drawAltitudeScaleLayer();     // H
@@ -307,6 +301,18 @@ public:
     void stepBackFromSelection();
 
     // catalogue_view.cpp
+    // The year of the hovered launch-number item, so that its objects are found also in
+    // year items that hold several years (hoveredYearFrom is the item's first year).
+    int hoveredNumIdYear = 0;
+    // Sine and cosine of every record's fixed angle, refreshed when the angles change.
+    std::vector<float> satSinCache, satCosCache;
+    double satTrigCacheKey = 0;
+    void refreshSatTrigCache(int n);
+    // drawSatellite without the copy of the view flags, for the per-object loops.
+    void drawSatelliteLines(bool apogeeShown, bool perigeeShown, float sinA, float cosA, double apogeeKm,
+                            double perigeeKm);
+    void drawFilterRingItems(const std::vector<float>& angles, const std::vector<std::string>& ids, int L);
+    void drawHoveredItemText(const std::vector<std::string>& ids, int L, int i, bool setsHoveredRange);
 
     // selection.cpp
 
