@@ -25,13 +25,13 @@ Start-up: with --port 0 a free port is picked; the first line on standard output
 
 How the program's curl child talks to it (one child, one progress meter, login reply kept
 out of the output file, form body on standard input, certificate verified through
-CURL_CA_BUNDLE or --cacert):
+CURL_CA_BUNDLE; tools/README.md has the details):
 
   printf '%s' 'identity=user%40example.org&password=p%26ss' | \\
-  curl --proto =https -c cookies.txt -b cookies.txt \\
-       --data-binary @- -o /dev/null --fail https://127.0.0.1:PORT/ajaxauth/login \\
-       --next --proto =https -b cookies.txt -c cookies.txt \\
-       -o spaceTrackQuery_SATCAT.json.part --fail \\
+  curl --proto =https --fail-early -c cookies.txt -b cookies.txt --fail \\
+       --data-binary @- -o /dev/null https://127.0.0.1:PORT/ajaxauth/login \\
+       --next --proto =https -c cookies.txt -b cookies.txt --fail \\
+       -o spaceTrackQuery_SATCAT.json.part \\
        https://127.0.0.1:PORT/basicspacedata/query/class/satcat/DECAY/null-val/CURRENT/Y/orderby/OBJECT_ID
 
 Options after --next apply to the second transfer only, so --fail, --proto and the cookie
