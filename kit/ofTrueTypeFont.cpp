@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <set>
 #include <unordered_map>
 #include <vector>
@@ -58,8 +59,18 @@ std::set<std::string> substitutedFamilies(const std::string& patternText) {
 // An installed font file of the family `name` (a fontconfig pattern such as "Roboto Black"
 // or "Roboto:style=Light"). Fontconfig always finds something; only a match of that family,
 // or of a family the configuration substitutes for this very name, counts.
+bool fontconfigReady() {
+    // Initialised once; released at exit so leak checkers see fontconfig's tables freed.
+    static bool ready = [] {
+        if (!FcInit()) return false;
+        std::atexit([] { FcFini(); });
+        return true;
+    }();
+    return ready;
+}
+
 std::string findInstalledFont(const std::string& name) {
-    if (!FcInit()) return "";
+    if (!fontconfigReady()) return "";
     FcPattern* pat = FcNameParse((const FcChar8*)name.c_str());
     if (!pat) return "";
     std::set<std::string> wanted;
