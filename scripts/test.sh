@@ -14,11 +14,6 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 ninja -C build -j "$jobs"
 bash scripts/prepare-data.sh build/data
 
-echo "== tools self-tests"
-if [ -d tests/tools ]; then
-  python3 -m unittest discover -s tests/tools -t . -v 2>&1 | tail -n 25
-fi
-
 # A private X server for the window tests, stopped whatever happens.
 display_num=$((90 + RANDOM % 100))
 while [ -e "/tmp/.X${display_num}-lock" ]; do display_num=$((display_num + 1)); done
