@@ -139,3 +139,45 @@ inline int countLine(const std::vector<std::string>& lines, const std::string& l
 inline bool startsWith(const std::string& s, const std::string& p) { return s.compare(0, p.size(), p) == 0; }
 
 }  // namespace filter_fixture
+
+namespace filter_fixture {
+
+// A catalogue shaped like the real one, small enough for a test: 1957 to 2026 with a
+// few launches a year, 1958 to 1960 as the first decade item needs them, and 2025 with
+// 260 launch numbers, its first launch holding 200 pieces (so that single-object
+// launch items are narrower than a degree) and its second one, 2025-002, the pieces
+// A, AA, AB, ABA, ABB and B. Sorted by designator.
+inline std::vector<Record> generatedCatalogue() {
+    std::vector<std::string> ids;
+    auto letters = [](int k) {
+        // A .. Z, then AA .. ZZ, then AAA ..: the piece letters of the k-th piece.
+        if (k < 26) return std::string(1, char('A' + k));
+        k -= 26;
+        if (k < 26 * 26) return std::string{char('A' + k / 26), char('A' + k % 26)};
+        k -= 26 * 26;
+        return std::string{char('A' + k / 676), char('A' + (k / 26) % 26), char('A' + k % 26)};
+    };
+    auto launch = [&](int year, int number, int pieces) {
+        char head[16];
+        std::snprintf(head, sizeof head, "%04d-%03d", year, number);
+        for (int k = 0; k < pieces; ++k) ids.push_back(std::string(head) + letters(k));
+    };
+    for (int year = 1957; year <= 2026; ++year) {
+        int launches = year == 1957 ? 2 : year == 1958 ? 5 : year <= 1960 ? 3 : year >= 2020 ? 6 : 3;
+        if (year == 2025) launches = 260;
+        for (int n = 1; n <= launches; ++n) {
+            int pieces = 1 + (year + n) % 3;
+            if (year == 2025) pieces = n == 1 ? 200 : 1;
+            if (year == 2025 && n == 2) {
+                // Every letter depth: one, two and three piece letters in one launch.
+                for (const char* l : {"A", "AA", "AB", "ABA", "ABB", "B"}) ids.push_back("2025-002" + std::string(l));
+                continue;
+            }
+            launch(year, n, pieces);
+        }
+    }
+    std::sort(ids.begin(), ids.end());
+    return records(ids);
+}
+
+}  // namespace filter_fixture

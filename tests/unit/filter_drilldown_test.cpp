@@ -1,0 +1,174 @@
+// The filter levels driven frame by frame through a generated catalogue: decade, year,
+// launch number and the three piece letters down to one object, and the year rings of
+// the first, a full and the last decade item.
+#include <gtest/gtest.h>
+
+#include "filter_fixture.h"
+
+using namespace filter_fixture;
+
+namespace {
+
+int indexOf(ofApp& app, const std::string& id) {
+    for (size_t i = 0; i < app.sats.size(); ++i)
+        if (app.sats[i].objID == id) return (int)i;
+    return -1;
+}
+
+void expectRingShape(ofApp& app, int L, float firstDeg, float lastDeg) {
+    const std::vector<float>& a = ringAngles(app, L);
+    const std::vector<std::string>& ids = ringIds(app, L);
+    ASSERT_GE(a.size(), 2u) << "ring " << L;
+    EXPECT_EQ(a.size(), ids.size()) << "ring " << L << ": one id per boundary";
+    EXPECT_NEAR(ofRadToDeg(a.front()), firstDeg, 1e-3) << "ring " << L;
+    EXPECT_NEAR(ofRadToDeg(a.back()), lastDeg, 1e-3) << "ring " << L;
+    for (size_t k = 1; k < a.size(); ++k) EXPECT_GT(a[k], a[k - 1]) << "ring " << L << " boundary " << k;
+    for (size_t k = 1; k < ids.size(); ++k) EXPECT_LT(ids[k - 1], ids[k]) << "ring " << L << " id " << k;
+    EXPECT_GE(app.arcs.arcSelected[(size_t)L].size(), a.size()) << "ring " << L << " has a flag per arc";
+}
+
+TEST(FilterDrillDown, FromThe2020sDecadeToOneObject) {
+    AppHarness h;
+    ofApp& app = h.app();
+    loadCatalogue(app, generatedCatalogue());
+    h.step();
+
+    // Eight decade items would not fit seven slots; the data's seven here get a ring of eight boundaries.
+    ASSERT_EQ(app.decadeAngles.size(), 8u);
+    ASSERT_TRUE(drillTo(h, 0, "2025-002A"));
+    EXPECT_EQ(app.numSatsBeforeSelectedDecade, indexOf(app, "2020-001A"));
+    const std::vector<std::string> years = {"2020-001A", "2021-001A", "2022-001A", "2023-001A",
+                                            "2024-001A", "2025-001A", "2026-001A", "2027-001AAA"};
+    EXPECT_EQ(app.firstObjIdYears, years);   // closed at the catalogue's end, unfilled entries removed
+    EXPECT_NEAR(ofRadToDeg(app.yearAngles.back()), 354, 1e-3);
+    EXPECT_EQ(app.yearAngles.size(), years.size());
+
+    // 2025: 260 launch numbers, most of them single objects narrower than a degree.
+    ASSERT_TRUE(drillTo(h, 1, "2025-002A"));
+    EXPECT_EQ(app.numSatsBeforeSelectedYear, indexOf(app, "2025-001A"));
+    EXPECT_EQ(app.numIdCounter, 260);
+    expectRingShape(app, 2, 8, 353);
+
+    ASSERT_TRUE(drillTo(h, 2, "2025-002A"));
+    EXPECT_EQ(app.numSatsBeforeSelectedNumID, indexOf(app, "2025-002A"));
+    EXPECT_EQ(app.numSelectedNumID, 6);
+    EXPECT_EQ(app.firstObjIdLetIds_1, (std::vector<std::string>{"2025-002A", "2025-002B", "2025-003A"}));
+    expectRingShape(app, 3, 9, 352);
+
+    ASSERT_TRUE(drillTo(h, 3, "2025-002A"));
+    EXPECT_EQ(app.numSelectedLetID_1, 5);
+    // The designator without a second letter has an item of its own, the first.
+    EXPECT_EQ(app.firstObjIdLetIds_2,
+              (std::vector<std::string>{"2025-002A", "2025-002AA", "2025-002AB", "2025-002B"}));
+    expectRingShape(app, 4, 12, 349);
+
+    ASSERT_TRUE(drillTo(h, 4, "2025-002AB"));
+    EXPECT_EQ(app.numSatsBeforeSelectedLetID_2, indexOf(app, "2025-002AB"));
+    EXPECT_EQ(app.numSelectedLetID_2, 3);
+    EXPECT_EQ(app.firstObjIdLetIds_3,
+              (std::vector<std::string>{"2025-002AB", "2025-002ABA", "2025-002ABB", "2025-002B"}));
+    expectRingShape(app, 5, 17, 344);
+
+    h.out.clear();
+    ASSERT_TRUE(drillTo(h, 5, "2025-002ABA"));
+    h.step(2);
+    EXPECT_TRUE(app.isNumSatsBeforeSelectedLetIdAllocated_3);
+    EXPECT_EQ(app.numSatsBeforeSelectedLetID_3, indexOf(app, "2025-002ABA"));
+    const auto lines = h.out.lines();
+    EXPECT_EQ(countLine(lines, "isSatSelected = 1"), 1);
+    EXPECT_EQ(countLine(lines, "sats[numSatsBeforeSelectedLetID_3 + 1].objID = 2025-002ABB"), 1);
+    EXPECT_EQ(countLine(lines, "isNumSatsBeforeSelectedLetIdAllocated_3 = 1"), 1);
+}
+
+TEST(FilterDrillDown, YearRingsOfTheFirstFullAndLastDecadeItems) {
+    AppHarness h;
+    ofApp& app = h.app();
+    loadCatalogue(app, generatedCatalogue());
+    h.step();
+
+    // The last decade item first: fewer than ten years.
+    ASSERT_TRUE(drillTo(h, 0, "2021-001A"));
+    EXPECT_EQ(app.firstObjIdYears.size(), 8u);
+    unchoose(h, 0);
+    h.step(2);
+    EXPECT_TRUE(h.out.contains("Decade deselected.\n"));
+    EXPECT_FALSE(app.isSelectedDecadeAllocated);
+    EXPECT_EQ(app.firstObjIdYears, std::vector<std::string>(11, "undefined"));
+    EXPECT_TRUE(app.yearAngles.empty());
+
+    // A full decade: one item per year, the last closed by the next decade's first record.
+    ASSERT_TRUE(drillTo(h, 0, "1995-001A"));
+    ASSERT_EQ(app.firstObjIdYears.size(), 11u);
+    for (int k = 0; k < 10; ++k) EXPECT_EQ(app.firstObjIdYears[(size_t)k], std::to_string(1990 + k) + "-001A");
+    EXPECT_EQ(app.firstObjIdYears[10], "2000-001A");
+    EXPECT_EQ(app.yearAngles.size(), 11u);
+    unchoose(h, 0);
+    h.step(2);
+
+    // The first decade item: 1959 and 1960 join 1958, 1969 joins 1968.
+    ASSERT_TRUE(drillTo(h, 0, "1962-001A"));
+    const std::vector<std::string> first = {"1957-001A", "1958-001A", "1961-001A", "1962-001A",
+                                            "1963-001A", "1964-001A", "1965-001A", "1966-001A",
+                                            "1967-001A", "1968-001A", "1970-001A"};
+    EXPECT_EQ(app.firstObjIdYears, first);
+    EXPECT_EQ(app.yearAngles.size(), 11u);
+    EXPECT_EQ(app.yearCounter, 10);
+
+    // The 1968 item holds 1969 too.
+    ASSERT_TRUE(drillTo(h, 1, "1969-002A"));
+    EXPECT_EQ(app.numSatsBeforeSelectedYear, indexOf(app, "1968-001A"));
+    EXPECT_EQ(app.numSelectedYear, indexOf(app, "1970-001A") - indexOf(app, "1968-001A"));
+}
+
+TEST(FilterDrillDown, DecadeItemsWithFewYearsStillCloseTheirYearRing) {
+    AppHarness h;
+    ofApp& app = h.app();
+    loadCatalogue(app, records({"1995-001A", "1996-001A", "1996-001B", "1999-001A", "2000-001A", "2001-001A",
+                                "2001-002A", "2002-001A"}));
+    h.step();
+    ASSERT_EQ(app.decadeAngles.size(), 3u);
+
+    ASSERT_TRUE(drillTo(h, 0, "1996-001A"));
+    EXPECT_EQ(app.firstObjIdYears, (std::vector<std::string>{"1995-001A", "1996-001A", "1999-001A", "2000-001A"}));
+    EXPECT_EQ(app.yearAngles.size(), 4u);
+    h.out.clear();
+    h.step(5);
+    EXPECT_EQ(app.yearAngles.size(), 4u) << "built once, never appended to again";
+    unchoose(h, 0);
+    h.step(2);
+
+    ASSERT_TRUE(drillTo(h, 0, "2002-001A"));
+    EXPECT_EQ(app.firstObjIdYears,
+              (std::vector<std::string>{"2000-001A", "2001-001A", "2002-001A", "2003-001AAA"}));
+    // The selection's last record is the only one of its year and still gets its item.
+    EXPECT_EQ(app.yearCounter, 3);
+}
+
+TEST(FilterDrillDown, LaunchNumbersOfDifferentYearsInOneYearItemStayApart) {
+    // The 1958 item of the first decade holds 1958, 1959 and 1960: 1958-001 and 1959-001
+    // share their launch number text but are different launches.
+    AppHarness h;
+    ofApp& app = h.app();
+    loadCatalogue(app, records({"1957-001A", "1957-002A", "1958-001A", "1958-001B", "1959-001A", "1959-002A",
+                                "1960-001A", "1961-001A", "1970-001A"}));
+    h.step();
+    ASSERT_TRUE(drillTo(h, 0, "1958-001A"));
+    ASSERT_TRUE(drillTo(h, 1, "1959-001A"));
+    EXPECT_EQ(app.firstObjIdNumIds,
+              (std::vector<std::string>{"1958-001A", "1959-001A", "1959-002A", "1960-001A", "1961-001A"}));
+    EXPECT_EQ(app.numIdAngles.size(), 5u);
+
+    // A launch of one object selects it at once.
+    h.out.clear();
+    ASSERT_TRUE(drillTo(h, 2, "1959-001A"));
+    EXPECT_TRUE(app.isSatSelected);
+    EXPECT_EQ(app.numSelectedNumID, 1);
+    EXPECT_EQ(app.numSatsBeforeSelectedNumID, 4);
+    const auto lines = h.out.lines();
+    EXPECT_EQ(countLine(lines, "isSelectedNumIdAllocated = 1"), 1);
+    EXPECT_EQ(countLine(lines, "isSatSelected = 1"), 1);
+    EXPECT_EQ(countLine(lines, "sats[4].objID = 1959-001A"), 1);
+    EXPECT_EQ(countLine(lines, "numSatsBeforeSelectedNumID = 4"), 1);
+}
+
+}  // namespace
