@@ -1,0 +1,149 @@
+// Single selection: offset counts over designators with missing piece letters, the
+// third-letter ring, one-object selections on the upper rings and the back button.
+#include <gtest/gtest.h>
+
+#include "filter_fixture.h"
+
+using namespace filter_fixture;
+
+namespace {
+
+// Around the launch 1998-067 with the letters A, AA, AB, ABA and B.
+std::vector<Record> missingLetters() {
+    return records({"1990-001A", "1998-001A", "1998-066A", "1998-067A", "1998-067AA", "1998-067AB",
+                    "1998-067ABA", "1998-067B", "1998-068A", "1998-068B", "1999-001A", "2000-001A"});
+}
+
+class FilterSelection : public ::testing::Test {
+protected:
+    void SetUp() override { loadCatalogue(h.app(), missingLetters()); h.step(); }
+    void drillToLaunch() {
+        ASSERT_TRUE(drillTo(h, 0, "1998-067A"));
+        ASSERT_TRUE(drillTo(h, 1, "1998-067A"));
+        ASSERT_TRUE(drillTo(h, 2, "1998-067A"));
+    }
+    // The release of "< GO BACK" as the input handler leaves it.
+    void releaseBack() {
+        h->isReleased_backBtn = true;
+        h->arcs.depth -= 1;
+    }
+    AppHarness h;
+};
+
+TEST_F(FilterSelection, OffsetCountsWithMissingLetters) {
+    ofApp& app = h.app();
+    drillToLaunch();
+    EXPECT_EQ(app.numSatsBeforeSelectedNumID, 3);
+    EXPECT_EQ(app.numSelectedNumID, 5);
+    EXPECT_EQ(app.firstObjIdLetIds_1, (std::vector<std::string>{"1998-067A", "1998-067B", "1998-068A"}));
+
+    ASSERT_TRUE(drillTo(h, 3, "1998-067A"));
+    EXPECT_EQ(app.numSatsBeforeSelectedLetID_1, 3);
+    EXPECT_EQ(app.numSelectedLetID_1, 4);
+    // The empty second letter sorts first and has an item of its own.
+    EXPECT_EQ(app.firstObjIdLetIds_2,
+              (std::vector<std::string>{"1998-067A", "1998-067AA", "1998-067AB", "1998-067B"}));
+    EXPECT_EQ(app.letIdAngles_2.size(), 4u);
+
+    ASSERT_TRUE(drillTo(h, 4, "1998-067AB"));
+    EXPECT_EQ(app.numSatsBeforeSelectedLetID_2, 5);
+    EXPECT_EQ(app.numSelectedLetID_2, 2);
+    EXPECT_EQ(app.firstObjIdLetIds_3, (std::vector<std::string>{"1998-067AB", "1998-067ABA", "1998-067B"}));
+    EXPECT_EQ(app.letIdAngles_3.size(), 3u);
+    EXPECT_NEAR(ofRadToDeg(app.letIdAngles_3[0]), 17, 1e-3);
+    EXPECT_NEAR(ofRadToDeg(app.letIdAngles_3[2]), 344, 1e-3);
+    // The second item starts at the stored angle of its first object.
+    EXPECT_FLOAT_EQ(app.letIdAngles_3[1], (float)app.letIdSatAngles_2[1]);
+
+    // Choosing the item without a third letter selects that designator alone.
+    h.out.clear();
+    ASSERT_TRUE(drillTo(h, 5, "1998-067AB"));
+    // The single selection counts in the frame of the choice and shows the object from the next.
+    EXPECT_TRUE(app.isNumSatsBeforeSelectedLetIdAllocated_3);
+    EXPECT_EQ(app.numSatsBeforeSelectedLetID_3, 5);
+    EXPECT_FALSE(app.isDataAllocated_TLE);
+    h.step();
+    EXPECT_TRUE(app.isDataAllocated_TLE);
+    EXPECT_EQ(h.out.countLine("sats[numSatsBeforeSelectedLetID_3 + 1].objID = 1998-067ABA"), 1);
+}
+
+TEST_F(FilterSelection, RingFiveChooseStepBackChooseAnother) {
+    ofApp& app = h.app();
+    drillToLaunch();
+    ASSERT_TRUE(drillTo(h, 3, "1998-067A"));
+    ASSERT_TRUE(drillTo(h, 4, "1998-067AB"));
+    ASSERT_TRUE(drillTo(h, 5, "1998-067AB"));
+    h.step(2);
+    ASSERT_EQ(app.numSatsBeforeSelectedLetID_3, 5);
+
+    h.out.clear();
+    releaseBack();
+    h.step();
+    EXPECT_FALSE(app.isSatSelected);
+    EXPECT_EQ(h.out.countLine("Sat deselected."), 1);
+    EXPECT_EQ(h.out.countLine("LetID_2 deselected."), 0) << "a ring-5 step back keeps level 4";
+    EXPECT_TRUE(app.areLetIdAnglesAllocated_3) << "ring 5 stays built";
+    h.step();
+
+    ASSERT_TRUE(drillTo(h, 5, "1998-067ABA"));
+    h.step(2);
+    EXPECT_EQ(app.numSatsBeforeSelectedLetID_3, 6) << "the second choice counts afresh";
+}
+
+TEST_F(FilterSelection, LastRecordOfTheCatalogueHasNoRecordAfterIt) {
+    AppHarness last;
+    loadCatalogue(last.app(), records({"1998-001A", "1998-067A", "1998-067AB", "1998-067ABA"}));
+    last.step();
+    ASSERT_TRUE(drillTo(last, 0, "1998-067A"));
+    ASSERT_TRUE(drillTo(last, 1, "1998-067A"));
+    ASSERT_TRUE(drillTo(last, 2, "1998-067A"));
+    ASSERT_TRUE(drillTo(last, 3, "1998-067A"));
+    ASSERT_TRUE(drillTo(last, 4, "1998-067AB"));
+    ASSERT_TRUE(drillTo(last, 5, "1998-067ABA"));
+    last.step(2);
+    EXPECT_EQ(last->numSatsBeforeSelectedLetID_3, 3);
+    EXPECT_EQ(last.out.countLine("sats[numSatsBeforeSelectedLetID_3 + 1].objID = none"), 1);
+}
+
+TEST_F(FilterSelection, BackButtonAfterAOneObjectLaunch) {
+    ofApp& app = h.app();
+    ASSERT_TRUE(drillTo(h, 0, "1998-066A"));
+    ASSERT_TRUE(drillTo(h, 1, "1998-066A"));
+    ASSERT_TRUE(drillTo(h, 2, "1998-066A"));
+    ASSERT_TRUE(app.isSatSelected);
+    h.step(2);
+    EXPECT_EQ(app.numSatsBeforeSelectedNumID, 2);
+
+    // At the medium zoom the step back waits for the zoom back to low orbit.
+    app.kmPerPx = 90;
+    h.step();
+    ASSERT_TRUE(app.zoomState[1]);
+    h.out.clear();
+    releaseBack();
+    app.zoomRequest[0] = true;
+    h.step(1, 500000);   // the zoom tween starts
+    EXPECT_TRUE(app.isSatSelected);
+    EXPECT_EQ(h.out.countLine("Sat deselected."), 0);
+
+    h.step(1, 1000000);   // the zoom tween reaches low orbit; update unclicks the launch item
+    ASSERT_TRUE(app.zoomState[0]);
+    const auto lines = h.out.lines();
+    const auto numId = std::find(lines.begin(), lines.end(), "NumID deselected.");
+    const auto sat = std::find(lines.begin(), lines.end(), "Sat deselected.");
+    ASSERT_NE(numId, lines.end());
+    ASSERT_NE(sat, lines.end());
+    EXPECT_LT(numId, sat);
+    EXPECT_FALSE(app.isSatSelected);
+    EXPECT_FALSE(app.isReleased_backBtn);
+    EXPECT_FALSE(app.isSelectedNumIdAllocated);
+    EXPECT_TRUE(app.isSelectedYearAllocated);
+
+    // The next frame the launch-number block rotates the year's objects again.
+    h.out.clear();
+    h.step();
+    EXPECT_FALSE(app.arcs.levelSelected[2]);
+    EXPECT_TRUE(app.isFirstFilterTweenStarted);
+    EXPECT_FALSE(h.out.contains("deselected."));
+}
+
+}  // namespace
