@@ -41,16 +41,18 @@ void ofPolyline::arc(const ofVec3f& centre, float radiusX, float radiusY, float 
 }
 
 bool ofPolyline::inside(float x, float y) const {
-    // Even-odd rule: count crossings of a ray towards +x with the closed outline.
+    // Even-odd rule: count crossings of a ray towards +x with the closed outline. Edges are
+    // half-open so that a point on an edge shared by two shapes lies in exactly one of them:
+    // for an axis-aligned box that is (left, right] x (top, bottom].
     bool in = false;
     size_t n = points_.size();
     if (n < 3) return false;
     for (size_t i = 0, j = n - 1; i < n; j = i++) {
         const ofVec3f& a = points_[i];
         const ofVec3f& b = points_[j];
-        if ((a.y > y) != (b.y > y)) {
+        if ((a.y < y) != (b.y < y)) {
             float crossX = a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y);
-            if (x < crossX) in = !in;
+            if (x <= crossX) in = !in;
         }
     }
     return in;

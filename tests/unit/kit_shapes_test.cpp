@@ -96,6 +96,11 @@ TEST(PolylineInside, BandsRingArcsAndEvenOdd) {
     const ofPolyline wrapped = ringArc(80, 100, 350, 21);        // 350 .. 20, across 0
     ofPolyline star;                                              // pentagram: its core is outside
     for (int i = 0; i < 5; ++i) star.addVertex(polar(50, -90 + i * 144));
+    ofPolyline box, neighbour;
+    for (const ofVec3f& p : {ofVec3f(20, 300), ofVec3f(40, 300), ofVec3f(40, 320), ofVec3f(20, 320)}) {
+        box.addVertex(p);
+        neighbour.addVertex(p + ofVec3f(20, 0));
+    }
 
     const struct {
         const char* name;
@@ -119,6 +124,12 @@ TEST(PolylineInside, BandsRingArcsAndEvenOdd) {
         {"wrapped sector at 180", &wrapped, polar(90, 180), false},
         {"star point", &star, polar(40, -90), true},
         {"star core, crossed twice", &star, {0, 0}, false},
+        // Edges are half-open: (left, right] x (top, bottom], so neighbours never share a point.
+        {"box left edge", &box, {20, 310}, false},
+        {"box right edge", &box, {40, 310}, true},
+        {"box top edge", &box, {30, 300}, false},
+        {"box bottom edge", &box, {30, 320}, true},
+        {"neighbour's left edge is this box's right edge", &neighbour, {40, 310}, false},
     };
     for (const auto& c : cases) EXPECT_EQ(c.shape->inside(c.point), c.inside) << c.name;
     EXPECT_FALSE(ofPolyline().inside(0, 0));
