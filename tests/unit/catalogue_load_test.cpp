@@ -1,0 +1,305 @@
+// The catalogue load and the record pass: the keep test, malformed documents, the
+// angles of the records, the decade ring and its end id.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app_harness.h"
+#include "catalogue_support.h"
+
+namespace {
+
+Json::Value parsed(const std::string& text) {
+    ofxJSONElement v;
+    EXPECT_TRUE(v.parse(text)) << text;
+    return v;
+}
+
+void writeFile(const std::string& name, const std::string& text) {
+    std::ofstream(name, std::ios::binary) << text;
+}
+
+AppHarness::Options quietOptions() {
+    AppHarness::Options o;
+    o.dataRoot = "";   // no fonts or images needed here
+    return o;
+}
+
+TEST(CatalogueKeepTest, CommentAndApogeeDecide) {
+    const std::pair<const char*, bool> cases[] = {
+        {R"({"COMMENT":null,"APOGEE":"420"})", true},
+        {R"({"COMMENT":"","APOGEE":"420"})", true},
+        {R"({"APOGEE":"420"})", true},                                  // no comment member
+        {R"({"COMMENT":"DOCKED TO ISS","APOGEE":"420"})", true},
+        {R"({"COMMENT":"DOCKED TO","APOGEE":"420"})", true},
+        {R"({"COMMENT":"DOCKED T","APOGEE":"420"})", false},            // shorter than the nine characters
+        {R"({"COMMENT":"docked to ISS","APOGEE":"420"})", false},
+        {R"({"COMMENT":"ATTACHED TO ISS","APOGEE":"420"})", false},
+        {R"({"COMMENT":null,"APOGEE":"0"})", false},
+        {R"({"COMMENT":null,"APOGEE":"-3"})", false},
+        {R"({"COMMENT":null,"APOGEE":null})", false},
+        {R"({"COMMENT":null,"APOGEE":"n/a"})", false},                  // not a number reads as 0
+        {R"({"COMMENT":null,"APOGEE":"0.5"})", true},
+        {R"({"COMMENT":null,"APOGEE":35786})", true},                   // a number, not a string
+        {R"({"COMMENT":null,"APOGEE":["420"]})", false},                // an array reads as no text
+        {R"({"COMMENT":{"x":1},"APOGEE":"420"})", true},                // an object comment reads as empty
+        {R"(["COMMENT","APOGEE"])", false},                             // an entry that is not an object
+        {R"("1998-067A")", false},
+        {R"(null)", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        EXPECT_EQ(catalogue::passesKeepTest(parsed(c.first)), c.second);
+    }
+}
+
+TEST(CatalogueEndId, YearAfterTheLastRecordWithItsCarry) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"2016-050A", "2017-001AAA"},
+        {"2019-123ABC", "2020-001AAA"},   // a year ending in 9 gives the next decade
+        {"1999-001A", "2000-001AAA"},
+        {"2025-315B", "2026-001AAA"},
+        {"19", "0020-001AAA"},            // a short id reads what it has
+        {"", "0001-001AAA"},
+        {"ABCD-001A", "0001-001AAA"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(catalogue::endIdAfter(c.first), c.second) << c.first;
+}
+
+// Malformed documents load what they can, report themselves on the error log and
+// never end the program; the start screen still gets its data-ready flags.
+TEST(CatalogueLoad, MalformedDocumentsLoadWhatTheyCan) {
+    const std::string goodTle = R"([{"OBJECT_ID":"1998-067A","ECCENTRICITY":"0.0004"}])";
+    const std::string oneKept = R"([{"OBJECT_ID":"1998-067A","APOGEE":"420","PERIGEE":"415","COMMENT":null}])";
+    struct Case {
+        const char* name;
+        const char* satcat;   // nullptr: no file
+        std::string tle;
+        bool satcatError, tleError;
+        int entries, kept, tleEntries;
+    };
+    const Case cases[] = {
+        {"html page", "<!DOCTYPE html><html><body>Service unavailable</body></html>", goodTle, true, false, 0, 0, 1},
+        {"empty file", "", goodTle, true, false, 0, 0, 1},
+        {"root is an error object", R"({"error":"Query failed"})", goodTle, true, false, 0, 0, 1},
+        {"single-command text", "Single command deprecated. See API help for cookie use.", goodTle, true, false, 0, 0, 1},
+        {"truncated array",
+         R"([{"OBJECT_ID":"1990-001A","APOGEE":"500","COMMENT":""},{"OBJECT_ID":"1991-0)", goodTle, true, false,
+         -1, 1, 1},
+        {"entries of every type", R"([1, "x", null, true, [], {}, {"OBJECT_ID":"1999-001A","APOGEE":"400"}])", goodTle,
+         false, false, 7, 1, 1},
+        {"element sets not an array", oneKept.c_str(), R"({"error":"no"})", false, true, 1, 1, 0},
+        {"element sets truncated", oneKept.c_str(), R"([{"OBJECT_ID":"1998-)", false, true, 1, 1, -1},
+        {"both empty arrays", "[]", "[]", false, false, 0, 0, 0},
+        {"no files at all", nullptr, "", true, true, 0, 0, 0},
+        {"no entry kept",
+         R"([{"OBJECT_ID":"2000-001A","APOGEE":"400","COMMENT":"DEBRIS"},{"OBJECT_ID":"2000-002A","APOGEE":"0"}])",
+         goodTle, false, false, 2, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppHarness h(quietOptions());
+        if (c.satcat) {
+            writeFile("spaceTrackQuery_SATCAT.json", c.satcat);
+            writeFile("spaceTrackQuery_TLE.json", c.tle);
+        }
+        h->startScreen.isDownloadRequested = true;
+        h->startScreen.isDownloading = true;
+        h->resetupDownloadVarsOnce = true;
+
+        testing::internal::CaptureStderr();
+        h->loadDownloadedDocuments();
+        const std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(errors.find("Failed to parse JSON in SATCAT file.") != std::string::npos, c.satcatError) << errors;
+        EXPECT_EQ(errors.find("Failed to parse JSON in TLE file.") != std::string::npos, c.tleError) << errors;
+        if (c.satcatError) {
+            EXPECT_NE(errors.find("ofApp::setup"), std::string::npos) << errors;
+        }
+
+        if (c.entries >= 0) EXPECT_EQ(h->numEntries_SATCAT, c.entries);
+        EXPECT_EQ(h->numResults_SATCAT, c.kept);
+        if (c.tleEntries >= 0) EXPECT_EQ(h->numResults_TLE, c.tleEntries);
+        EXPECT_EQ(h->sats.size(), (size_t)c.kept);
+        EXPECT_DOUBLE_EQ(h->angleIncrementation, TWO_PI / (c.kept + 1));
+        EXPECT_TRUE(h->areVarsInitiated);
+        EXPECT_FALSE(h->resetupDownloadVarsOnce);
+        EXPECT_FALSE(h->startScreen.isDownloadRequested);
+        EXPECT_FALSE(h->startScreen.isDownloading);
+        EXPECT_TRUE(h->startScreen.isDataReady);
+        EXPECT_EQ(h->timeDataFetched_date.size(), 10u);
+        EXPECT_EQ(h->timeDataFetched_time.size(), 8u);
+
+        // The record pass, as the first main-view frame runs it.
+        h->fillSatelliteRecords();
+        EXPECT_TRUE(h->isSatDataAllocated);
+        if (c.kept == 0) {
+            EXPECT_TRUE(h->firstObjIdDecades.empty());
+            EXPECT_TRUE(h->decadeAngles.empty());
+        } else {
+            EXPECT_EQ(h->firstObjIdDecades.size(), 2u);   // one item and its end
+            EXPECT_NE(h->sats.back().objID, "undefined");
+        }
+    }
+}
+
+TEST(CatalogueLoad, MembersOfEveryTypeFillTheRecordAsText) {
+    AppHarness h(quietOptions());
+    h->json_SATCAT = parsed(R"([{"OBJECT_ID":["1999-001A"],"APOGEE":700,"PERIGEE":null,"COMMENT":{"a":1},
+        "OBJECT_NAME":123,"COUNTRY":true,"SITE":[1],"LAUNCH":null,"OBJECT_TYPE":"PAYLOAD"},
+        {"OBJECT_ID":"2001-002AB","APOGEE":"35790.5","PERIGEE":"35780","COMMENT":"DOCKED TO X",
+        "OBJECT_NAME":"SAT","COUNTRY":"US","SITE":"AFETR","LAUNCH":"2001-01-02","OBJECT_TYPE":"DEBRIS"}])");
+    h->setUpLoadedData();
+    h->fillSatelliteRecords();
+    ASSERT_EQ(h->sats.size(), 2u);
+    const Satellite& odd = h->sats[0];
+    EXPECT_EQ(odd.apogee, 700);
+    EXPECT_EQ(odd.perigee, 0);
+    EXPECT_EQ(odd.objID, "");
+    EXPECT_EQ(odd.objName, "123");
+    EXPECT_EQ(odd.country, "true");
+    EXPECT_EQ(odd.launchSite, "");
+    EXPECT_EQ(odd.launchDate, "");
+    EXPECT_EQ(odd.objType, "PAYLOAD");
+    EXPECT_EQ(odd.launchYear, 0);
+    const Satellite& s = h->sats[1];
+    EXPECT_EQ(s.apogee, 35790.5);
+    EXPECT_EQ(s.perigee, 35780);
+    EXPECT_EQ(s.objID, "2001-002AB");
+    EXPECT_EQ(s.objName, "SAT");
+    EXPECT_EQ(s.country, "US");
+    EXPECT_EQ(s.launchSite, "AFETR");
+    EXPECT_EQ(s.launchDate, "2001-01-02");
+    EXPECT_EQ(s.objType, "DEBRIS");
+    // The keys are parsed once, here.
+    EXPECT_EQ(s.launchYear, 2001);
+    EXPECT_EQ(s.launchNumber, 2);
+    EXPECT_EQ(s.pieceLetters[0], 'A');
+    EXPECT_EQ(s.pieceLetters[1], 'B');
+    // The end id comes from the last kept record.
+    EXPECT_EQ(h->firstObjIdDecades.back(), "2002-001AAA");
+}
+
+// A catalogue of `perYear` records for each year, in order, all kept.
+Json::Value catalogueOf(const std::vector<std::pair<int, int>>& perYear) {
+    Json::Value doc(Json::arrayValue);
+    for (const auto& [year, count] : perYear) {
+        for (int n = 1; n <= count; ++n) {
+            char id[16];
+            std::snprintf(id, sizeof id, "%04d-%03dA", year, n);
+            Json::Value e(Json::objectValue);
+            e["OBJECT_ID"] = id;
+            e["APOGEE"] = "500";
+            e["PERIGEE"] = "400";
+            e["COMMENT"] = Json::Value();
+            doc.append(e);
+        }
+    }
+    return doc;
+}
+
+TEST(CatalogueLoad, AnglesOfTwentyThousandRecords) {
+    AppHarness h(quietOptions());
+    h->json_SATCAT = catalogueOf({{1990, 10000}, {1991, 10000}});
+    h->setUpLoadedData();
+    ASSERT_EQ(h->numResults_SATCAT, 20000);
+    const double inc = TWO_PI / 20001;
+    EXPECT_DOUBLE_EQ(h->angleIncrementation, inc);
+    ASSERT_EQ(h->satAngles.size(), 20000u);
+    EXPECT_DOUBLE_EQ(h->satAngles[0], 3 * HALF_PI);   // record 0 at the top
+    for (size_t i : {1u, 4999u, 5000u, 5001u, 12345u, 19999u}) {
+        double expected = 3 * HALF_PI + i * inc;
+        if (expected >= TWO_PI) expected -= TWO_PI;
+        EXPECT_NEAR(h->satAngles[i], expected, 1e-12) << i;
+    }
+    for (double a : h->satAngles) ASSERT_TRUE(a >= 0 && a < TWO_PI) << a;
+    // Record 19999, the last, lies one free step before the top.
+    EXPECT_NEAR(h->satAngles[19999], 3 * HALF_PI - 2 * inc, 1e-9);
+    EXPECT_TRUE(h.out.contains("numResults_SATCAT = 20000\n"));
+    EXPECT_TRUE(h.out.contains("angleIncrementation = 0.000314144\n"));
+}
+
+struct DecadeCase {
+    const char* name;
+    std::vector<std::pair<int, int>> perYear;
+    std::vector<std::string> ids;   // expected first ids of the items, then the end id
+};
+
+TEST(CatalogueDecades, OneItemPerDecadeOfTheDataAndAnEndSlot) {
+    std::vector<std::pair<int, int>> today = {{1958, 3}, {1959, 5}};
+    for (int y = 1960; y <= 2019; ++y) today.push_back({y, 40});
+    for (int y = 2020; y <= 2025; ++y) today.push_back({y, 260});
+    const DecadeCase cases[] = {
+        // The few 1950s objects lie inside the first item's lead and open the 1960s item;
+        // the 2020s get their own item instead of overwriting the 2010s.
+        {"today's catalogue", today,
+         {"1958-001A", "1970-001A", "1980-001A", "1990-001A", "2000-001A", "2010-001A", "2020-001A", "2026-001AAA"}},
+        {"a 1950s decade wider than the lead", {{1957, 100}, {1958, 100}, {1960, 50}, {1970, 50}},
+         {"1957-001A", "1960-001A", "1970-001A", "1971-001AAA"}},
+        {"starting in 1961", {{1961, 50}, {1969, 50}, {1970, 50}, {1979, 50}},
+         {"1961-001A", "1970-001A", "1980-001AAA"}},
+        {"a missing decade", {{1975, 100}, {1999, 100}, {2001, 100}},
+         {"1975-001A", "1999-001A", "2001-001A", "2002-001AAA"}},
+        {"one decade", {{2011, 30}, {2019, 30}}, {"2011-001A", "2020-001AAA"}},
+    };
+    for (const DecadeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppHarness h(quietOptions());
+        h->json_SATCAT = catalogueOf(c.perYear);
+        h->setUpLoadedData();
+        h->fillSatelliteRecords();
+        EXPECT_EQ(h->firstObjIdDecades, c.ids);
+        ASSERT_EQ(h->decadeAngles.size(), c.ids.size());
+        EXPECT_EQ(h->decadeCounter, (int)c.ids.size() - 1);
+
+        // Item 1 starts 6 degrees past the first record; every other item at its first
+        // record; the end slot 5 degrees before the top.
+        EXPECT_FLOAT_EQ(h->decadeAngles[0], (float)h->satAngles[0] + ofDegToRad(6));
+        for (size_t i = 1; i + 1 < c.ids.size(); ++i) {
+            size_t k = 0;
+            while (h->sats[k].objID != c.ids[i]) ++k;
+            EXPECT_FLOAT_EQ(h->decadeAngles[i], (float)h->satAngles[k]) << c.ids[i];
+        }
+        EXPECT_FLOAT_EQ(h->decadeAngles.back(), (float)(3 * HALF_PI) - ofDegToRad(5));
+        // The ring widget holds a flag for every item.
+        EXPECT_GE(h->arcs.arcSelected[0].size(), c.ids.size());
+        EXPECT_GE(h->arcs.arcHovered[0].size(), c.ids.size());
+        EXPECT_TRUE(h.out.contains("firstObjIdDecades[" + std::to_string(c.ids.size() - 1) + "] = " + c.ids.back()));
+    }
+}
+
+TEST(CatalogueDecades, EndIdComesFromTheLastKeptRecordWhenTheLastEntryIsLeftOut) {
+    AppHarness h(quietOptions());
+    h->json_SATCAT = parsed(R"([
+        {"OBJECT_ID":"2018-001A","APOGEE":"500"},
+        {"OBJECT_ID":"2019-007C","APOGEE":"500"},
+        {"OBJECT_ID":"2023-100A","APOGEE":"500","COMMENT":"DEBRIS OF A TEST"},
+        {"OBJECT_ID":"2024-001A","APOGEE":null}])");
+    h->setUpLoadedData();
+    ASSERT_EQ(h->numEntries_SATCAT, 4);
+    ASSERT_EQ(h->numResults_SATCAT, 2);
+    h->fillSatelliteRecords();
+    EXPECT_EQ(h->firstObjIdDecades, (std::vector<std::string>{"2018-001A", "2020-001AAA"}));
+    EXPECT_TRUE(h.out.contains("numResults = 2\n"));
+    EXPECT_TRUE(h.out.contains("Satellite data allocated internally. No longer reading from JSON file. \n"));
+}
+
+// A new load replaces the records and the ring built from the old ones.
+TEST(CatalogueDecades, ALaterLoadStartsTheRingAfresh) {
+    AppHarness h(quietOptions());
+    h->json_SATCAT = catalogueOf({{1975, 100}, {1985, 100}, {1995, 100}});
+    h->setUpLoadedData();
+    h->fillSatelliteRecords();
+    ASSERT_EQ(h->firstObjIdDecades.size(), 4u);
+    h->json_SATCAT = catalogueOf({{2015, 50}});
+    h->setUpLoadedData();
+    EXPECT_FALSE(h->isSatDataAllocated);
+    h->fillSatelliteRecords();
+    EXPECT_EQ(h->firstObjIdDecades, (std::vector<std::string>{"2015-001A", "2016-001AAA"}));
+    EXPECT_EQ(h->sats.size(), 50u);
+}
+
+}  // namespace

@@ -1,0 +1,652 @@
+// The download step: the login form, the service address setting, curl's command
+// line, the reading of a finished child, the progress table, and whole downloads
+// against the local stand-in of the web service (started here on a free port with
+// a test certificate authority made for the run).
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app_harness.h"
+#include "download_support.h"
+
+namespace {
+
+using namespace download;
+
+// ---------------------------------------------------------------- the pieces
+
+TEST(DownloadForm, ValuesAreSentWholeAndEncoded) {
+    struct Case {
+        const char* email;
+        const char* password;
+        const char* body;
+    };
+    const Case cases[] = {
+        {"a@b.c", "secret", "identity=a%40b.c&password=secret"},
+        // The characters that would cut or change a form field.
+        {"x+y@z.org", "p&ss=w+rd%41", "identity=x%2By%40z.org&password=p%26ss%3Dw%2Brd%2541"},
+        // Longer than the old 20 and 16 character cuts: nothing is dropped.
+        {"first.second.third@example.org", "0123456789abcdefXYZ!",
+         "identity=first.second.third%40example.org&password=0123456789abcdefXYZ%21"},
+        {"u@h", "two words", "identity=u%40h&password=two%20words"},
+        {"u@h", "caf\xC3\xA9~-._", "identity=u%40h&password=caf%C3%A9~-._"},
+        {"", "", "identity=&password="},
+    };
+    for (const Case& c : cases) EXPECT_EQ(loginFormBody(c.email, c.password), c.body) << c.password;
+}
+
+TEST(DownloadServiceAddress, OnlyHttpsAddressesWithAHost) {
+    struct Case {
+        const char* setting;
+        const char* base;   // nullptr: refused
+    };
+    const Case cases[] = {
+        {nullptr, "https://www.space-track.org"},
+        {"", "https://www.space-track.org"},
+        {"https://127.0.0.1:8443", "https://127.0.0.1:8443"},
+        {"https://example.org/", "https://example.org"},
+        {"https://example.org/prefix//", "https://example.org/prefix"},
+        {"HTTPS://Example.org", "https://Example.org"},
+        {"http://www.space-track.org", nullptr},
+        {"ftp://example.org", nullptr},
+        {"www.space-track.org", nullptr},
+        {"https://", nullptr},
+        {"https:///path", nullptr},
+        {"https://user:pw@example.org", nullptr},
+        {"https://example.org/a b", nullptr},
+        {"https://example.org/?x=1", nullptr},
+        {"https://exa\nmple.org", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting ? c.setting : "(unset)");
+        const ServiceAddress a = serviceAddressFromSetting(c.setting);
+        EXPECT_EQ(a.ok, c.base != nullptr);
+        if (c.base) {
+            EXPECT_EQ(a.base, c.base);
+        } else {
+            EXPECT_NE(a.error.find("SPACETRACK_URL"), std::string::npos) << a.error;
+            EXPECT_EQ(a.error.find('\n'), std::string::npos);
+        }
+    }
+}
+
+TEST(DownloadCurlArguments, LoginThenQueryWithTheBodyOnStandardInput) {
+    const std::vector<std::string> args =
+        curlArguments("https://h.example", kTleQueryPath, "/w/cookies.txt", "/w/TLE.json.login");
+    ASSERT_GE(args.size(), 3u);
+    EXPECT_EQ(args[0], "curl");
+    EXPECT_EQ(args[1], "-q");   // before anything else: no curlrc can add options
+    auto at = [&](const std::string& a) { return std::find(args.begin(), args.end(), a) - args.begin(); };
+    const long next = at("--next");
+    const long login = at("https://h.example/ajaxauth/login");
+    const long query = at("https://h.example/basicspacedata/query/class/gp/EPOCH/%3Enow-30/orderby/OBJECT_ID/format/json");
+    ASSERT_LT(next, (long)args.size());
+    EXPECT_LT(login, next);
+    EXPECT_GT(query, next);
+    EXPECT_EQ(query, (long)args.size() - 1);
+    // The form comes from standard input; the login reply goes to its own file.
+    const long data = at("--data-binary");
+    ASSERT_LT(data + 1, next);
+    EXPECT_EQ(args[(size_t)data + 1], "@-");
+    const long out = at("-o");
+    ASSERT_LT(out + 1, next);
+    EXPECT_EQ(args[(size_t)out + 1], "/w/TLE.json.login");
+    // HTTP errors of the query fail the child; cookies are read and written by both parts.
+    EXPECT_GT(at("--fail"), next);
+    int jars = 0;
+    for (size_t i = 0; i + 1 < args.size(); ++i)
+        if ((args[i] == "-c" || args[i] == "-b") && args[i + 1] == "/w/cookies.txt") ++jars;
+    EXPECT_EQ(jars, 4);
+    for (const std::string& a : args) {
+        EXPECT_NE(a, "-k");
+        EXPECT_NE(a, "--insecure");
+        EXPECT_EQ(a.find("password"), std::string::npos) << a;
+        EXPECT_EQ(a.find("identity"), std::string::npos) << a;
+    }
+}
+
+TEST(DownloadChildResult, EachEndGetsItsOwnReason) {
+    auto exited = [](int code) { return code << 8; };
+    struct Case {
+        int status;
+        const char* tail;
+        const char* reason;   // a part of the line; "" for success
+    };
+    const Case cases[] = {
+        {exited(0), "", ""},
+        {exited(kExitCurlNotStarted), "", "curl was not found"},
+        {exited(kExitCannotCreateOutput), "", "Could not create the download file"},
+        {exited(7), "curl: (7) Failed to connect", "Could not connect to the service"},
+        {exited(6), "", "host"},
+        {exited(60), "", "certificate is not trusted"},
+        {exited(22), "\r100 ...\ncurl: (22) The requested URL returned error: 500\n", "HTTP error 500"},
+        {exited(22), "curl: (22) The requested URL returned error: 429", "too many requests"},
+        {exited(22), "", "HTTP error"},
+        {exited(28), "", "in time"},
+        {exited(56), "", "broke off"},
+        {exited(77), "", "CURL_CA_BUNDLE"},
+        {exited(99), "", "exit status 99"},
+        {SIGKILL, "", "signal 9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        const std::string reason = describeChildFailure(c.status, c.tail);
+        if (*c.reason == 0) EXPECT_EQ(reason, "");
+        else EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+        EXPECT_EQ(reason.find('\n'), std::string::npos);
+    }
+}
+
+TEST(DownloadChildResult, RefusedLoginAndJsonArrayDetection) {
+    EXPECT_TRUE(isRefusedLogin(R"({"Login":"Failed"})"));
+    EXPECT_TRUE(isRefusedLogin("{ \"Login\" : \"Failed\" }\n"));
+    EXPECT_FALSE(isRefusedLogin(""));
+    EXPECT_FALSE(isRefusedLogin("\"\""));
+    EXPECT_FALSE(isRefusedLogin("[]"));
+    EXPECT_FALSE(isRefusedLogin(R"({"Login":"Success"})"));
+
+    EXPECT_TRUE(looksLikeJsonArray("[{\"OBJECT_ID\":"));
+    EXPECT_TRUE(looksLikeJsonArray(" \n\t[]"));
+    EXPECT_TRUE(looksLikeJsonArray("\xEF\xBB\xBF[]"));
+    EXPECT_FALSE(looksLikeJsonArray(""));
+    EXPECT_FALSE(looksLikeJsonArray("{\"error\":\"x\"}"));
+    EXPECT_FALSE(looksLikeJsonArray("Single command deprecated. See API help for cookie use."));
+    EXPECT_FALSE(looksLikeJsonArray("<!DOCTYPE html>"));
+}
+
+TEST(DownloadSignal, FirstExitMarksTheCatalogueTheNextTheElementSets) {
+    isJsonMade_satcat = false;
+    isJsonMade_tle = false;
+    sigchldHandler(SIGUSR1);
+    EXPECT_FALSE(isJsonMade_satcat);
+    sigchldHandler(SIGCHLD);
+    EXPECT_TRUE(isJsonMade_satcat);
+    EXPECT_FALSE(isJsonMade_tle);
+    sigchldHandler(SIGCHLD);
+    EXPECT_TRUE(isJsonMade_tle);
+    isJsonMade_satcat = false;
+    isJsonMade_tle = false;
+
+    ASSERT_TRUE(installSigchldHandler());
+    struct sigaction now;
+    ASSERT_EQ(sigaction(SIGCHLD, nullptr, &now), 0);
+    EXPECT_EQ(now.sa_handler, &sigchldHandler);
+    EXPECT_TRUE(now.sa_flags & SA_NOCLDSTOP);
+}
+
+// ---------------------------------------------------------------- the progress table
+
+// What curl 7.88 wrote to its standard error for a login post followed (--next) by
+// a throttled catalogue query: two meters, each with its two header lines.
+const std::string kMeter =
+    "  % Total    % Received % Xferd  Average Speed   Time    Time     Time  Current\n"
+    "                                 Dload  Upload   Total   Spent    Left  Speed\n"
+    "\r  0     0    0     0    0     0      0      0 --:--:-- --:--:-- --:--:--     0"
+    "\r100    28    0     0  100    28      0    546 --:--:-- --:--:-- --:--:--   549\n"
+    "  % Total    % Received % Xferd  Average Speed   Time    Time     Time  Current\n"
+    "                                 Dload  Upload   Total   Spent    Left  Speed\n"
+    "\r  0     0    0     0    0     0      0      0 --:--:-- --:--:-- --:--:--     0"
+    "\r  5  291k    5 16000    0     0   149k      0  0:00:01 --:--:--  0:00:01  148k"
+    "\r 32  291k   32 96000    0     0  86992      0  0:00:03  0:00:01  0:00:02 86956"
+    "\r 58  291k   58  171k    0     0  83670      0  0:00:03  0:00:02  0:00:01 83650"
+    "\r 85  291k   85  250k    0     0  82512      0  0:00:03  0:00:03 --:--:-- 82500"
+    "\r100  291k  100  291k    0     0  80738      0  0:00:03  0:00:03 --:--:-- 80723\n";
+const std::string kLastMeterLine =
+    "100  291k  100  291k    0     0  80738      0  0:00:03  0:00:03 --:--:-- 80723";
+
+void feed(ofApp& app, const std::string& bytes) {
+    for (char c : bytes) app.takeProgressByte(c);
+}
+
+AppHarness::Options quietOptions() {
+    AppHarness::Options o;
+    o.dataRoot = "";
+    return o;
+}
+
+TEST(DownloadProgress, FirstDownloadSkipsTheHeaderLaterOnesStoreIt) {
+    AppHarness h(quietOptions());
+    ASSERT_EQ(h->progressRowLength, 79);
+    ASSERT_EQ(h->loadingProgressTxt_rows.size(), 1u);
+    const std::string blank(79, '_');
+    EXPECT_EQ(h->progressNewestColumn, 0);   // a newest cell before any byte, never -1
+    EXPECT_EQ(h->progressNewestRow, 0);
+
+    // The two header lines of the run's first download are not stored.
+    const size_t headerBytes = kMeter.find('\r');
+    ASSERT_EQ(headerBytes, 158u);
+    feed(h.app(), kMeter.substr(0, headerBytes));
+    EXPECT_TRUE(h->isProgressCaptured);
+    EXPECT_EQ(h->loadingProgressTxt_rows[0], blank);
+
+    // The first stored byte lands in row 0, column 0.
+    feed(h.app(), kMeter.substr(headerBytes, 1));
+    EXPECT_EQ(h->loadingProgressTxt_rows[0][0], '\r');
+    EXPECT_EQ(h->progressNewestColumn, 0);
+
+    // Each meter line overwrites the row, aligned under the column labels.
+    feed(h.app(), kMeter.substr(headerBytes + 1));
+    EXPECT_EQ(h->loadingProgressTxt_rows[0].size(), 79u);
+    EXPECT_EQ(h->loadingProgressTxt_rows[0].substr(1), kLastMeterLine);
+    EXPECT_EQ(h->progressByte, '3');
+    EXPECT_GE(h->progressNewestColumn, 0);
+    EXPECT_LT(h->progressNewestColumn, 79);
+
+    // The next download of the run stores its header lines as ordinary rows.
+    const std::string header1 = kMeter.substr(0, kMeter.find('\n'));
+    feed(h.app(), header1.substr(0, 78));
+    EXPECT_EQ(h->loadingProgressTxt_rows[0].substr(1), header1.substr(0, 78));
+    feed(h.app(), kMeter.substr(78));
+    EXPECT_EQ(h->loadingProgressTxt_rows[0].substr(1), kLastMeterLine);
+}
+
+TEST(DownloadProgress, ALineWithoutBreaksWrapsAfterSeventyNineBytes) {
+    AppHarness h(quietOptions());
+    h->isProgressCaptured = true;
+    feed(h.app(), std::string(79, 'a'));
+    EXPECT_EQ(h->progressColumn, 79);
+    feed(h.app(), "b");
+    EXPECT_EQ(h->loadingProgressTxt_rows[0][0], 'b');
+    EXPECT_EQ(h->loadingProgressTxt_rows[0][1], 'a');
+    EXPECT_EQ(h->progressRow, 0);
+    EXPECT_EQ(h->progressNewestColumn, 0);
+}
+
+TEST(DownloadProgress, TableDrawsSeventyNineCellsAndTheNewestInTheHighlight) {
+    AppHarness h;
+    feed(h.app(), kMeter);
+    h.clearRecords();
+    h->drawProgressTable();
+    const auto rects = h.renderer().ofKind(ofDrawRecord::Rectangle);
+    ASSERT_EQ(rects.size(), 79u);
+    const int w = h->progressCellWidth, ch = h->progressCellHeight;
+    for (int t : {0, 1, 40, 78}) {
+        EXPECT_FLOAT_EQ(rects[(size_t)t]->points[0].x, (float)((w + 1) * t + 50));
+        EXPECT_FLOAT_EQ(rects[(size_t)t]->points[0].y, (float)(50 - ch - 10));
+        EXPECT_EQ(rects[(size_t)t]->color, h->palette[4]);
+    }
+    const auto texts = h.renderer().ofKind(ofDrawRecord::Text);
+    if (texts.empty()) GTEST_SKIP() << "fonts not prepared (scripts/prepare-data.sh)";
+    for (const std::string& label : h->progressColumnLabels) EXPECT_TRUE(h.renderer().hasText(label)) << label;
+    // No control character is drawn; the newest printable cell is drawn last, highlighted.
+    for (const auto* t : texts)
+        for (char c : t->text) EXPECT_GE((unsigned char)c, 0x20u);
+    h.clearRecords();
+    feed(h.app(), "\r42");
+    h->drawProgressTable();
+    const auto after = h.renderer().ofKind(ofDrawRecord::Text);
+    ASSERT_FALSE(after.empty());
+    EXPECT_EQ(after.back()->text, "2");
+    EXPECT_EQ(after.back()->color, h->palette[0]);
+}
+
+// ---------------------------------------------------------------- against the stand-in
+
+std::string makeTempDir() {
+    std::string pattern = "/tmp/lumora-download-XXXXXX";
+    if (!mkdtemp(&pattern[0])) throw std::runtime_error("mkdtemp");
+    return pattern;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+bool exists(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+// One stand-in process; its first line on standard output is "PORT <n>".
+class StandIn {
+public:
+    StandIn(const std::string& dir, const std::string& name, const std::vector<std::string>& extra) {
+        const std::string portFile = dir + "/" + name + ".out";
+        std::vector<std::string> args = {"python3", std::string(LUMORA_SOURCE_DIR) + "/tools/standin_service.py",
+                                         "--port", "0", "--cert", dir + "/server.pem", "--key", dir + "/server.key",
+                                         "--credentials", dir + "/service_credentials.json",
+                                         "--satcat", dir + "/satcat.json", "--gp", dir + "/gp.json",
+                                         "--rate-per-minute", "100000", "--rate-per-hour", "1000000",
+                                         "--log", dir + "/" + name + ".log"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(&a[0]);
+        argv.push_back(nullptr);
+        pid_ = fork();
+        if (pid_ == 0) {
+            const int out = open(portFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(out, 1);
+            execvp("python3", argv.data());
+            _exit(127);
+        }
+        for (int i = 0; i < 200 && port_ == 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            const std::string text = readFile(portFile);
+            if (text.rfind("PORT ", 0) == 0 && text.find('\n') != std::string::npos) port_ = std::atoi(text.c_str() + 5);
+        }
+    }
+    ~StandIn() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    int port() const { return port_; }
+    std::string url() const { return "https://127.0.0.1:" + std::to_string(port_); }
+
+private:
+    pid_t pid_ = -1;
+    int port_ = 0;
+};
+
+// A port on which nothing listens.
+int closedPort() {
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(s, (sockaddr*)&a, sizeof a);
+    socklen_t n = sizeof a;
+    getsockname(s, (sockaddr*)&a, &n);
+    close(s);
+    return ntohs(a.sin_port);
+}
+
+// Sets an environment variable for a scope and puts the old value back.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) {
+            had_ = true;
+            old_ = old;
+        }
+        if (value) setenv(name, value, 1);
+        else unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (had_) setenv(name_.c_str(), old_.c_str(), 1);
+        else unsetenv(name_.c_str());
+    }
+
+private:
+    std::string name_, old_;
+    bool had_ = false;
+};
+
+const char* kEmail = "orbit.watcher.with.a.long.name@example.org";   // over 20 characters
+const char* kPassword = "p&ss=w+rd%20 with spaces!";                   // over 16, every form character
+const char* kCatalogue =
+    R"j([{"OBJECT_ID":"1958-002B","OBJECT_NAME":"VANGUARD 1","APOGEE":"3832","PERIGEE":"650","COMMENT":null},)j"
+    R"j({"OBJECT_ID":"1998-067A","OBJECT_NAME":"ISS (ZARYA)","APOGEE":"422","PERIGEE":"415","COMMENT":null},)j"
+    R"j({"OBJECT_ID":"1998-067X","OBJECT_NAME":"DEBRIS","APOGEE":"400","PERIGEE":"390","COMMENT":"DECAYED PIECE"},)j"
+    R"j({"OBJECT_ID":"2021-066A","OBJECT_NAME":"DOCKED","APOGEE":"421","PERIGEE":"416","COMMENT":"DOCKED TO ISS"},)j"
+    R"j({"OBJECT_ID":"2024-315ABC","OBJECT_NAME":"NEW","APOGEE":null,"PERIGEE":null,"COMMENT":null}])j";
+const char* kElementSets =
+    R"([{"OBJECT_ID":"1958-002B","ECCENTRICITY":"0.1845","SEMIMAJOR_AXIS":"8619.0"},)"
+    R"({"OBJECT_ID":"1998-067A","ECCENTRICITY":"0.0005","SEMIMAJOR_AXIS":"6796.1"}])";
+const char* kOldCatalogue = R"([{"OBJECT_ID":"1970-001A","APOGEE":"900","COMMENT":null}])";
+const char* kOldElementSets = R"([{"OBJECT_ID":"1970-001A"}])";
+
+class DownloadService : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = makeTempDir();
+        const std::string make = std::string("bash ") + LUMORA_SOURCE_DIR + "/tools/make_test_ca.sh " + dir_ +
+                                 " >/dev/null 2>&1";
+        ASSERT_EQ(std::system(make.c_str()), 0) << "tools/make_test_ca.sh failed";
+        Json::Value credentials(Json::objectValue);
+        credentials["email"] = kEmail;
+        credentials["password"] = kPassword;
+        writeFile(dir_ + "/service_credentials.json", credentials.toStyledString());
+        writeFile(dir_ + "/satcat.json", kCatalogue);
+        // Large enough for a meter with several lines when throttled.
+        std::string gp = "[";
+        for (int i = 0; i < 600; ++i)
+            gp += std::string(i ? "," : "") + R"({"OBJECT_ID":"1998-067A","ECCENTRICITY":"0.0005","COMMENT":")" +
+                  std::string(100, 'x') + "\"}";
+        writeFile(dir_ + "/gp.json", gp + "]");
+        good_ = new StandIn(dir_, "good", {});
+        http500_ = new StandIn(dir_, "http500", {"--fail-mode", "http500", "--fail-on", "gp"});
+        errorObject_ = new StandIn(dir_, "errorobject", {"--fail-mode", "error-object", "--fail-on", "satcat"});
+        truncated_ = new StandIn(dir_, "truncated", {"--fail-mode", "truncated-json", "--fail-on", "gp"});
+        slow_ = new StandIn(dir_, "slow", {"--throttle", "40000"});
+        for (StandIn* s : {good_, http500_, errorObject_, truncated_, slow_}) ASSERT_GT(s->port(), 0);
+        caBundle_ = new ScopedEnv("CURL_CA_BUNDLE", (dir_ + "/ca.pem").c_str());
+    }
+    static void TearDownTestSuite() {
+        for (StandIn* s : {good_, http500_, errorObject_, truncated_, slow_}) delete s;
+        delete caBundle_;
+        std::system(("rm -rf " + dir_).c_str());
+    }
+
+    static void writeCredentials(const std::string& email, const std::string& password) {
+        Json::Value auth(Json::objectValue);
+        auth["email"] = email;
+        auth["password"] = password;
+        writeFile("auth.json", auth.toStyledString());
+    }
+
+    // Requests a download as the start screen's button does and runs frames until it
+    // has ended, in success or failure; false on time-out.
+    static bool runDownload(AppHarness& h, int seconds = 30) {
+        h->startScreen.isDownloadRequested = true;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (h->startScreen.isDownloadRequested) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            h.step();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
+
+    static std::string dir_;
+    static StandIn *good_, *http500_, *errorObject_, *truncated_, *slow_;
+    static ScopedEnv* caBundle_;
+};
+std::string DownloadService::dir_;
+StandIn *DownloadService::good_, *DownloadService::http500_, *DownloadService::errorObject_,
+    *DownloadService::truncated_, *DownloadService::slow_;
+ScopedEnv* DownloadService::caBundle_;
+
+TEST_F(DownloadService, SuccessReplacesTheFilesAndLoadsTheRecords) {
+    AppHarness h(quietOptions());
+    ScopedEnv url("SPACETRACK_URL", good_->url().c_str());
+    writeCredentials(kEmail, kPassword);
+    writeFile(download::kSatcatFile, kOldCatalogue);
+    writeFile(download::kTleFile, kOldElementSets);
+    writeFile("cookies.txt", "");
+    chmod("cookies.txt", 0644);
+
+    ASSERT_TRUE(runDownload(h));
+    EXPECT_EQ(h->startScreen.downloadFailureReason, "");
+    EXPECT_TRUE(h->areVarsInitiated);
+    EXPECT_TRUE(h->startScreen.isDataReady);
+    EXPECT_FALSE(h->startScreen.isDownloading);
+    EXPECT_EQ(h->numEntries_SATCAT, 5);
+    EXPECT_EQ(h->numResults_SATCAT, 3);
+    EXPECT_EQ(h->numResults_TLE, 600);
+    EXPECT_EQ(readFile(download::kSatcatFile), kCatalogue);
+    EXPECT_EQ(readFile(download::kTleFile), readFile(dir_ + "/gp.json"));
+    for (const char* leftover : {"spaceTrackQuery_SATCAT.json.part", "spaceTrackQuery_TLE.json.part",
+                                 "spaceTrackQuery_SATCAT.json.login", "spaceTrackQuery_TLE.json.login"})
+        EXPECT_FALSE(exists(leftover)) << leftover;
+
+    struct stat jar;
+    ASSERT_EQ(stat("cookies.txt", &jar), 0);
+    EXPECT_EQ(jar.st_mode & 0777, 0600u);
+    EXPECT_NE(readFile("cookies.txt").find("chocolatechip"), std::string::npos);
+
+    EXPECT_EQ(h.out.countLine("SIGCHLD received, isJsonMade_satcat = 1"), 1);
+    EXPECT_EQ(h.out.countLine("SIGCHLD received, isJsonMade_tle = 1"), 1);
+    EXPECT_TRUE(h.out.contains("Data retrieval finished. \n"));
+    EXPECT_TRUE(isJsonMade_satcat);
+    EXPECT_TRUE(isJsonMade_tle);
+    EXPECT_EQ(h->childPid, 0);
+    EXPECT_FALSE(h->isProgressPipeOpen);
+    EXPECT_TRUE(h->isProgressCaptured);
+    // The meter reached the table; nothing printed holds the credentials.
+    EXPECT_NE(h->loadingProgressTxt_rows[0].find("100"), std::string::npos) << h->loadingProgressTxt_rows[0];
+    for (const std::string& secret : {std::string(kPassword), formEncode(kPassword), std::string("identity=")})
+        EXPECT_EQ(h.out.text().find(secret), std::string::npos) << secret;
+
+    // The first main-view frame fills the records from the new catalogue.
+    h->fillSatelliteRecords();
+    EXPECT_EQ(h->sats[1].objID, "1998-067A");
+    EXPECT_EQ(h->sats[2].objID, "2021-066A");
+}
+
+TEST_F(DownloadService, FailuresKeepThePreviousDataAndOfferTheDownloadAgain) {
+    const std::string emptyPath = dir_ + "/no-programs-here";
+    mkdir(emptyPath.c_str(), 0755);
+    const std::string down = "https://127.0.0.1:" + std::to_string(closedPort());
+    const std::string plainHttp = "http://127.0.0.1:" + std::to_string(good_->port());
+    const std::string otherCa = dir_ + "/other_ca.pem";
+    struct Case {
+        const char* name;
+        std::string url;
+        const char* envName;   // one more setting for the case, or nullptr
+        std::string envValue;
+        const char* password;  // nullptr: no auth.json
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"login refused", good_->url(), nullptr, "", "not the password", "Login refused"},
+        {"certificate from another authority", good_->url(), "CURL_CA_BUNDLE", otherCa, kPassword,
+         "certificate is not trusted"},
+        {"service down", down, nullptr, "", kPassword, "Could not connect to the service"},
+        {"HTTP 500 on the element sets", http500_->url(), nullptr, "", kPassword, "HTTP error 500"},
+        {"curl missing from PATH", good_->url(), "PATH", emptyPath, kPassword, "curl was not found"},
+        {"catalogue answer not a list", errorObject_->url(), nullptr, "", kPassword, "not a JSON list"},
+        {"element sets cut short", truncated_->url(), nullptr, "", kPassword, "did not parse as a JSON list"},
+        {"no credentials", good_->url(), nullptr, "", nullptr, "No credentials"},
+        {"plain http address", plainHttp, nullptr, "", kPassword, "must be an https:// address"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppHarness h(quietOptions());
+        writeCredentials(kEmail, kPassword);
+        {
+            ScopedEnv url("SPACETRACK_URL", good_->url().c_str());
+            ASSERT_TRUE(runDownload(h));
+        }
+        ASSERT_EQ(h->startScreen.downloadFailureReason, "");
+        h->fillSatelliteRecords();
+        const std::string satcatBefore = readFile(download::kSatcatFile);
+        const std::string tleBefore = readFile(download::kTleFile);
+        const std::vector<std::string> idsBefore = h->firstObjIdDecades;
+
+        // "RELOAD DATA", then a download that fails.
+        h->startScreen.reset();
+        if (c.password) writeCredentials(kEmail, c.password);
+        else std::remove("auth.json");
+        ScopedEnv url("SPACETRACK_URL", c.url.c_str());
+        ScopedEnv extra(c.envName ? c.envName : "LUMORA_UNUSED", c.envName ? c.envValue.c_str() : nullptr);
+        h.out.clear();
+        ASSERT_TRUE(runDownload(h));
+
+        const std::string& reason = h->startScreen.downloadFailureReason;
+        EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+        EXPECT_EQ(reason.find('\n'), std::string::npos);
+        EXPECT_EQ(h.out.countLine("Download failed: " + reason), 1) << h.out.text();
+        // The offer is back: no download runs, none is requested, no new data is ready.
+        EXPECT_FALSE(h->startScreen.isDownloadRequested);
+        EXPECT_FALSE(h->startScreen.isDownloading);
+        EXPECT_FALSE(h->startScreen.isDataReady);
+        EXPECT_FALSE(h->resetupDownloadVarsOnce);
+        EXPECT_EQ(h->childPid, 0);
+        EXPECT_FALSE(h->isProgressPipeOpen);
+        // The last good files and records survive.
+        EXPECT_EQ(readFile(download::kSatcatFile), satcatBefore);
+        EXPECT_EQ(readFile(download::kTleFile), tleBefore);
+        EXPECT_FALSE(exists("spaceTrackQuery_SATCAT.json.part"));
+        EXPECT_FALSE(exists("spaceTrackQuery_TLE.json.part"));
+        EXPECT_TRUE(h->areVarsInitiated);
+        EXPECT_TRUE(h->isSatDataAllocated);
+        EXPECT_EQ(h->numResults_SATCAT, 3);
+        ASSERT_EQ(h->sats.size(), 3u);
+        EXPECT_EQ(h->sats[0].objID, "1958-002B");
+        EXPECT_EQ(h->firstObjIdDecades, idsBefore);
+        EXPECT_EQ(h.out.text().find(c.password ? c.password : kPassword), std::string::npos);
+    }
+}
+
+TEST_F(DownloadService, AFailedFirstDownloadCanBeRetried) {
+    AppHarness h(quietOptions());
+    writeCredentials(kEmail, "wrong");
+    {
+        ScopedEnv url("SPACETRACK_URL", good_->url().c_str());
+        ASSERT_TRUE(runDownload(h));
+    }
+    EXPECT_NE(h->startScreen.downloadFailureReason.find("Login refused"), std::string::npos);
+    EXPECT_FALSE(h->areVarsInitiated);
+    EXPECT_FALSE(h->startScreen.isDataReady);
+    EXPECT_FALSE(exists(download::kSatcatFile));
+
+    writeCredentials(kEmail, kPassword);
+    ScopedEnv url("SPACETRACK_URL", good_->url().c_str());
+    ASSERT_TRUE(runDownload(h));
+    EXPECT_EQ(h->startScreen.downloadFailureReason, "");
+    EXPECT_TRUE(h->areVarsInitiated);
+    EXPECT_TRUE(h->startScreen.isDataReady);
+    EXPECT_EQ(h->numResults_SATCAT, 3);
+}
+
+// While the child runs, its command line holds neither the form nor the
+// credentials, and the cookie jar is already owner-only.
+TEST_F(DownloadService, CredentialsNeverReachTheCommandLine) {
+    AppHarness h(quietOptions());
+    ScopedEnv url("SPACETRACK_URL", slow_->url().c_str());
+    writeCredentials(kEmail, kPassword);
+    h->startScreen.isDownloadRequested = true;
+    h.step();
+    ASSERT_GT(h->childPid, 0);
+    const std::string cmdlinePath = "/proc/" + std::to_string(h->childPid) + "/cmdline";
+    std::string cmdline;
+    for (int i = 0; i < 400; ++i) {   // until the child has become curl
+        cmdline = readFile(cmdlinePath);
+        if (cmdline.rfind(std::string("curl\0", 5), 0) == 0) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(cmdline.rfind(std::string("curl\0", 5), 0), 0u) << "the child never ran curl";
+    EXPECT_NE(cmdline.find(std::string("@-\0", 3)), std::string::npos);
+    for (const std::string& secret : {std::string(kPassword), formEncode(kPassword), std::string(kEmail),
+                                      formEncode(kEmail), std::string("identity="), std::string("password=")})
+        EXPECT_EQ(cmdline.find(secret), std::string::npos) << secret;
+    struct stat jar;
+    ASSERT_EQ(stat("cookies.txt", &jar), 0);
+    EXPECT_EQ(jar.st_mode & 0777, 0600u);
+
+    // The throttled element sets arrive over many frames; every ready byte is read.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    int frames = 0;
+    while (h->startScreen.isDownloadRequested && std::chrono::steady_clock::now() < deadline) {
+        h.step();
+        ++frames;
+        std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    }
+    EXPECT_EQ(h->startScreen.downloadFailureReason, "");
+    EXPECT_TRUE(h->startScreen.isDataReady);
+    EXPECT_EQ(h->loadingProgressTxt_rows[0].substr(1, 3), "100") << h->loadingProgressTxt_rows[0];
+    EXPECT_GT(frames, 1);
+}
+
+}  // namespace
