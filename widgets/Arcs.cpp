@@ -1,6 +1,7 @@
 #include "Arcs.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iostream>
 
 #include "DrawHelpers.h"
@@ -147,7 +148,9 @@ void Arcs::drawArc(int L, std::vector<float> angles, int i, std::vector<ofColor>
         path.setCircleResolution(arcResolution);
         path.setFilled(true);
         path.setFillColor(fill);
-        path.moveTo(0, 0);
+        // Starts on the outer rim rather than at the centre: the spoke to the centre adds no
+        // area, but its degenerate triangles light stray pixels inside the rings.
+        path.moveTo(outer * std::cos(ofDegToRad(a0)), outer * std::sin(ofDegToRad(a0)));
         path.arc(origin, outer, outer, a0, a1);
         path.arcNegative(origin, inner, inner, a1, a0);
         path.close();

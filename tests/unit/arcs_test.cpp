@@ -137,6 +137,27 @@ TEST_F(ArcsTest, HitTestFindsTheArcWhereItIsDrawn) {
     }
 }
 
+// The fill covers only the band: no sliver reaches toward the centre, where it
+// would light stray pixels inside the rings.
+TEST_F(ArcsTest, FillStaysInsideTheBand) {
+    angles[2] = evenAngles(260, 0.0f, float(TWO_PI));
+    angles[0] = evenAngles(8);
+    for (int L : {0, 2}) {
+        SCOPED_TRACE(L);
+        frame(away, {L});
+        const float r0 = float(int(R - (50 * L + 50)));
+        const auto tris = rec->ofKind(ofDrawRecord::Triangles);
+        ASSERT_EQ(tris.size(), angles[L].size() - 1);
+        for (const auto* t : tris) {
+            for (const ofVec3f& p : t->points) {
+                const float r = p.distance(center);
+                ASSERT_GT(r, r0 + 25 - 0.5f);
+                ASSERT_LT(r, r0 + 45 + 0.5f);
+            }
+        }
+    }
+}
+
 TEST_F(ArcsTest, RingZeroUsesTheRawMouseVectorOtherRingsTheTurnedOne) {
     // One item from -0.2 to 0.2 rad: on ring 0 at the right of the centre, on rings
     // 1-5 (drawn turned by -90 degrees) at the top of the screen.
