@@ -146,4 +146,21 @@ TEST_F(FilterSelection, BackButtonAfterAOneObjectLaunch) {
     EXPECT_FALSE(h.out.contains("deselected."));
 }
 
+TEST_F(FilterSelection, EmptySelectionDrawsAndLogsNothing) {
+    // A chosen item whose bounds hold no record: nothing to rotate, spread or build.
+    ofApp& app = h.app();
+    app.arcs.levelSelected[0] = true;
+    app.filteredFirstObjIds = {"2050-001A", "2060-001A"};
+    app.drawUnfilteredView();
+    ASSERT_TRUE(app.isSelectedDecadeAllocated);
+    EXPECT_EQ(app.numSelectedDecade, 0);
+    h.out.clear();
+    h.clearRecords();
+    for (int frame = 0; frame < 3; ++frame) app.drawFilterLevels();
+    EXPECT_EQ(h.out.text(), "");
+    EXPECT_TRUE(h.renderer().records.empty());
+    EXPECT_FALSE(app.isFirstFilterTweenStarted);
+    EXPECT_FALSE(app.areYearAnglesAllocated);
+}
+
 }  // namespace

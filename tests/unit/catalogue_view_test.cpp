@@ -1,0 +1,220 @@
+// The unfiltered catalogue view (lines, tips, thinning, decade hover and collection)
+// and the filter ring layer (circles, names, hovered item text and range).
+#include <gtest/gtest.h>
+
+#include "filter_fixture.h"
+
+using namespace filter_fixture;
+
+namespace {
+
+struct DrawnLine {
+    int index;        // the record whose fixed angle the line points at, -1 none
+    float inner, outer;
+    ofColor color;
+};
+
+// Lines that start on the Earth's rim (in one colour, when given), matched to the
+// records by their angle.
+std::vector<DrawnLine> objectLines(AppHarness& h, const ofColor* only = nullptr) {
+    ofApp& app = h.app();
+    std::vector<DrawnLine> out;
+    const ofVec3f c = app.windowCenter;
+    for (const ofDrawRecord* r : h.renderer().ofKind(ofDrawRecord::Line)) {
+        const float inner = r->points[0].distance(c), outer = r->points[1].distance(c);
+        if (std::fabs(inner - app.earthRadiusPx) > 0.01f || (only && r->color != *only)) continue;
+        const double a = std::atan2(r->points[1].y - c.y, r->points[1].x - c.x);
+        int index = -1;
+        for (size_t i = 0; i < app.satAngles.size(); ++i)
+            if (std::fabs(std::remainder(a - app.satAngles[i], TWO_PI)) < 1e-4) index = (int)i;
+        out.push_back({index, inner, outer, r->color});
+    }
+    return out;
+}
+
+std::vector<int> indices(const std::vector<DrawnLine>& lines) {
+    std::vector<int> out;
+    for (const auto& l : lines) out.push_back(l.index);
+    return out;
+}
+
+class CatalogueView : public ::testing::Test {
+protected:
+    void load(const std::vector<Record>& recs) {
+        loadCatalogue(h.app(), recs);
+        h.step();
+        h.clearRecords();
+    }
+    void zoomTo(float kmPerPx) {
+        h->kmPerPx = kmPerPx;
+        h->earthRadiusPx = 6371.0f / kmPerPx;
+        h.step();   // the update sets the zoom state from the zoom
+        h.clearRecords();
+        h.step();
+    }
+    // Moves the mouse onto item i of ring L as the ring drawing places it.
+    void hoverItem(int L, int i) {
+        const std::vector<float>& a = ringAngles(h.app(), L);
+        double a0 = a[(size_t)i - 1], a1 = a[(size_t)i];
+        if (a1 < a0) a1 += TWO_PI;
+        const double mid = (a0 + a1) / 2 - (L >= 1 ? HALF_PI : 0);
+        const float r0 = (float)(int)(h->earthRadiusPx - (50 * L + 50)) + 35;
+        h.moveMouse((int)std::lround(h->windowCenter.x + r0 * std::cos(mid)),
+                    (int)std::lround(h->windowCenter.y + r0 * std::sin(mid)));
+        h.step(2);   // the rings learn the mouse, then the drawn arc finds it under it
+    }
+    AppHarness h;
+};
+
+TEST_F(CatalogueView, RecordZeroPointsUpAndTheZoomThinsTheLines) {
+    std::vector<Record> recs = records({"1990-001A", "1990-002A", "1990-003A", "1990-004A", "1990-005A", "1990-006A"});
+    const double apogees[] = {500, 2000, 2000.5, 30000, 700, 800};
+    for (size_t i = 0; i < recs.size(); ++i) recs[i].apogee = apogees[i];
+    load(recs);
+    h.step();
+    const ofColor lineColour(h->palette[2], 64);
+    const auto low = objectLines(h, &lineColour);
+    EXPECT_EQ(indices(low), (std::vector<int>{0, 1, 2, 3, 4, 5}));
+    // Record 0 straight up from the rim to its apogee.
+    const ofVec3f c = h->windowCenter;
+    const ofDrawRecord* first = h.renderer().ofKind(ofDrawRecord::Line)[0];
+    for (const ofDrawRecord* r : h.renderer().ofKind(ofDrawRecord::Line))
+        if (std::fabs(r->points[0].distance(c) - h->earthRadiusPx) < 0.01f) { first = r; break; }
+    EXPECT_NEAR(first->points[0].x, c.x, 1e-3);
+    EXPECT_NEAR(first->points[1].x, c.x, 1e-3);
+    EXPECT_NEAR(first->points[1].y, c.y - (500 / 18.0 + h->earthRadiusPx), 1e-2);
+    EXPECT_EQ(first->color, ofColor(h->palette[2], 64));
+
+    struct Case {
+        float kmPerPx;
+        std::vector<int> drawn;
+    } cases[] = {{90, {0, 2, 4}}, {570, {2, 3}}, {18, {0, 1, 2, 3, 4, 5}}};
+    for (const Case& z : cases) {
+        zoomTo(z.kmPerPx);
+        EXPECT_EQ(indices(objectLines(h, &lineColour)), z.drawn) << z.kmPerPx << " km per pixel";
+    }
+}
+
+TEST_F(CatalogueView, ApogeeAndPerigeeViewDrawsBothLinesAndTips) {
+    std::vector<Record> recs = records({"1990-001A", "1990-002A"});
+    recs[0].perigee = 300;
+    load(recs);
+    h->viewState = {false, false, true};
+    h.step();
+    const ofColor lineColour(h->palette[2], 64);
+    EXPECT_EQ(objectLines(h, &lineColour).size(), 4u);
+    int tips = 0;
+    for (const ofDrawRecord* r : h.renderer().ofKind(ofDrawRecord::Rectangle)) tips += r->color == h->palette[0];
+    EXPECT_EQ(tips, 4);
+
+    h->viewState = {false, true, false};
+    h.clearRecords();
+    h.step();
+    const auto lines = objectLines(h, &lineColour);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NEAR(lines[0].outer, 300 / 18.0 + h->earthRadiusPx, 1e-2);
+}
+
+TEST_F(CatalogueView, HoveringADecadeHighlightsAndCountsItsObjects) {
+    load(records({"1989-001A", "1990-001A", "1995-001A", "1999-001A", "2000-001A", "2001-001A"}));
+    ofApp& app = h.app();
+    app.arcs.levelHovered[0] = true;
+    app.hoveredYearFrom = 1990;
+    app.hoveredYearTo = 2000;
+    for (int frame = 0; frame < 2; ++frame) {
+        h.clearRecords();
+        app.drawUnfilteredView();
+        EXPECT_EQ(app.hoverCount, 3) << "counted once per hover";
+        EXPECT_TRUE(app.isHoverCounted);
+    }
+    std::vector<ofColor> colours;
+    for (const ofDrawRecord* r : h.renderer().ofKind(ofDrawRecord::Line)) colours.push_back(r->color);
+    const ofColor hi(app.palette[0], 50), dim(app.palette[2], 15);
+    EXPECT_EQ(colours, (std::vector<ofColor>{dim, hi, hi, hi, dim, dim}));
+
+    app.arcs.levelHovered[0] = false;
+    app.isAltitudeDataShown = true;
+    h.clearRecords();
+    app.drawUnfilteredView();
+    EXPECT_EQ(app.hoverCount, 0);
+    EXPECT_FALSE(app.isHoverCounted);
+    for (const ofDrawRecord* r : h.renderer().ofKind(ofDrawRecord::Line)) EXPECT_EQ(r->color, dim);
+}
+
+TEST_F(CatalogueView, ChoosingADecadeCollectsItInOneFrame) {
+    load(records({"1979-001A", "1979-002A", "1980-001A", "1985-001A", "1985-001B", "1989-001A", "1990-001A"}));
+    ofApp& app = h.app();
+    choose(h, 0, "1985-001A");
+    h.out.clear();
+    h.step();
+    EXPECT_TRUE(app.isSelectedDecadeAllocated);
+    EXPECT_EQ(app.numSatsBeforeSelectedDecade, 2);
+    EXPECT_EQ(app.numSelectedDecade, 4);
+    ASSERT_EQ(app.decadeSatAngles.size(), 4u);
+    for (size_t j = 0; j < 4; ++j) EXPECT_NEAR(app.decadeSatAngles[j], app.satAngles[2 + j], 1e-9);
+    EXPECT_EQ(h.out.countLine("final numSelectedDecade = 4"), 1);
+    for (const auto& l : objectLines(h)) EXPECT_NE(l.color, ofColor(app.palette[2], 64)) << "the unfiltered block drew";
+    h.step();
+    EXPECT_FALSE(app.isUnfiltered);
+}
+
+TEST_F(CatalogueView, RingLayerDrawsNamesArcsAndTheHoveredDecade) {
+    load(records({"1985-001A", "1989-001A", "1990-001A", "1992-001A", "1995-012A", "1996-001A", "1999-001A",
+                  "2000-001A", "2003-001A"}));
+    ofApp& app = h.app();
+    h.step();
+    ASSERT_EQ(app.decadeAngles.size(), 4u);   // three decade items
+    int ringCircles = 0;
+    for (const ofDrawRecord* r : circlesOf(h.renderer()))
+        ringCircles += std::fabs(r->points[1].x / 2 - (app.earthRadiusPx - 50)) < 0.01f;
+    EXPECT_EQ(ringCircles, 3) << "ring 0's circle once per item";
+    EXPECT_TRUE(h.renderer().hasText("Decade"));
+
+    hoverItem(0, 2);
+    EXPECT_TRUE(h.renderer().hasText("Click to filter"));
+    EXPECT_EQ(app.hoveredYearFrom, 1990);
+    EXPECT_EQ(app.hoveredYearTo, 2000);
+
+    // Choose it: the rings are built; hovering the chosen item offers the way back.
+    ASSERT_TRUE(drillTo(h, 0, "1995-012A"));
+    h.clearRecords();
+    hoverItem(0, 2);
+    EXPECT_TRUE(h.renderer().hasText("Click to go back"));
+    EXPECT_FALSE(h.renderer().hasText("Click to filter"));
+
+    hoverItem(1, 3);
+    EXPECT_TRUE(h.renderer().hasText("Year"));
+    EXPECT_TRUE(h.renderer().hasText("Click to filter"));
+    EXPECT_EQ(app.hoveredYearFrom, 1995);
+    EXPECT_EQ(app.hoveredYearTo, 1996);
+
+    // No ring while an object is selected or away from the low-orbit zoom.
+    for (int variant = 0; variant < 2; ++variant) {
+        app.isSatSelected = variant == 0;
+        app.zoomState = {variant == 0, variant == 1, false};
+        h.clearRecords();
+        app.drawFilterRings();
+        EXPECT_TRUE(h.renderer().records.empty()) << "variant " << variant;
+    }
+}
+
+TEST_F(CatalogueView, HoveredLaunchSetsItsNumberRange) {
+    load(records({"1998-001A", "1998-067A", "1998-067B", "1998-068A", "1998-069A", "1999-001A"}));
+    ofApp& app = h.app();
+    ASSERT_TRUE(drillTo(h, 0, "1998-067A"));
+    ASSERT_TRUE(drillTo(h, 1, "1998-067A"));
+    hoverItem(2, 2);
+    EXPECT_EQ(app.hoveredNumIdFrom, "067");
+    EXPECT_EQ(app.hoveredNumIdTo, "068");
+    EXPECT_TRUE(h.renderer().hasText("Num ID"));
+
+    // The objects of the hovered launch are highlighted, the others dimmed.
+    h.clearRecords();
+    h.step();
+    int highlighted = 0;
+    for (const auto& l : objectLines(h)) highlighted += l.color == app.palette[0];
+    EXPECT_EQ(highlighted, 2);
+    EXPECT_EQ(app.hoverCount, 2);
+}
+
+}  // namespace
