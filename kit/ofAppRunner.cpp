@@ -283,7 +283,9 @@ int runLoop(ofBaseApp* app) {
             auto period = std::chrono::nanoseconds(1000000000LL / fps);
             deadline += period;
             auto now = clock::now();
-            if (deadline < now - period) deadline = now;   // fell far behind: do not rush to catch up
+            // A late frame (a busy machine) is made up by the next few frames, so the
+            // rate holds on average; only far behind does the schedule restart.
+            if (deadline < now - 4 * period) deadline = now;
             std::this_thread::sleep_until(deadline);
         }
     }

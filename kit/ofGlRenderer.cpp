@@ -72,7 +72,8 @@ void ofGlRenderer::beginFrame(int width, int height) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_COLOR_ARRAY);
-    glBlend_ = glDepth_ = -1;
+    glBlend_ = glDepth_ = glSmooth_ = -1;
+    glLineWidth_ = -1;
     glTexture_ = -1;
     glDisable(GL_TEXTURE_2D);
     glTexEnabled_ = false;
@@ -114,6 +115,17 @@ void ofGlRenderer::applyKey(const Key& k) {
     applyBlend(k.blend);
     applyDepth(k.depth);
     applyTexture(k.texture);
+    if (k.lines) {
+        if (glLineWidth_ != k.lineWidth) {
+            glLineWidth(k.lineWidth);
+            glLineWidth_ = k.lineWidth;
+        }
+        if (glSmooth_ != (int)k.smooth) {
+            if (k.smooth) glEnable(GL_LINE_SMOOTH);
+            else glDisable(GL_LINE_SMOOTH);
+            glSmooth_ = k.smooth;
+        }
+    }
 }
 
 void ofGlRenderer::flush() {
@@ -131,7 +143,7 @@ void ofGlRenderer::flush() {
         glEnableClientState(GL_TEXTURE_COORD_ARRAY);
         glTexCoordPointer(2, GL_FLOAT, sizeof(Vertex), &v->u);
     }
-    glDrawElements(GL_TRIANGLES, (GLsizei)idx_.size(), GL_UNSIGNED_INT, idx_.data());
+    glDrawElements(key_.lines ? GL_LINES : GL_TRIANGLES, (GLsizei)idx_.size(), GL_UNSIGNED_INT, idx_.data());
     if (key_.texture) glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     stats_.drawCalls++;
     stats_.flushes++;
@@ -142,21 +154,39 @@ void ofGlRenderer::flush() {
 
 // ---------------------------------------------------------------- batching
 
-void ofGlRenderer::begin(const ofDrawState& s, unsigned texture, int blend) {
-    Key k;
-    k.texture = texture;
-    k.blend = blend;
-    k.depth = s.depthTest;
-    if (k != key_ || verts_.size() > kMaxBatchVertices) {
-        flush();
-        key_ = k;
-    }
+void ofGlRenderer::updateTransform(const ofDrawState& s) {
     if (std::memcmp(s.modelview.m, cachedModelview_.m, sizeof cachedModelview_.m) != 0 ||
         std::memcmp(s.projection.m, cachedProjection_.m, sizeof cachedProjection_.m) != 0) {
         cachedModelview_ = s.modelview;
         cachedProjection_ = s.projection;
         mvp_ = s.projection * s.modelview;
     }
+}
+
+void ofGlRenderer::begin(const ofDrawState& s, const Key& k) {
+    if (k != key_ || verts_.size() > kMaxBatchVertices) {
+        flush();
+        key_ = k;
+    }
+    updateTransform(s);
+}
+
+void ofGlRenderer::beginLines(const ofDrawState& s) {
+    Key k;
+    k.lines = true;
+    k.smooth = s.smoothing;
+    k.lineWidth = s.lineWidth > 0 ? s.lineWidth : 1;
+    k.blend = s.blendMode;
+    k.depth = s.depthTest;
+    begin(s, k);
+}
+
+void ofGlRenderer::beginTriangles(const ofDrawState& s, unsigned texture, int blend) {
+    Key k;
+    k.texture = texture;
+    k.blend = blend;
+    k.depth = s.depthTest;
+    begin(s, k);
 }
 
 ofGlRenderer::Clip ofGlRenderer::toClip(float x, float y, float z) const {
@@ -174,58 +204,80 @@ void ofGlRenderer::addQuad(const Clip* c, uint32_t rgba, const float* uv) {
     idx_.insert(idx_.end(), q, q + 6);
 }
 
-// A line as the parallelogram GL rasterises for a non-smoothed line: the
-// segment widened along its minor screen axis by the line width.
-void ofGlRenderer::addSegment(const Clip& a0, const Clip& b0, uint32_t rgba, float halfWidthPx) {
-    Clip a = a0, b = b0;
-    // Clip against the near plane (z >= -w) so both ends have a positive w.
-    float da = a.z + a.w, db = b.z + b.w;
-    if (da < 0 && db < 0) return;
-    if (da < 0 || db < 0) {
-        float t = da / (da - db);
-        Clip p{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, a.w + (b.w - a.w) * t};
-        if (da < 0) a = p;
-        else b = p;
-    }
-    if (a.w <= 0 || b.w <= 0) return;
-    float dx = (b.x / b.w - a.x / a.w) * targetW_;
-    float dy = (b.y / b.w - a.y / a.w) * targetH_;
-    if (dx == 0 && dy == 0) return;
-    // Offset in normalised device units along the minor axis.
-    float ox = 0, oy = 0;
-    if (std::fabs(dx) >= std::fabs(dy)) oy = halfWidthPx * 2.0f / targetH_;
-    else ox = halfWidthPx * 2.0f / targetW_;
-    const Clip c[4] = {{a.x - ox * a.w, a.y - oy * a.w, a.z, a.w},
-                       {a.x + ox * a.w, a.y + oy * a.w, a.z, a.w},
-                       {b.x + ox * b.w, b.y + oy * b.w, b.z, b.w},
-                       {b.x - ox * b.w, b.y - oy * b.w, b.z, b.w}};
-    addQuad(c, rgba, nullptr);
-}
-
-static float halfWidth(float lineWidth) {
-    // Non-smoothed GL lines are a whole number of pixels wide, at least one.
-    float w = std::round(lineWidth);
-    return (w < 1 ? 1 : w) * 0.5f;
-}
-
-void ofGlRenderer::addLoop(const ofDrawState& s, const Clip* pts, size_t n, bool closed) {
+void ofGlRenderer::addLoop(const Clip* pts, size_t n, bool closed, uint32_t rgba) {
     if (n < 2) return;
-    uint32_t rgba = packColor(s.color);
-    float hw = halfWidth(s.lineWidth);
-    for (size_t i = 0; i + 1 < n; ++i) addSegment(pts[i], pts[i + 1], rgba, hw);
-    if (closed && n > 2) addSegment(pts[n - 1], pts[0], rgba, hw);
+    uint32_t base = (uint32_t)verts_.size();
+    for (size_t i = 0; i < n; ++i) verts_.push_back({pts[i].x, pts[i].y, pts[i].z, pts[i].w, 0, 0, rgba});
+    for (size_t i = 0; i + 1 < n; ++i) {
+        idx_.push_back(base + (uint32_t)i);
+        idx_.push_back(base + (uint32_t)i + 1);
+    }
+    if (closed && n > 2) {
+        idx_.push_back(base + (uint32_t)n - 1);
+        idx_.push_back(base);
+    }
 }
 
 void ofGlRenderer::line(const ofDrawState& s, const ofVec3f& a, const ofVec3f& b) {
-    begin(s, 0, s.blendMode);
-    addSegment(toClip(a.x, a.y, a.z), toClip(b.x, b.y, b.z), packColor(s.color), halfWidth(s.lineWidth));
+    beginLines(s);
+    uint32_t rgba = packColor(s.color);
+    Clip ca = toClip(a.x, a.y, a.z), cb = toClip(b.x, b.y, b.z);
+    uint32_t base = (uint32_t)verts_.size();
+    verts_.push_back({ca.x, ca.y, ca.z, ca.w, 0, 0, rgba});
+    verts_.push_back({cb.x, cb.y, cb.z, cb.w, 0, 0, rgba});
+    idx_.push_back(base);
+    idx_.push_back(base + 1);
+}
+
+// A filled rectangle no bigger than one pixel on screen covers at most the one
+// pixel whose centre lies inside it. When the pending batch is thin lines (or
+// empty) that pixel is drawn as a short line crossing it (the rules for lines
+// light exactly the pixel whose diamond such a line leaves), so a line-and-tip
+// pattern stays one batch in drawing order. Returns false when it does not apply.
+bool ofGlRenderer::addPixel(const ofDrawState& s, float x, float y, float z, float w, float h) {
+    if (s.smoothing) return false;
+    Key k;
+    k.lines = true;
+    k.blend = s.blendMode;
+    k.depth = s.depthTest;
+    if (!idx_.empty() && key_ != k) return false;
+    updateTransform(s);
+    Clip c0 = toClip(x, y, z), c1 = toClip(x + w, y, z), c2 = toClip(x, y + h, z);
+    if (c0.w <= 0 || c1.w <= 0 || c2.w <= 0) return false;
+    // Window coordinates, y up as GL rasterises.
+    auto wx = [&](const Clip& c) { return (c.x / c.w + 1) * 0.5f * targetW_; };
+    auto wy = [&](const Clip& c) { return (c.y / c.w + 1) * 0.5f * targetH_; };
+    float x0 = wx(c0), y0 = wy(c0), xw = wx(c1), yw = wy(c1), xh = wx(c2), yh = wy(c2);
+    // Only screen-aligned rectangles of at most one pixel each way.
+    if (std::fabs(yw - y0) > 1e-3f || std::fabs(xh - x0) > 1e-3f) return false;
+    if (std::fabs(xw - x0) > 1.001f || std::fabs(yh - y0) > 1.001f) return false;
+    begin(s, k);
+    float xa = std::min(x0, xw), xb = std::max(x0, xw), ya = std::min(y0, yh), yb = std::max(y0, yh);
+    float px = std::ceil(xa - 0.5f), py = std::ceil(ya - 0.5f);   // pixel whose centre is in [a, b)
+    if (px + 0.5f >= xb || py + 0.5f >= yb) return true;           // no pixel centre inside: nothing to draw
+    float cw = c0.w, cz = c0.z;
+    auto clipX = [&](float windowX) { return (windowX / targetW_ * 2 - 1) * cw; };
+    float cy = ((py + 0.5f) / targetH_ * 2 - 1) * cw;
+    uint32_t rgba = packColor(s.color);
+    uint32_t base = (uint32_t)verts_.size();
+    verts_.push_back({clipX(px + 0.1f), cy, cz, cw, 0, 0, rgba});
+    verts_.push_back({clipX(px + 1.1f), cy, cz, cw, 0, 0, rgba});
+    idx_.push_back(base);
+    idx_.push_back(base + 1);
+    return true;
 }
 
 void ofGlRenderer::rectangle(const ofDrawState& s, float x, float y, float z, float w, float h) {
-    begin(s, 0, s.blendMode);
-    const Clip c[4] = {toClip(x, y, z), toClip(x + w, y, z), toClip(x + w, y + h, z), toClip(x, y + h, z)};
-    if (s.fill) addQuad(c, packColor(s.color), nullptr);
-    else addLoop(s, c, 4, true);
+    if (s.fill) {
+        if (std::fabs(w) <= 1 && std::fabs(h) <= 1 && addPixel(s, x, y, z, w, h)) return;
+        beginTriangles(s, 0, s.blendMode);
+        const Clip c[4] = {toClip(x, y, z), toClip(x + w, y, z), toClip(x + w, y + h, z), toClip(x, y + h, z)};
+        addQuad(c, packColor(s.color), nullptr);
+    } else {
+        beginLines(s);
+        const Clip c[4] = {toClip(x, y, z), toClip(x + w, y, z), toClip(x + w, y + h, z), toClip(x, y + h, z)};
+        addLoop(c, 4, true, packColor(s.color));
+    }
 }
 
 const std::vector<float>& ofGlRenderer::circleTable(int res) {
@@ -241,38 +293,38 @@ const std::vector<float>& ofGlRenderer::circleTable(int res) {
 }
 
 void ofGlRenderer::ellipse(const ofDrawState& s, float cx, float cy, float cz, float w, float h) {
-    begin(s, 0, s.blendMode);
+    if (s.fill) beginTriangles(s, 0, s.blendMode);
+    else beginLines(s);
     int res = std::max(3, s.circleResolution);
     const std::vector<float>& t = circleTable(res);
     float rx = w / 2, ry = h / 2;
     scratch_.resize(res);
     for (int i = 0; i < res; ++i) scratch_[i] = toClip(cx + rx * t[i * 2], cy + ry * t[i * 2 + 1], cz);
+    uint32_t rgba = packColor(s.color);
     if (!s.fill) {
-        addLoop(s, scratch_.data(), res, true);
+        addLoop(scratch_.data(), res, true, rgba);
         return;
     }
-    uint32_t rgba = packColor(s.color);
     uint32_t base = (uint32_t)verts_.size();
     Clip c = toClip(cx, cy, cz);
     verts_.push_back({c.x, c.y, c.z, c.w, 0, 0, rgba});
     for (int i = 0; i < res; ++i) verts_.push_back({scratch_[i].x, scratch_[i].y, scratch_[i].z, scratch_[i].w, 0, 0, rgba});
     for (int i = 0; i < res; ++i) {
-        uint32_t a = base + 1 + i, b = base + 1 + (i + 1) % res;
         idx_.push_back(base);
-        idx_.push_back(a);
-        idx_.push_back(b);
+        idx_.push_back(base + 1 + i);
+        idx_.push_back(base + 1 + (i + 1) % res);
     }
 }
 
 void ofGlRenderer::polyline(const ofDrawState& s, const std::vector<ofVec3f>& points, bool closed) {
-    begin(s, 0, s.blendMode);
+    beginLines(s);
     scratch_.resize(points.size());
     for (size_t i = 0; i < points.size(); ++i) scratch_[i] = toClip(points[i].x, points[i].y, points[i].z);
-    addLoop(s, scratch_.data(), scratch_.size(), closed);
+    addLoop(scratch_.data(), scratch_.size(), closed, packColor(s.color));
 }
 
 void ofGlRenderer::triangles(const ofDrawState& s, const std::vector<ofVec3f>& v, const ofColor& color) {
-    begin(s, 0, s.blendMode);
+    beginTriangles(s, 0, s.blendMode);
     uint32_t rgba = packColor(color);
     uint32_t base = (uint32_t)verts_.size();
     size_t n = v.size() / 3 * 3;
@@ -287,7 +339,7 @@ void ofGlRenderer::text(const ofDrawState& s, const std::string&, float, float, 
                         const std::vector<float>& quads) {
     if (quads.empty() || !atlas) return;
     // Glyph coverage is in the alpha channel: text always blends.
-    begin(s, atlas, s.blendMode == OF_BLENDMODE_ADD ? OF_BLENDMODE_ADD : OF_BLENDMODE_ALPHA);
+    beginTriangles(s, atlas, s.blendMode == OF_BLENDMODE_ADD ? OF_BLENDMODE_ADD : OF_BLENDMODE_ALPHA);
     uint32_t rgba = packColor(s.color);
     uint32_t base = (uint32_t)verts_.size();
     size_t n = quads.size() / 4;
@@ -302,7 +354,7 @@ void ofGlRenderer::text(const ofDrawState& s, const std::string&, float, float, 
 void ofGlRenderer::texturedQuad(const ofDrawState& s, unsigned tex, float x, float y, float z, float w, float h,
                                 float u0, float v0, float u1, float v1) {
     if (!tex) return;
-    begin(s, tex, s.blendMode);
+    beginTriangles(s, tex, s.blendMode);
     const Clip c[4] = {toClip(x, y, z), toClip(x + w, y, z), toClip(x + w, y + h, z), toClip(x, y + h, z)};
     const float uv[8] = {u0, v0, u1, v0, u1, v1, u0, v1};
     addQuad(c, packColor(s.color), uv);

@@ -1,14 +1,16 @@
 #pragma once
 // The OpenGL 2.1 renderer (fixed function, reached through GLEW).
 //
-// Lines, filled shapes, text and textured quads are transformed to clip space
-// on the CPU and appended to one client-side vertex array (position, texture
-// coordinate, RGBA colour), drawn as indexed triangles. Lines become
-// parallelograms one pixel (the line width) thick along their minor axis, the
-// shape the GL rules give non-smoothed lines, so lines and fills share one
-// stream and keep their drawing order. A colour, matrix or line width change is
-// therefore no flush; only a change of texture, blending, depth test or target
-// is. Meshes with lights are drawn at once with the fixed-function lighting.
+// Primitives are transformed to clip space on the CPU and appended to one
+// client-side vertex array (position, texture coordinate, RGBA colour), drawn
+// with one glDrawElements per batch: GL_LINES for lines and outlines,
+// GL_TRIANGLES for fills, text and images. A colour or matrix change is only a
+// vertex attribute, so it never flushes; the batch is drawn when the GL state
+// it needs changes (primitive kind, texture, blending, depth test, line width,
+// smoothing, target) or at the end of the frame. A filled rectangle of at most
+// one pixel (the catalogue's tip marks) joins a line batch as a one-pixel line,
+// so the line-and-tip pattern stays one batch and keeps its drawing order.
+// Meshes with lights are drawn at once with the fixed-function lighting.
 // Needs a current GL context for its whole life.
 #include <cstdint>
 #include <unordered_map>
@@ -65,21 +67,30 @@ private:
     };
     // The GL state a batch is drawn with; a different key flushes.
     struct Key {
+        bool lines = false;       // GL_LINES, else GL_TRIANGLES
+        bool smooth = false;      // lines only
+        float lineWidth = 1;      // lines only
         unsigned texture = 0;
         int blend = OF_BLENDMODE_ALPHA;
         bool depth = false;
-        bool operator!=(const Key& o) const { return texture != o.texture || blend != o.blend || depth != o.depth; }
+        bool operator!=(const Key& o) const {
+            return lines != o.lines || smooth != o.smooth || lineWidth != o.lineWidth || texture != o.texture ||
+                   blend != o.blend || depth != o.depth;
+        }
     };
     struct Framebuffer {
         unsigned fbo = 0, texture = 0, depth = 0;
         int w = 0, h = 0;
     };
 
-    void begin(const ofDrawState& s, unsigned texture, int blend);
+    void begin(const ofDrawState& s, const Key& k);
+    void beginLines(const ofDrawState& s);
+    void beginTriangles(const ofDrawState& s, unsigned texture, int blend);
+    void updateTransform(const ofDrawState& s);
     Clip toClip(float x, float y, float z) const;
-    void addSegment(const Clip& a, const Clip& b, uint32_t rgba, float halfWidthPx);
     void addQuad(const Clip* c, uint32_t rgba, const float* uv);
-    void addLoop(const ofDrawState& s, const Clip* pts, size_t n, bool closed);
+    void addLoop(const Clip* pts, size_t n, bool closed, uint32_t rgba);
+    bool addPixel(const ofDrawState& s, float x, float y, float z, float w, float h);
     void applyKey(const Key& k);
     void applyBlend(int blend);
     void applyDepth(bool depth);
@@ -91,9 +102,10 @@ private:
     std::vector<Clip> scratch_;
     Key key_;
     // Applied GL state (-1: unknown).
-    int glBlend_ = -1, glDepth_ = -1;
+    int glBlend_ = -1, glDepth_ = -1, glSmooth_ = -1;
     long glTexture_ = -1;
     bool glTexEnabled_ = false;
+    float glLineWidth_ = -1;
 
     ofMat4 cachedModelview_, cachedProjection_, mvp_;
     int targetW_ = 1, targetH_ = 1, frameW_ = 1, frameH_ = 1;
