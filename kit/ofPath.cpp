@@ -2,6 +2,7 @@
 
 #include <GL/glu.h>
 
+#include <algorithm>
 #include <deque>
 
 #include "ofGraphics.h"
@@ -47,6 +48,25 @@ void TESS_CALLBACK tessCombine(GLdouble coords[3], void*[4], GLfloat[4], void** 
 
 void TESS_CALLBACK tessError(GLenum, void* data) { static_cast<TessContext*>(data)->failed = true; }
 
+// Removes triangles flatter than 1/10000 of their longest edge. A spoke drawn out and back
+// along one ray (a sector started at its centre) encloses no area, but rounding leaves such
+// needles, which can light stray pixels far from the shape.
+void dropSlivers(std::vector<ofVec3f>& tris) {
+    size_t kept = 0;
+    for (size_t i = 0; i + 2 < tris.size(); i += 3) {
+        const ofVec3f &a = tris[i], &b = tris[i + 1], &c = tris[i + 2];
+        ofVec3f ab = b - a, ac = c - a, bc = c - b;
+        ofVec3f n(ab.y * ac.z - ab.z * ac.y, ab.z * ac.x - ab.x * ac.z, ab.x * ac.y - ab.y * ac.x);
+        double longest = std::max({ab.length(), ac.length(), bc.length()});
+        double height = longest > 0 ? n.length() / longest : 0;   // twice the area over the base
+        if (longest == 0 || height < longest * 1e-4) continue;
+        tris[kept++] = a;
+        tris[kept++] = b;
+        tris[kept++] = c;
+    }
+    tris.resize(kept);
+}
+
 // Fills the outlines with the odd winding rule into triangles (3 vertices each).
 void tessellate(const std::vector<ofPolyline>& outlines, std::vector<ofVec3f>& out) {
     out.clear();
@@ -87,7 +107,11 @@ void tessellate(const std::vector<ofPolyline>& outlines, std::vector<ofVec3f>& o
     }
     gluTessEndPolygon(tess);
     gluDeleteTess(tess);
-    if (ctx.failed || out.size() % 3 != 0) out.clear();
+    if (ctx.failed || out.size() % 3 != 0) {
+        out.clear();
+        return;
+    }
+    dropSlivers(out);
 }
 
 }  // namespace

@@ -185,6 +185,8 @@ TEST(PathTessellation, RingArcFromTheCentreAddsNoArea) {
     EXPECT_NEAR(triangleArea(p.getTessellation()), expected, expected * 0.01);
     EXPECT_FALSE(covered(p.getTessellation(), polar(40, 45)));
     EXPECT_TRUE(covered(p.getTessellation(), polar(90, 45)));
+    // Rounding leaves the spoke to the centre a needle of no area: it is not drawn.
+    for (const ofVec3f& v : p.getTessellation()) EXPECT_GT(v.length(), 79.f);
 }
 
 TEST(PathTessellation, FullSweepIsAWholeDisc) {
