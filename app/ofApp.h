@@ -238,9 +238,15 @@ public:
     void drawFilterLevels();           // E3-E7
     void drawSingleSelection();        // E8; hands the selected object to drawSelectedObject
     // selection.cpp
+    void lookUpElementSet(int thisSatIndex);
+    // Where "< GO BACK" goes (labelBox: its ink box at the origin): left of the card's
+    // title, pushed left of the breadcrumb.
+    static ofRectangle placeBackButton(ofRectangle labelBox, float windowWidth, float titleWidth, float y,
+                                       const ofRectangle& breadcrumbBox);
     void drawSelectedObject(int index); // E9: element-set lookup once, then the orbit
     void drawInfoCardAndBackButton();  // F
     // overlays.cpp
+    ofRectangle breadcrumbBox;         // this frame's breadcrumb text box; the back button keeps clear of it
     void drawBreadcrumb();             // D
     void drawSelectionShare();         // E1
     void drawAltitudeScaleLayer();     // H

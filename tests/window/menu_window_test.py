@@ -212,16 +212,20 @@ def run(session):
     check(near(start.px(205, 386), P2), "nothing left of the title block")
     check(near(start.px(613, 386), P4), "first fetch row box drawn at the fetch block's left edge")
     check(near(start.px(608, 386), P2), "nothing left of the fetch block")
-    # The download button's label box sits 20 px above the fetch block's centre line.
-    check(brightness(start.px(650, 359)) < 190 or brightness(start.px(650, 357)) < 190,
-          "download button drawn above the fetch rows")
+    # The download button's label box sits 20 px above the fetch block's centre line:
+    # its outline is the first dark column left of the fetch block at that height.
+    outline_x = next((x for x in range(596, 614) if brightness(start.px(x, 360)) < 150), None)
+    check(outline_x is not None, "download button outline drawn above the fetch rows")
+    check(near(start.px(613, 386 + 15), P4), "second fetch row drawn under the first")
 
     # Download: a release on the button starts it; the program loads and offers GO.
     session.click(660, 358)
     check(session.wait_for_line("Data retrieval finished.", 60), "download finished after the button release")
     time.sleep(1.5)
     ready = session.shot("ready")
-    check(not near(ready.px(512, 330), P2, 6), "GO disc drawn over the window centre")
+    check(near(ready.px(outline_x, 360), P2), "the download button is gone once the data is in")
+    check(near(ready.px(613, 386), P4) and near(ready.px(613, 386 + 15), P2),
+          "only the fetch-date row is left in the fetch block")
     # Not the exact centre: the full-screen window starts with the cursor warped there,
     # and the windowing library drops a later real move onto that same pixel.
     session.move(516, 388)
@@ -232,43 +236,48 @@ def run(session):
     session.move(900, 700)
     time.sleep(1.5)
     open_shot = session.shot("open")
-    title_rows = range(60, 70)
+    title_rows = range(40, 80)
     open_end = line_run(open_shot, title_rows, 12, P3)
     check(abs(open_end - 238) <= 2, "open menu's title line ends at x = 10 + 228 (found %d)" % open_end)
+    # The line lies under the title band: y = 10 + H, with H = title height + 27.
+    line_y = next(y for y in title_rows if line_run(open_shot, [y], 12, P3) == open_end)
+    band_h = line_y - 10
+    title_h = band_h - 27
+    contents_end = line_run(open_shot, range(line_y + 208, line_y + 213), 12, P3)
+    check(abs(contents_end - 218) <= 2,
+          "line under the contents 210 px lower, 20 px shorter (ends at %d)" % contents_end)
 
-    # The toggle sits 18 px inside the right end of the title band.
-    h_title = None
-    for y in title_rows:
-        if line_run(open_shot, [y], 12, P3) == open_end:
-            h_title = y
-            break
-    toggle_y = 10 + 10 + 7 + ((h_title - 10 - 27) - 14) // 2 if h_title else 33
+    # The "-" toggle: 14 x 14, 18 px inside the box's right end, centred on the title text.
+    toggle_y = 10 + 10 + (title_h - 14) // 2 + 7
     session.click(10 + 228 - 11, toggle_y)
     session.move(900, 700)
     time.sleep(1.2)
     closed = session.shot("closed")
-    closed_end = line_run(closed, title_rows, 12, P3)
+    closed_end = line_run(closed, range(line_y - 2, line_y + 3), 12, P3)
     check(60 < closed_end < open_end - 40,
           "closed menu's title line is the title width + 50 (ends at %d, open at %d)" % (closed_end, open_end))
-    check(not near(closed.px(30, 113), P3, 20), "no zoom picture while closed")
+    check(line_run(closed, range(line_y + 208, line_y + 213), 12, P3) < 0, "no contents line while closed")
 
     # Open again with "+", then hover the low-orbit band.
     session.click(closed_end - 11, toggle_y)
     session.move(900, 700)
     time.sleep(1.2)
     reopened = session.shot("reopened")
-    check(abs(line_run(reopened, title_rows, 12, P3) - 238) <= 2, "the menu opened again to 228 px")
+    check(abs(line_run(reopened, range(line_y - 2, line_y + 3), 12, P3) - 238) <= 2, "the menu opened again to 228 px")
 
-    title_t = (h_title - 10 - 27) if h_title else 27
-    cy = 10 + (h_title - 10 if h_title else 54) + title_t + 22   # centre line of the ZOOM picture
-    low = (15 + 40, cy)
+    cy = int(10 + band_h + title_h + 22.5)   # centre line of the ZOOM picture
+    # The program draws its own cursor cross at the mouse: sample the bands away from it.
+    mouse = (15 + 62, cy)
+    low = (15 + 32, cy)
     medium = (15 + 100, cy)
     before_low = reopened.px(*low)
-    session.move(*low)
+    session.move(*mouse)
     time.sleep(0.3)
     hovered = session.shot("hover_low")
     check(brightness(hovered.px(*low)) > brightness(before_low) + 10,
           "the hovered low band is filled (%s -> %s)" % (before_low, hovered.px(*low)))
+    check(not near(hovered.px(*low), (255, 0, 0), 120) and near(hovered.px(*low), hovered.px(low[0] - 6, cy), 30),
+          "the low band's fill is even, not the cursor cross")
     check(brightness(hovered.px(*medium)) < brightness(hovered.px(*low)) - 10,
           "the medium band next to it is not filled with the hover colour")
     return 0

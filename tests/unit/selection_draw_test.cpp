@@ -1,0 +1,123 @@
+// The selected object's orbit, card and back button, drawn through the recording
+// renderer: where perigee and apogee land on screen, the lookup's card and log.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "app_harness.h"
+
+namespace {
+const ofDrawRecord* lineWithColour(const ofRecordingRenderer& r, const ofColor& c, int nth) {
+    int seen = 0;
+    for (const ofDrawRecord& rec : r.records)
+        if (rec.kind == ofDrawRecord::Line && rec.color == c && seen++ == nth) return &rec;
+    return nullptr;
+}
+
+struct OrbitCase {
+    const char* name;
+    double apogee, perigee, inclination, node, argOfPeri;
+    float kmPerPx;
+};
+
+// Draws the orbit of one record and returns the perigee and apogee line end points.
+void drawOrbit(AppHarness& h, const OrbitCase& c, ofVec3f& perigeeEnd, ofVec3f& apogeeEnd) {
+    ofApp& app = h.app();
+    app.kmPerPx = c.kmPerPx;
+    app.earthRadiusPx = 6371.0f / c.kmPerPx;
+    app.windowCenter.set(512, 384, 0);
+    Satellite s;
+    s.objID = "1998-067A";
+    s.apogee = c.apogee;
+    s.perigee = c.perigee;
+    app.sats = {s};
+    app.json_TLE.parse(std::string(R"([{"OBJECT_ID":"1998-067A","INCLINATION":")") +
+                       ofToString(c.inclination) + R"(","RA_OF_ASC_NODE":")" + ofToString(c.node) +
+                       R"(","ARG_OF_PERICENTER":")" + ofToString(c.argOfPeri) + R"("}])");
+    app.drawSelectedObject(0);        // the lookup frame
+    ASSERT_TRUE(app.isDataAllocated_TLE);
+    h.clearRecords();
+    app.drawSelectedObject(0);        // the orbit
+    const ofDrawRecord* perigeeLine = lineWithColour(h.renderer(), app.palette[4], 0);
+    const ofDrawRecord* apogeeLine = lineWithColour(h.renderer(), app.palette[4], 1);
+    ASSERT_NE(perigeeLine, nullptr);
+    ASSERT_NE(apogeeLine, nullptr);
+    perigeeEnd = perigeeLine->points[1];
+    apogeeEnd = apogeeLine->points[1];
+}
+}  // namespace
+
+TEST(SelectedOrbit, PerigeeAndApogeeLandWhereTheElementsTurnThem) {
+    // Globe spin stays 0: the harness never turns the globe before these draws.
+    const OrbitCase node90{"node 90", 1000, 1000, 0, 90, 0, 18};
+    const OrbitCase molniya{"molniya", 39700, 500, 63.4, 0, 270, 570};
+    AppHarness h;
+    ofVec3f p, a;
+    drawOrbit(h, node90, p, a);
+    const float rP = 6371.0f / 18 + 1000.0f / 18;
+    EXPECT_NEAR(p.x, 512 - rP, 1.0);   // perigee left of the centre
+    EXPECT_NEAR(p.y, 384, 1.0);
+    EXPECT_NEAR(a.x, 512 + rP, 1.0);   // apogee right of it
+
+    AppHarness h2;
+    drawOrbit(h2, molniya, p, a);
+    EXPECT_LT(a.y, 384 - 30);          // the long apogee arm points up the screen
+    EXPECT_GT(p.y, 384);               // the perigee below the centre
+}
+
+TEST(SelectedOrbit, LookupMakesOneCardPerSelectionAndLogsIt) {
+    AppHarness h;
+    ofApp& app = h.app();
+    Satellite s;
+    s.objID = "2020-001B";
+    s.objName = "TEST OBJECT";
+    s.apogee = 550;
+    s.perigee = 540;
+    app.sats = {s};
+    app.json_TLE.parse(R"([{"OBJECT_ID":"2020-001B","ECCENTRICITY":"0.0001","INCLINATION":"53"}])");
+    app.drawSelectedObject(0);
+    EXPECT_EQ(app.satInfo.size(), 1u);
+    EXPECT_EQ(app.sats[0].inclination, 53);
+    EXPECT_TRUE(h.out.contains("satInfo.size = 1\n"));
+    EXPECT_TRUE(h.out.contains("objID = 2020-001B\n"));
+    EXPECT_TRUE(h.out.contains("inclination = 53\n"));
+    EXPECT_TRUE(h.out.contains("isDataAllocated_TLE = 1\n"));
+
+    // A second selection of the same object makes a second card.
+    app.isDataAllocated_TLE = false;
+    app.drawSelectedObject(0);
+    EXPECT_EQ(app.satInfo.size(), 2u);
+}
+
+TEST(SelectedOrbit, EmptyElementSetsStillGiveTheCardAndTheWayBack) {
+    AppHarness h;
+    ofApp& app = h.app();
+    Satellite s;
+    s.objID = "2020-001B";
+    app.sats = {s};
+    app.json_TLE.parse("[]");
+    app.numResults_TLE = 0;
+    app.drawSelectedObject(0);
+    EXPECT_TRUE(app.isDataAllocated_TLE);
+    ASSERT_EQ(app.satInfo.size(), 1u);
+    app.isSatSelected = true;
+    h.clearRecords();
+    app.drawInfoCardAndBackButton();
+    EXPECT_TRUE(h.renderer().hasText("< GO BACK"));
+}
+
+TEST(BackButton, StaysClearOfTheBreadcrumb) {
+    const ofRectangle label(0, -10, 60, 10);   // ink box at the origin
+    struct Case { float breadcrumbLeft, titleWidth, expectRight; };
+    const Case cases[] = {
+        {990, 100, 1024 - 115 + 60},   // room: set at W - (t + 15)
+        {700, 100, 685},               // pushed left: right edge 15 px left of the breadcrumb
+    };
+    for (const Case& c : cases) {
+        const ofRectangle crumb(c.breadcrumbLeft, 20, 100, 10);
+        const ofRectangle box = ofApp::placeBackButton(label, 1024, c.titleWidth, 25, crumb);
+        EXPECT_NEAR(box.getMaxX(), c.expectRight, 1e-3);
+        EXPECT_NEAR(box.y, 25 + 2 - 10, 1e-3);
+        EXPECT_NEAR(box.width, 60, 1e-3);
+    }
+}
