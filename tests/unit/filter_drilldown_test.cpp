@@ -158,6 +158,15 @@ TEST(FilterDrillDown, LaunchNumbersOfDifferentYearsInOneYearItemStayApart) {
               (std::vector<std::string>{"1958-001A", "1959-001A", "1959-002A", "1960-001A", "1961-001A"}));
     EXPECT_EQ(app.numIdAngles.size(), 5u);
 
+    // Hovering 1959-001 highlights that launch only, not 1958-001 of the same item.
+    app.arcs.levelHovered[2] = true;
+    app.hoveredNumIdYear = 1959;
+    app.hoveredNumIdFrom = "001";
+    app.isHoverCounted = false;
+    app.drawFilterLevels();
+    EXPECT_EQ(app.hoverCount, 1);
+    app.arcs.levelHovered[2] = false;
+
     // A launch of one object selects it at once.
     h.out.clear();
     ASSERT_TRUE(drillTo(h, 2, "1959-001A"));
@@ -169,6 +178,27 @@ TEST(FilterDrillDown, LaunchNumbersOfDifferentYearsInOneYearItemStayApart) {
     EXPECT_EQ(countLine(lines, "isSatSelected = 1"), 1);
     EXPECT_EQ(countLine(lines, "sats[4].objID = 1959-001A"), 1);
     EXPECT_EQ(countLine(lines, "numSatsBeforeSelectedNumID = 4"), 1);
+}
+
+TEST(FilterDrillDown, TenYearCapHoldsInTheLastDecadeItemToo) {
+    // A decade ring whose last item runs from 2010 to 2026 (as seven slots would make it).
+    AppHarness h;
+    ofApp& app = h.app();
+    std::vector<std::string> ids;
+    for (int y = 2008; y <= 2026; ++y) ids.push_back(std::to_string(y) + "-001A");
+    loadCatalogue(app, records(ids));
+    ASSERT_EQ(app.firstObjIdDecades, (std::vector<std::string>{"2008-001A", "2010-001A", "2020-001A", "2027-001AAA"}));
+    app.firstObjIdDecades.erase(app.firstObjIdDecades.begin() + 2);
+    app.decadeAngles.erase(app.decadeAngles.begin() + 2);
+    h.step();
+
+    ASSERT_TRUE(drillTo(h, 0, "2015-001A"));
+    ASSERT_EQ(app.firstObjIdYears.size(), 11u);
+    EXPECT_EQ(app.firstObjIdYears[9], "2019-001A");
+    EXPECT_EQ(app.firstObjIdYears[10], "2027-001AAA");   // the tenth item holds 2019 to 2026
+    EXPECT_EQ(app.yearAngles.size(), 11u);
+    ASSERT_TRUE(drillTo(h, 1, "2024-001A"));
+    EXPECT_EQ(app.numSelectedYear, 8);
 }
 
 }  // namespace
