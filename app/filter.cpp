@@ -618,6 +618,7 @@ void ofApp::stepBackFromSelection() {
     }
     isSatSelected = false;
     isReleased_backBtn = false;
+    isBackBtnHovered = false;   // the button goes with the selection: a second click must not step back again
     isDataAllocated_TLE = false;
     std::cout << "Sat deselected." << '\n';
 }
