@@ -1,8 +1,9 @@
 #pragma once
 // TrueType fonts through FreeType. A name is looked up as a file under the data
 // root ("NAME", "NAME.ttf", "NAME.otf", "fonts/NAME.*"), else as an installed
-// font of that name through fontconfig. Sizes are in points at 96 dpi
-// (1 pt = 96/72 px), the resolution the layout was measured at.
+// font of that name through fontconfig. Sizes are in points at 72 dpi
+// (1 pt = 1 px), the resolution the layout was measured at: the 228-pixel
+// control menu then holds its longest labels at size 24.
 // Copies share the face and the glyph atlas; glyphs are rasterised on first use,
 // so very large sizes cost only the glyphs actually drawn.
 #include <memory>
@@ -14,7 +15,7 @@ struct ofFontShared;   // face + atlas, shared by copies
 
 class ofTrueTypeFont {
 public:
-    static constexpr int dpi = 96;
+    static constexpr int dpi = 72;
     ofTrueTypeFont();
     ~ofTrueTypeFont();
     ofTrueTypeFont(const ofTrueTypeFont&);

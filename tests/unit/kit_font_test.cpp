@@ -127,11 +127,11 @@ TEST_F(FontTest, UnloadedFontMeasuresEmptyAndDrawsNothing) {
 TEST_F(FontTest, InkBoxHasTheBaselineAtY) {
     ofTrueTypeFont f;
     ASSERT_TRUE(f.load(kDejaVu, 24));
-    // 24 pt at 96 dpi is a 32 px em; DejaVu's capitals are 0.729 em high.
+    // 24 pt at 72 dpi is a 24 px em; DejaVu's capitals are 0.729 em high.
     ofRectangle h = f.getStringBoundingBox("H", 10, 100);
     EXPECT_EQ(h.getMaxY(), 100) << "capitals sit on the baseline";
-    EXPECT_NEAR(h.height, 0.729 * 32, 1.0);
-    EXPECT_NEAR(h.x, 10 + 0.098 * 32, 1.0);   // the left side bearing
+    EXPECT_NEAR(h.height, 0.729 * 24, 1.0);
+    EXPECT_NEAR(h.x, 10 + 0.098 * 24, 1.0);   // the left side bearing
 
     ofRectangle g = f.getStringBoundingBox("Hg", 10, 100);
     EXPECT_GT(g.getMaxY(), 100) << "a descender goes below the baseline";
@@ -161,7 +161,7 @@ TEST_F(FontTest, InkBoxHasTheBaselineAtY) {
 TEST_F(FontTest, NewlinesAndLetterSpacing) {
     ofTrueTypeFont f;
     ASSERT_TRUE(f.load(kDejaVu, 10));
-    EXPECT_NEAR(f.getLineHeight(), 1.164 * 10 * 96 / 72, 1.0);
+    EXPECT_NEAR(f.getLineHeight(), 1.164 * 10, 1.0);
     ofRectangle one = f.getStringBoundingBox("H", 0, 0);
     ofRectangle two = f.getStringBoundingBox("H\nH", 0, 0);
     EXPECT_FLOAT_EQ(two.height, one.height + f.getLineHeight());
@@ -262,7 +262,7 @@ TEST_F(FontTest, HalfWindowSizeIsLazyAndTheAtlasGrows) {
     ASSERT_TRUE(big.load(kDejaVu, 768 / 2));
     // Measuring rasterises nothing.
     ofRectangle zero = big.getStringBoundingBox("0", 0, 0);
-    EXPECT_GT(zero.height, 350);
+    EXPECT_GT(zero.height, 260);   // a 384 px em at 72 dpi
     EXPECT_EQ(rec->created, 0);
 
     big.drawString("0", 100, 600);
