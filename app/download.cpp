@@ -31,12 +31,12 @@ ServiceAddress serviceAddressFromSetting(const char* setting) {
     std::string head = address.substr(0, scheme.size());
     std::transform(head.begin(), head.end(), head.begin(), [](unsigned char c) { return (char)std::tolower(c); });
     if (head != scheme) {
-        result.error = "SPACETRACK_URL must be an https:// address; the download was not started.";
+        result.error = "SPACETRACK_URL must be an https:// address.";
         return result;
     }
     for (unsigned char c : address) {
         if (c <= 0x20 || c >= 0x7f || c == '?' || c == '#' || c == '"' || c == '\\') {
-            result.error = "SPACETRACK_URL holds characters an address cannot have; the download was not started.";
+            result.error = "SPACETRACK_URL is not a valid address.";
             return result;
         }
     }
@@ -44,7 +44,7 @@ ServiceAddress serviceAddressFromSetting(const char* setting) {
     while (address.size() > scheme.size() && address.back() == '/') address.pop_back();
     const std::string host = address.substr(scheme.size(), address.find('/', scheme.size()) - scheme.size());
     if (host.empty() || host[0] == ':' || host.find('@') != std::string::npos) {
-        result.error = "SPACETRACK_URL must name a host (https://host); the download was not started.";
+        result.error = "SPACETRACK_URL must name a host (https://host).";
         return result;
     }
     result.ok = true;
@@ -121,27 +121,27 @@ std::string describeChildFailure(int waitStatus, const std::string& stderrTail) 
     const int code = WEXITSTATUS(waitStatus);
     switch (code) {
     case 0: return "";
-    case kExitCurlNotStarted: return "curl was not found on the search path (PATH); install curl and try again.";
-    case kExitCannotCreateOutput: return "Could not create the download file in the working directory.";
-    case 6: return "Could not find the service's host; check the network and SPACETRACK_URL.";
-    case 7: return "Could not connect to the service: it is down or unreachable.";
+    case kExitCurlNotStarted: return "curl is not installed (not found on PATH).";
+    case kExitCannotCreateOutput: return "Could not create the download file.";
+    case 6: return "Unknown host: check SPACETRACK_URL and network.";
+    case 7: return "Could not connect: service down or unreachable.";
     case 22: {
         const int http = httpStatusIn(stderrTail);
-        if (http == 429) return "The service refused: too many requests (HTTP 429); wait a minute and try again.";
+        if (http == 429) return "Too many requests (HTTP 429): wait a minute.";
         if (http > 0) return "The service answered with HTTP error " + std::to_string(http) + ".";
         return "The service answered with an HTTP error.";
     }
     case 28: return "The service did not answer in time.";
     case 35: return "The secure connection to the service failed.";
     case 51:
-    case 60: return "The service's certificate is not trusted; nothing was downloaded.";
+    case 60: return "The service's certificate is not trusted.";
     case 58:
-    case 77: return "Could not read the trusted certificates (check CURL_CA_BUNDLE).";
+    case 77: return "Cannot read the CA certificates (CURL_CA_BUNDLE).";
     case 18:
     case 52:
     case 55:
     case 56:
-    case 92: return "The connection to the service broke off during the download.";
+    case 92: return "The connection broke off during the download.";
     case 23: return "Could not write the downloaded data to disk.";
     case 26: return "curl could not read the login form.";
     default: return "curl failed with exit status " + std::to_string(code) + ".";
@@ -259,7 +259,7 @@ bool ofApp::startFetchChild(const std::string& queryPath, const std::string& fil
     json_auth = Json::Value();
     if (!credentialsRead || email.empty() || password.empty()) {
         scrub(password);
-        failDownload("No credentials: auth.json needs an \"email\" and a \"password\".");
+        failDownload("auth.json needs an \"email\" and a \"password\".");
         return false;
     }
     std::string body = loginFormBody(email, password);
@@ -277,7 +277,7 @@ bool ofApp::startFetchChild(const std::string& queryPath, const std::string& fil
     const std::string jar = ofToDataPath(kCookieJar);
     const int jarFd = open(jar.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (jarFd < 0 || fchmod(jarFd, 0600) != 0) {
-        const std::string reason = systemError("Could not prepare the cookie jar cookies.txt");
+        const std::string reason = systemError("Cannot create cookies.txt");
         if (jarFd >= 0) close(jarFd);
         scrub(body);
         failDownload(reason);
@@ -488,7 +488,7 @@ void ofApp::reapFetchChild(bool isTleQuery, const std::string& fileName) {
     childPid = 0;
     if (reaped < 0) {
         closeProgressPipe();
-        failDownload("The download process was lost before it reported its result.");
+        failDownload("The download process was lost.");
         return;
     }
     // What the child wrote before it ended is still in the pipe.
@@ -501,11 +501,11 @@ void ofApp::reapFetchChild(bool isTleQuery, const std::string& fileName) {
     unlink(loginReplyPath.c_str());
 
     std::string reason;
-    if (isRefusedLogin(loginReply)) reason = "Login refused: check the email and password in auth.json.";
+    if (isRefusedLogin(loginReply)) reason = "Login refused: check auth.json.";
     else reason = describeChildFailure(status, progressTail);
     if (reason.empty() && !looksLikeJsonArray(fileHead(partPath, 4096)))
-        reason = isTleQuery ? "The service's answer to the element-set query is not a JSON list."
-                            : "The service's answer to the catalogue query is not a JSON list.";
+        reason = isTleQuery ? "The element-set answer is not a JSON list."
+                            : "The catalogue answer is not a JSON list.";
     if (!reason.empty()) {
         failDownload(reason);
         return;
@@ -522,13 +522,13 @@ void ofApp::completeDownload() {
     const bool isTleSound = tle.open(tlePart) && tle.isArray();
     if (!isTleSound) ofLogError("ofApp::setup", "Failed to parse JSON in TLE file.");
     if (!isSatcatSound || !isTleSound) {
-        failDownload(!isSatcatSound ? "The catalogue from the service did not parse as a JSON list."
-                                    : "The element sets from the service did not parse as a JSON list.");
+        failDownload(!isSatcatSound ? "The catalogue did not parse as JSON."
+                                    : "The element sets did not parse as JSON.");
         return;
     }
     if (std::rename(ofToDataPath(satcatPart).c_str(), ofToDataPath(kSatcatFile).c_str()) != 0 ||
         std::rename(ofToDataPath(tlePart).c_str(), ofToDataPath(kTleFile).c_str()) != 0) {
-        failDownload(systemError("Could not store the downloaded files"));
+        failDownload(systemError("Cannot store the downloads"));
         return;
     }
 

@@ -128,13 +128,13 @@ TEST(DownloadChildResult, EachEndGetsItsOwnReason) {
     };
     const Case cases[] = {
         {exited(0), "", ""},
-        {exited(kExitCurlNotStarted), "", "curl was not found"},
+        {exited(kExitCurlNotStarted), "", "curl is not installed"},
         {exited(kExitCannotCreateOutput), "", "Could not create the download file"},
-        {exited(7), "curl: (7) Failed to connect", "Could not connect to the service"},
+        {exited(7), "curl: (7) Failed to connect", "Could not connect"},
         {exited(6), "", "host"},
         {exited(60), "", "certificate is not trusted"},
         {exited(22), "\r100 ...\ncurl: (22) The requested URL returned error: 500\n", "HTTP error 500"},
-        {exited(22), "curl: (22) The requested URL returned error: 429", "too many requests"},
+        {exited(22), "curl: (22) The requested URL returned error: 429", "Too many requests"},
         {exited(22), "", "HTTP error"},
         {exited(28), "", "in time"},
         {exited(56), "", "broke off"},
@@ -532,12 +532,12 @@ TEST_F(DownloadService, FailuresKeepThePreviousDataAndOfferTheDownloadAgain) {
         {"login refused", good_->url(), nullptr, "", "not the password", "Login refused"},
         {"certificate from another authority", good_->url(), "CURL_CA_BUNDLE", otherCa, kPassword,
          "certificate is not trusted"},
-        {"service down", down, nullptr, "", kPassword, "Could not connect to the service"},
+        {"service down", down, nullptr, "", kPassword, "Could not connect"},
         {"HTTP 500 on the element sets", http500_->url(), nullptr, "", kPassword, "HTTP error 500"},
-        {"curl missing from PATH", good_->url(), "PATH", emptyPath, kPassword, "curl was not found"},
+        {"curl missing from PATH", good_->url(), "PATH", emptyPath, kPassword, "curl is not installed"},
         {"catalogue answer not a list", errorObject_->url(), nullptr, "", kPassword, "not a JSON list"},
-        {"element sets cut short", truncated_->url(), nullptr, "", kPassword, "did not parse as a JSON list"},
-        {"no credentials", good_->url(), nullptr, "", nullptr, "No credentials"},
+        {"element sets cut short", truncated_->url(), nullptr, "", kPassword, "did not parse as JSON"},
+        {"no credentials", good_->url(), nullptr, "", nullptr, "auth.json needs"},
         {"plain http address", plainHttp, nullptr, "", kPassword, "must be an https:// address"},
     };
     for (const Case& c : cases) {
