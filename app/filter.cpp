@@ -616,6 +616,9 @@ void ofApp::stepBackFromSelection() {
     } else {
         deselectLevel(level);
     }
+    // The update unselected the level's arc; its latch follows now, not at the next unlocked
+    // update (the menu holds the latches while hovered), so the stale latch cannot select again.
+    if ((size_t)level < arcs.levelSelected.size()) arcs.levelSelected[(size_t)level] = false;
     isSatSelected = false;
     isReleased_backBtn = false;
     isBackBtnHovered = false;   // the button goes with the selection: a second click must not step back again

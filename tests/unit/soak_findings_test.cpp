@@ -46,4 +46,40 @@ TEST(SoakFindings, DoubleReleaseOnBackButtonStepsBackOnce) {
     EXPECT_EQ(h.out.countLine("isReleased_backBtn = 1"), 1);
 }
 
+// "< GO BACK" from an object that a first-letter item of one object selected undoes
+// that level for good, also when the mouse goes straight on to the control menu
+// (which holds the rings' latches while it is hovered): the object is not selected
+// again from the stale latch, and depth keeps naming the deepest selected ring.
+TEST(SoakFindings, BackFromSingleObjectLetterItemStaysBack) {
+    for (bool toMenu : {false, true}) {
+        SCOPED_TRACE(toMenu ? "mouse on to the menu" : "mouse stays");
+        AppHarness h;
+        ofApp& app = h.app();
+        loadCatalogue(app, generatedCatalogue());
+        h.step();
+        for (int L = 0; L < 3; ++L) ASSERT_TRUE(drillTo(h, L, "2025-002A")) << "ring " << L;
+        ASSERT_TRUE(drillTo(h, 3, "2025-002B"));   // the letter B holds one object
+        ASSERT_TRUE(stepUntil(h, [&] { return app.isSatSelected && app.isDataAllocated_TLE; }));
+        h.step(2);
+
+        const ofVec3f back = app.backBtnRect.getCenter();
+        h.moveMouse((int)back.x, (int)back.y);
+        h.step();
+        h.release((int)back.x, (int)back.y);
+        h.out.clear();
+        ASSERT_TRUE(stepUntil(h, [&] { return !app.isSatSelected; }, 400, 16));
+        if (toMenu) {
+            const ofRectangle menu = app.controlMenu.rects[1];
+            h.moveMouse((int)menu.getCenter().x, (int)menu.getCenter().y);
+        }
+        h.step(30);
+        if (toMenu) ASSERT_TRUE(app.controlMenu.isMenuHovered);
+
+        EXPECT_FALSE(app.isSatSelected) << "the object was selected again after the step back";
+        EXPECT_EQ(deepestSelected(app), 2);
+        EXPECT_EQ(app.arcs.depth, 2);
+        EXPECT_EQ(h.out.countLine("isSatSelected = 1"), 0);
+    }
+}
+
 }  // namespace
