@@ -516,6 +516,10 @@ void ofApp::reapFetchChild(bool isTleQuery, const std::string& fileName) {
 void ofApp::completeDownload() {
     const std::string satcatPart = std::string(kSatcatFile) + kPartSuffix;
     const std::string tlePart = std::string(kTleFile) + kPartSuffix;
+    // Once the records are filled nothing reads the old catalogue document, so it
+    // goes before the new one is parsed; the old element sets stay for the lookup
+    // of a selected object, should this download fail.
+    if (isSatDataAllocated) json_SATCAT = Json::Value();
     ofxJSONElement satcat, tle;
     const bool isSatcatSound = satcat.open(satcatPart) && satcat.isArray();
     if (!isSatcatSound) ofLogError("ofApp::setup", "Failed to parse JSON in SATCAT file.");
