@@ -242,7 +242,11 @@ bool ofGlRenderer::addPixel(const ofDrawState& s, float x, float y, float z, flo
     k.depth = s.depthTest;
     if (!idx_.empty() && key_ != k) return false;
     updateTransform(s);
-    Clip c0 = toClip(x, y, z), c1 = toClip(x + w, y, z), c2 = toClip(x, y + h, z);
+    // The corners along x and y differ from the first by the matrix's first two columns.
+    const float* m = mvp_.m;
+    Clip c0 = toClip(x, y, z);
+    Clip c1{c0.x + m[0] * w, c0.y + m[1] * w, c0.z + m[2] * w, c0.w + m[3] * w};
+    Clip c2{c0.x + m[4] * h, c0.y + m[5] * h, c0.z + m[6] * h, c0.w + m[7] * h};
     if (c0.w <= 0 || c1.w <= 0 || c2.w <= 0) return false;
     // Window coordinates, y up as GL rasterises.
     auto wx = [&](const Clip& c) { return (c.x / c.w + 1) * 0.5f * targetW_; };
