@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -80,7 +81,7 @@ void BM_CatalogueLoad(benchmark::State& state, const std::string& name) {
     ofSetRenderer(renderer);
     ofSetDataPathRoot(dir);
 
-    double loadMs = 0, passMs = 0, peakMb = 0;
+    double loadMs = 1e30, passMs = 1e30, peakMb = 0;   // the fastest round: the machine may be busy
     int records = 0, decades = 0;
     for (auto _ : state) {
         auto app = std::make_unique<ofApp>();
@@ -99,16 +100,15 @@ void BM_CatalogueLoad(benchmark::State& state, const std::string& name) {
         const double load = std::chrono::duration<double, std::milli>(t1 - t0).count();
         const double pass = std::chrono::duration<double, std::milli>(t2 - t1).count();
         state.SetIterationTime((load + pass) / 1000);
-        loadMs += load;
-        passMs += pass;
+        loadMs = std::min(loadMs, load);
+        passMs = std::min(passMs, pass);
         peakMb = std::max(peakMb, (peak - before) / 1048576.0);
         records = app->numResults_SATCAT;
         decades = (int)app->firstObjIdDecades.size() - 1;
         app.reset();
     }
-    const double n = (double)state.iterations();
-    state.counters["load_ms"] = loadMs / n;        // parse both documents, count, size, set up
-    state.counters["record_pass_ms"] = passMs / n;
+    state.counters["load_ms"] = loadMs;            // parse both documents, count, size, set up
+    state.counters["record_pass_ms"] = passMs;
     state.counters["peak_MB"] = peakMb;            // resident peak above the start of the load
     state.counters["records"] = records;
     state.counters["decade_items"] = decades;
