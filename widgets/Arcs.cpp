@@ -121,7 +121,11 @@ void Arcs::drawArc(int L, std::vector<float> angles, int i, std::vector<ofColor>
     const float r0 = float(int(earthRadiusPx - (50 * L + 50)));
     const float outer = r0 + 45, inner = r0 + 25;
     const float a0 = ofRadToDeg(angles[i - 1]);
-    const float a1 = ofRadToDeg(angles[i]) - 1;   // a 1-degree gap before the next arc
+    // A 1-degree gap before the next arc, but at most half the item: an item narrower than
+    // the gap would otherwise sweep the whole ring the other way round.
+    float span = ofRadToDeg(angles[i]) - a0;
+    span -= 360.f * std::floor(span / 360.f);   // the clockwise sweep, also through 0 degrees
+    const float a1 = a0 + span - std::min(1.f, span / 2);
     const ofVec3f origin(0, 0, 0);
 
     ofPolyline outline;

@@ -2,7 +2,9 @@
 // that shows it.
 #include <gtest/gtest.h>
 
+#include "Arcs.h"
 #include "filter_fixture.h"
+#include "ofRecordingRenderer.h"
 
 using namespace filter_fixture;
 
@@ -79,6 +81,56 @@ TEST(SoakFindings, BackFromSingleObjectLetterItemStaysBack) {
         EXPECT_EQ(deepestSelected(app), 2);
         EXPECT_EQ(app.arcs.depth, 2);
         EXPECT_EQ(h.out.countLine("isSatSelected = 1"), 0);
+    }
+}
+
+// An item narrower than the 1-degree gap between arcs (the last year of a catalogue
+// fetched in early January) keeps a thin arc of its own: it must not sweep the rest of
+// the ring, where it would be hovered together with every other arc and one release
+// would select two years at once.
+TEST(SoakFindings, ArcNarrowerThanTheGapStaysNarrow) {
+    auto rec = std::make_shared<ofRecordingRenderer>();
+    ofSetRenderer(rec);
+    ofResetGraphicsState();
+    // Ring 1 (drawn turned by -90 degrees): a wide item, a 0.4-degree one, then a wide one;
+    // and ring 0 with an item that runs on through 0 degrees.
+    struct Case {
+        int L;
+        std::vector<float> deg;   // boundary angles
+        float mouseDeg;           // where the mouse is, in the ring's own frame
+        int expectHovered;        // the one arc under the mouse
+    };
+    const Case cases[] = {
+        {1, {10, 200, 200.4f, 354}, 100, 1},
+        {1, {10, 200, 200.4f, 354}, 200.1f, 2},
+        {1, {10, 200, 200.4f, 354}, 300, 3},
+        {0, {276, 350, 20, 265}, 5, 2},   // 350 -> 20 through 0 degrees
+        {0, {276, 350, 20, 265}, 300, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("ring " + std::to_string(c.L) + " mouse at " + std::to_string(c.mouseDeg));
+        Arcs arcs;
+        std::cout.setstate(std::ios::failbit);
+        arcs.setup();
+        std::cout.clear();
+        std::vector<float> angles;
+        for (float d : c.deg) angles.push_back(ofDegToRad(d));
+        arcs.setRingSize(c.L, (int)angles.size());
+        const ofVec3f centre(512, 384, 0);
+        const float R = 354, radius = R - 50 * c.L - 15;   // the middle of the ring's arcs
+        // The screen angle of the mouse: ring L >= 1 is drawn turned by -90 degrees.
+        const float screen = ofDegToRad(c.mouseDeg - (c.L >= 1 ? 90 : 0));
+        const ofVec3f mouse(centre.x + radius * std::cos(screen), centre.y + radius * std::sin(screen), 0);
+        arcs.update(centre, mouse, R, false);
+        for (int i = 1; i < (int)angles.size(); ++i) {
+            ofPushMatrix();
+            ofTranslate(centre);
+            if (c.L >= 1) ofRotate(-90);
+            arcs.drawArc(c.L, angles, i, std::vector<ofColor>(5, ofColor(102)));
+            ofPopMatrix();
+        }
+        for (int i = 1; i < (int)angles.size(); ++i)
+            EXPECT_EQ(arcs.isArcHovered(c.L, i), i == c.expectHovered) << "arc " << i;
     }
 }
 
