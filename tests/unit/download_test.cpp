@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -424,16 +425,11 @@ protected:
             gp += std::string(i ? "," : "") + R"({"OBJECT_ID":"1998-067A","ECCENTRICITY":"0.0005","COMMENT":")" +
                   std::string(100, 'x') + "\"}";
         writeFile(dir_ + "/gp.json", gp + "]");
-        good_ = new StandIn(dir_, "good", {});
-        http500_ = new StandIn(dir_, "http500", {"--fail-mode", "http500", "--fail-on", "gp"});
-        errorObject_ = new StandIn(dir_, "errorobject", {"--fail-mode", "error-object", "--fail-on", "satcat"});
-        truncated_ = new StandIn(dir_, "truncated", {"--fail-mode", "truncated-json", "--fail-on", "gp"});
-        slow_ = new StandIn(dir_, "slow", {"--throttle", "40000"});
-        for (StandIn* s : {good_, http500_, errorObject_, truncated_, slow_}) ASSERT_GT(s->port(), 0);
         caBundle_ = new ScopedEnv("CURL_CA_BUNDLE", (dir_ + "/ca.pem").c_str());
     }
     static void TearDownTestSuite() {
-        for (StandIn* s : {good_, http500_, errorObject_, truncated_, slow_}) delete s;
+        for (auto& s : services_) delete s.second;
+        services_.clear();
         delete caBundle_;
         std::system(("rm -rf " + dir_).c_str());
     }
@@ -458,18 +454,32 @@ protected:
         return true;
     }
 
+    // The stand-in of a kind, started on first use and kept for the suite.
+    static StandIn& service(const std::string& kind) {
+        StandIn*& s = services_[kind];
+        if (!s) {
+            std::vector<std::string> options;
+            if (kind == "http500") options = {"--fail-mode", "http500", "--fail-on", "gp"};
+            if (kind == "errorobject") options = {"--fail-mode", "error-object", "--fail-on", "satcat"};
+            if (kind == "truncated") options = {"--fail-mode", "truncated-json", "--fail-on", "gp"};
+            if (kind == "slow") options = {"--throttle", "40000"};
+            s = new StandIn(dir_, kind, options);
+            EXPECT_GT(s->port(), 0) << "the " << kind << " stand-in did not start";
+        }
+        return *s;
+    }
+
     static std::string dir_;
-    static StandIn *good_, *http500_, *errorObject_, *truncated_, *slow_;
+    static std::map<std::string, StandIn*> services_;
     static ScopedEnv* caBundle_;
 };
 std::string DownloadService::dir_;
-StandIn *DownloadService::good_, *DownloadService::http500_, *DownloadService::errorObject_,
-    *DownloadService::truncated_, *DownloadService::slow_;
+std::map<std::string, StandIn*> DownloadService::services_;
 ScopedEnv* DownloadService::caBundle_;
 
 TEST_F(DownloadService, SuccessReplacesTheFilesAndLoadsTheRecords) {
     AppHarness h(quietOptions());
-    ScopedEnv url("SPACETRACK_URL", good_->url().c_str());
+    ScopedEnv url("SPACETRACK_URL", service("good").url().c_str());
     writeCredentials(kEmail, kPassword);
     writeFile(download::kSatcatFile, kOldCatalogue);
     writeFile(download::kTleFile, kOldElementSets);
@@ -518,7 +528,7 @@ TEST_F(DownloadService, FailuresKeepThePreviousDataAndOfferTheDownloadAgain) {
     const std::string emptyPath = dir_ + "/no-programs-here";
     mkdir(emptyPath.c_str(), 0755);
     const std::string down = "https://127.0.0.1:" + std::to_string(closedPort());
-    const std::string plainHttp = "http://127.0.0.1:" + std::to_string(good_->port());
+    const std::string plainHttp = "http://127.0.0.1:" + std::to_string(service("good").port());
     const std::string otherCa = dir_ + "/other_ca.pem";
     struct Case {
         const char* name;
@@ -529,15 +539,15 @@ TEST_F(DownloadService, FailuresKeepThePreviousDataAndOfferTheDownloadAgain) {
         const char* reason;
     };
     const Case cases[] = {
-        {"login refused", good_->url(), nullptr, "", "not the password", "Login refused"},
-        {"certificate from another authority", good_->url(), "CURL_CA_BUNDLE", otherCa, kPassword,
+        {"login refused", service("good").url(), nullptr, "", "not the password", "Login refused"},
+        {"certificate from another authority", service("good").url(), "CURL_CA_BUNDLE", otherCa, kPassword,
          "certificate is not trusted"},
         {"service down", down, nullptr, "", kPassword, "Could not connect"},
-        {"HTTP 500 on the element sets", http500_->url(), nullptr, "", kPassword, "HTTP error 500"},
-        {"curl missing from PATH", good_->url(), "PATH", emptyPath, kPassword, "curl is not installed"},
-        {"catalogue answer not a list", errorObject_->url(), nullptr, "", kPassword, "not a JSON list"},
-        {"element sets cut short", truncated_->url(), nullptr, "", kPassword, "did not parse as JSON"},
-        {"no credentials", good_->url(), nullptr, "", nullptr, "auth.json needs"},
+        {"HTTP 500 on the element sets", service("http500").url(), nullptr, "", kPassword, "HTTP error 500"},
+        {"curl missing from PATH", service("good").url(), "PATH", emptyPath, kPassword, "curl is not installed"},
+        {"catalogue answer not a list", service("errorobject").url(), nullptr, "", kPassword, "not a JSON list"},
+        {"element sets cut short", service("truncated").url(), nullptr, "", kPassword, "did not parse as JSON"},
+        {"no credentials", service("good").url(), nullptr, "", nullptr, "auth.json needs"},
         {"plain http address", plainHttp, nullptr, "", kPassword, "must be an https:// address"},
     };
     for (const Case& c : cases) {
@@ -545,7 +555,7 @@ TEST_F(DownloadService, FailuresKeepThePreviousDataAndOfferTheDownloadAgain) {
         AppHarness h(quietOptions());
         writeCredentials(kEmail, kPassword);
         {
-            ScopedEnv url("SPACETRACK_URL", good_->url().c_str());
+            ScopedEnv url("SPACETRACK_URL", service("good").url().c_str());
             ASSERT_TRUE(runDownload(h));
         }
         ASSERT_EQ(h->startScreen.downloadFailureReason, "");
@@ -593,7 +603,7 @@ TEST_F(DownloadService, AFailedFirstDownloadCanBeRetried) {
     AppHarness h(quietOptions());
     writeCredentials(kEmail, "wrong");
     {
-        ScopedEnv url("SPACETRACK_URL", good_->url().c_str());
+        ScopedEnv url("SPACETRACK_URL", service("good").url().c_str());
         ASSERT_TRUE(runDownload(h));
     }
     EXPECT_NE(h->startScreen.downloadFailureReason.find("Login refused"), std::string::npos);
@@ -602,7 +612,7 @@ TEST_F(DownloadService, AFailedFirstDownloadCanBeRetried) {
     EXPECT_FALSE(exists(download::kSatcatFile));
 
     writeCredentials(kEmail, kPassword);
-    ScopedEnv url("SPACETRACK_URL", good_->url().c_str());
+    ScopedEnv url("SPACETRACK_URL", service("good").url().c_str());
     ASSERT_TRUE(runDownload(h));
     EXPECT_EQ(h->startScreen.downloadFailureReason, "");
     EXPECT_TRUE(h->areVarsInitiated);
@@ -614,7 +624,7 @@ TEST_F(DownloadService, AFailedFirstDownloadCanBeRetried) {
 // credentials, and the cookie jar is already owner-only.
 TEST_F(DownloadService, CredentialsNeverReachTheCommandLine) {
     AppHarness h(quietOptions());
-    ScopedEnv url("SPACETRACK_URL", slow_->url().c_str());
+    ScopedEnv url("SPACETRACK_URL", service("slow").url().c_str());
     writeCredentials(kEmail, kPassword);
     h->startScreen.isDownloadRequested = true;
     h.step();
