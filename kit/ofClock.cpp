@@ -18,6 +18,7 @@ struct FrameClock {
     uint64_t lastTickMicros = 0;
     double lastFrameTime = 1.0 / 60;
     double frameRate = 60;
+    double smoothedPeriod = 1.0 / 60;
     int target = 60;
 } frame;
 }  // namespace
@@ -48,9 +49,10 @@ void ofFrameClockTick() {
         uint64_t dt = now >= frame.lastTickMicros ? now - frame.lastTickMicros : 0;
         frame.lastFrameTime = dt / 1e6;
         if (dt > 0) {
-            // Exponential smoothing so the shown rate does not flicker.
-            double rate = 1e6 / (double)dt;
-            frame.frameRate = frame.frameRate * 0.9 + rate * 0.1;
+            // Smooth the frame period, not the rate: a late frame followed by quick
+            // catch-up frames then averages to the true rate instead of above it.
+            frame.smoothedPeriod = frame.smoothedPeriod * 0.9 + (dt / 1e6) * 0.1;
+            frame.frameRate = 1.0 / frame.smoothedPeriod;
         }
     }
     frame.lastTickMicros = now;
@@ -68,6 +70,7 @@ void ofSetFrameRate(int fps) {
     if (frame.ticks == 0 && fps > 0) {
         frame.lastFrameTime = 1.0 / fps;
         frame.frameRate = fps;
+        frame.smoothedPeriod = 1.0 / fps;
     }
 }
 
@@ -80,6 +83,7 @@ void ofResetFrameClock() {
     if (target > 0) {
         frame.lastFrameTime = 1.0 / target;
         frame.frameRate = target;
+        frame.smoothedPeriod = 1.0 / target;
     }
     frame.lastTickMicros = source->nowMicros();
 }

@@ -389,9 +389,15 @@ TEST(KitClock, FrameClockIsSteadyAcrossUpdateAndDraw) {
         clock.advanceMillis(20);
     }
     EXPECT_NEAR(ofGetFrameRate(), 50, 0.01);
+    // A late frame made up by two quick ones still reads as the true 60, not more.
+    for (int i = 0; i < 300; ++i) {
+        ofStepFrame(app);
+        clock.advanceMillis(i % 3 == 0 ? 30 : 10);
+    }
+    EXPECT_NEAR(ofGetFrameRate(), 60, 5);
 
     // Elapsed time starts at the installation of a source.
-    EXPECT_EQ(ofGetElapsedTimeMillis(), 204u * 20u);
+    EXPECT_EQ(ofGetElapsedTimeMillis(), 204u * 20u + 100u * 50u);
     ofSetTimeSource(&clock);
     EXPECT_EQ(ofGetElapsedTimeMillis(), 0u);
     clock.advanceMillis(1500);
