@@ -425,6 +425,12 @@ protected:
             gp += std::string(i ? "," : "") + R"({"OBJECT_ID":"1998-067A","ECCENTRICITY":"0.0005","COMMENT":")" +
                   std::string(100, 'x') + "\"}";
         writeFile(dir_ + "/gp.json", gp + "]");
+        // About 20 kB: the throttled catalogue keeps its child alive for half a second.
+        std::string slow = "[";
+        for (int i = 0; i < 150; ++i)
+            slow += std::string(i ? "," : "") + R"({"OBJECT_ID":"1999-001A","APOGEE":"500","OBJECT_NAME":")" +
+                    std::string(100, 'y') + "\"}";
+        writeFile(dir_ + "/satcat_slow.json", slow + "]");
         caBundle_ = new ScopedEnv("CURL_CA_BUNDLE", (dir_ + "/ca.pem").c_str());
     }
     static void TearDownTestSuite() {
@@ -462,7 +468,7 @@ protected:
             if (kind == "http500") options = {"--fail-mode", "http500", "--fail-on", "gp"};
             if (kind == "errorobject") options = {"--fail-mode", "error-object", "--fail-on", "satcat"};
             if (kind == "truncated") options = {"--fail-mode", "truncated-json", "--fail-on", "gp"};
-            if (kind == "slow") options = {"--throttle", "40000"};
+            if (kind == "slow") options = {"--throttle", "40000", "--satcat", dir_ + "/satcat_slow.json"};
             s = new StandIn(dir_, kind, options);
             EXPECT_GT(s->port(), 0) << "the " << kind << " stand-in did not start";
         }
