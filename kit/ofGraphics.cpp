@@ -33,9 +33,10 @@ struct Graphics {
     ofColor globalAmbient{51, 51, 51, 255};
 };
 
+// Never destroyed, so drawing calls from static destructors stay safe.
 Graphics& gfx() {
-    static Graphics g;
-    return g;
+    static Graphics* g = new Graphics;
+    return *g;
 }
 
 ofDrawState& st() { return gfx().state; }
@@ -251,8 +252,8 @@ struct BitmapFont {
 };
 
 BitmapFont& bitmapFont() {
-    static BitmapFont f;
-    return f;
+    static BitmapFont* f = new BitmapFont;
+    return *f;
 }
 
 std::string findMonospaceFont() {

@@ -3,8 +3,12 @@
 #include "ofRecordingRenderer.h"
 
 namespace {
-// Constant-initialised, so usable from other files' static initialisers.
-std::shared_ptr<ofRenderer> current;
+// Never destroyed: objects torn down during static destruction (textures held
+// by globals) may still call into the renderer.
+std::shared_ptr<ofRenderer>& holder() {
+    static auto* current = new std::shared_ptr<ofRenderer>();
+    return *current;
+}
 ofRenderer* currentRaw = nullptr;
 uint64_t generation = 1;
 }  // namespace
@@ -13,13 +17,14 @@ uint64_t ofGetRendererGeneration() { return generation; }
 
 ofRenderer& ofGetRenderer() {
     if (!currentRaw) {
-        current = std::make_shared<ofRecordingRenderer>();
-        currentRaw = current.get();
+        holder() = std::make_shared<ofRecordingRenderer>();
+        currentRaw = holder().get();
     }
     return *currentRaw;
 }
 
 void ofSetRenderer(std::shared_ptr<ofRenderer> renderer) {
+    auto& current = holder();
     if (current && current != renderer) current->flush();
     current = std::move(renderer);
     currentRaw = current.get();
