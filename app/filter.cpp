@@ -426,6 +426,10 @@ void ofApp::buildYearRing(int before, int count) {
 
     // Close the ring at the selection's end: the last item runs to the decade's bound.
     yearAngles.push_back((float)(TWO_PI - ofDegToRad(6)));
+    // A year whose first object lies in the last few degrees (the first weeks of a new
+    // year) would start past that end and wrap round the ring: keep each item 2 degrees wide.
+    for (size_t k = yearAngles.size() - 1; k-- > 0;)
+        yearAngles[k] = std::min(yearAngles[k], yearAngles[k + 1] - ofDegToRad(2));
     setId(firstObjIdYears, yearCounter, boundOf(filteredFirstObjIds, 1));
     firstObjIdYears.resize((size_t)yearCounter + 1);
     areYearAnglesAllocated = true;

@@ -84,6 +84,32 @@ TEST(SoakFindings, BackFromSingleObjectLetterItemStaysBack) {
     }
 }
 
+// A last year with only the decade's final few objects (a catalogue fetched in the
+// first weeks of January) starts its item before the ring's end, not past it, so the
+// item does not wrap round the whole ring; every year item stays at least 2 degrees wide.
+TEST(SoakFindings, ShortLastYearStaysInsideTheYearRing) {
+    std::vector<std::string> ids;
+    for (int year = 2010; year <= 2026; ++year) {
+        const int launches = year == 2026 ? 1 : 40;
+        for (int n = 1; n <= launches; ++n) {
+            char id[16];
+            std::snprintf(id, sizeof id, "%04d-%03dA", year, n);
+            ids.push_back(id);
+        }
+    }
+    AppHarness h;
+    ofApp& app = h.app();
+    loadCatalogue(app, records(ids));
+    h.step();
+    ASSERT_TRUE(drillTo(h, 0, "2022-001A"));
+    ASSERT_TRUE(ringBuilt(app, 1));
+    const std::vector<float>& a = app.yearAngles;
+    ASSERT_EQ(a.size(), 8u);   // 2020 .. 2026 and the end
+    EXPECT_NEAR(ofRadToDeg(a.back()), 354, 1e-3);
+    for (size_t k = 1; k < a.size(); ++k)
+        EXPECT_GE(ofRadToDeg(a[k] - a[k - 1]), 2 - 1e-3) << "item " << k;
+}
+
 // An item narrower than the 1-degree gap between arcs (the last year of a catalogue
 // fetched in early January) keeps a thin arc of its own: it must not sweep the rest of
 // the ring, where it would be hovered together with every other arc and one release
