@@ -120,6 +120,12 @@ void Arcs::drawArc(int L, std::vector<float> angles, int i, std::vector<ofColor>
 
     const float r0 = float(int(earthRadiusPx - (50 * L + 50)));
     const float outer = r0 + 45, inner = r0 + 25;
+    // While the zoom tween shrinks the Earth, an inner ring whose band reaches across the
+    // centre would overlap its neighbours there (one click, several arcs): it is not shown.
+    if (inner <= 0 && outer >= 0) {
+        arcHovered[L][i] = false;
+        return;
+    }
     const float a0 = ofRadToDeg(angles[i - 1]);
     // A 1-degree gap before the next arc, but at most half the item: an item narrower than
     // the gap would otherwise sweep the whole ring the other way round.

@@ -160,4 +160,37 @@ TEST(SoakFindings, ArcNarrowerThanTheGapStaysNarrow) {
     }
 }
 
+// While the zoom tween shrinks the Earth the inner rings pass through the centre; a ring
+// whose band reaches past the centre is not shown there, so no point hovers two of its
+// arcs and one click cannot select two items.
+TEST(SoakFindings, ShrunkenRingHoversNoArcAtTheCentre) {
+    auto rec = std::make_shared<ofRecordingRenderer>();
+    ofSetRenderer(rec);
+    ofResetGraphicsState();
+    const std::vector<float> angles = {ofDegToRad(12), ofDegToRad(100), ofDegToRad(200), ofDegToRad(349)};
+    for (float R : {212.f, 230.f, 160.f}) {   // ring 4's band: -38..7, -20..25, -110..-65 around r0
+        SCOPED_TRACE("Earth radius " + std::to_string(R));
+        Arcs arcs;
+        std::cout.setstate(std::ios::failbit);
+        arcs.setup();
+        std::cout.clear();
+        arcs.setRingSize(4, (int)angles.size());
+        const ofVec3f centre(512, 384, 0);
+        int hovered = 0;
+        for (const ofVec3f& mouse : {centre, centre + ofVec3f(2, 1, 0), centre + ofVec3f(-3, 2, 0)}) {
+            arcs.update(centre, mouse, R, false);
+            hovered = 0;
+            for (int i = 1; i < (int)angles.size(); ++i) {
+                ofPushMatrix();
+                ofTranslate(centre);
+                ofRotate(-90);
+                arcs.drawArc(4, angles, i, std::vector<ofColor>(5, ofColor(102)));
+                ofPopMatrix();
+                hovered += arcs.isArcHovered(4, i);
+            }
+            EXPECT_LE(hovered, 1) << "mouse " << mouse.x << "," << mouse.y;
+        }
+    }
+}
+
 }  // namespace
