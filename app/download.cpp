@@ -214,14 +214,20 @@ void ofApp::drawDownloadStep() {
     if (isTleFetched) completeDownload();
 }
 
-void ofApp::resetDownloadVars() {
-    // A child left from an earlier download cannot outlive the new one.
+void ofApp::abandonDownload() {
     if (childPid > 0) {
         kill(childPid, SIGKILL);
         waitpid(childPid, nullptr, 0);
         childPid = 0;
     }
     closeProgressPipe();
+    unlink(ofToDataPath(std::string(kSatcatFile) + kPartSuffix).c_str());
+    unlink(ofToDataPath(std::string(kTleFile) + kPartSuffix).c_str());
+}
+
+void ofApp::resetDownloadVars() {
+    // A child left from an earlier download cannot outlive the new one.
+    abandonDownload();
     hadDataBeforeDownload = areVarsInitiated;
     areVarsInitiated = false;
     isTleChildStarted = false;
@@ -546,14 +552,7 @@ void ofApp::completeDownload() {
 }
 
 void ofApp::failDownload(const std::string& reason) {
-    if (childPid > 0) {
-        kill(childPid, SIGKILL);
-        waitpid(childPid, nullptr, 0);
-        childPid = 0;
-    }
-    closeProgressPipe();
-    unlink(ofToDataPath(std::string(kSatcatFile) + kPartSuffix).c_str());
-    unlink(ofToDataPath(std::string(kTleFile) + kPartSuffix).c_str());
+    abandonDownload();
 
     std::cout << "Download failed: " << reason << std::endl;
     startScreen.downloadFailureReason = reason;

@@ -505,6 +505,8 @@ void ofApp::drawCursorCross() {
 // ---------------------------------------------------------------- exit and window
 
 void ofApp::exit() {
+    // A download still running when the program ends must not leave curl behind.
+    abandonDownload();
     for (DotColumn*& column : dotColumns) {
         delete column;
         column = nullptr;

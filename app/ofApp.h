@@ -271,6 +271,8 @@ public:
 
     // download.cpp
     bool startFetchChild(const std::string& queryPath, const std::string& fileName);
+    // Ends a running curl child, closes its pipe and removes its partial files.
+    void abandonDownload();
     void readProgressPipe();           // every byte the pipe holds now, without waiting
     void takeProgressByte(char byte);  // the progress parser
     void drawProgressTable();

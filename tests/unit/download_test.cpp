@@ -665,4 +665,20 @@ TEST_F(DownloadService, CredentialsNeverReachTheCommandLine) {
     EXPECT_GT(frames, 1);
 }
 
+// Closing the program during a download ends its curl child and leaves no partial file.
+TEST_F(DownloadService, ExitDuringADownloadEndsTheChild) {
+    AppHarness h(quietOptions());
+    ScopedEnv url("SPACETRACK_URL", service("slow").url().c_str());
+    writeCredentials(kEmail, kPassword);
+    h->startScreen.isDownloadRequested = true;
+    h.step();
+    const pid_t child = h->childPid;
+    ASSERT_GT(child, 0);
+    h.exitApp();
+    EXPECT_EQ(h->childPid, 0);
+    EXPECT_EQ(kill(child, 0), -1) << "the child was not reaped";
+    struct stat part;
+    EXPECT_NE(stat("spaceTrackQuery_SATCAT.json.part", &part), 0);
+}
+
 }  // namespace
