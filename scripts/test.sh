@@ -9,6 +9,7 @@ jobs=$(nproc)
 
 bash scripts/install-deps.sh
 
+SECONDS=0
 echo "== build"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 ninja -C build -j "$jobs"
@@ -29,5 +30,7 @@ ctest --test-dir build --output-on-failure -j "$jobs"
 echo "== sanitizer build and unit tests"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMORA_SANITIZE=ON -DLUMORA_BENCH=OFF >/dev/null
 ninja -C build-asan -j "$jobs"
+LUMORA_TEST_DATA="$root/build/data" \
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs" -L unit
+echo "== all tests passed in ${SECONDS}s"
