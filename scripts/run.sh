@@ -18,22 +18,29 @@ pids=()
 cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; }
 trap cleanup EXIT
 
+datadir=build/data
 if [ ! -s build/data/auth.json ]; then
-  echo "run: no auth.json: starting the demo stand-in service on loopback"
+  # The demo runs in its own copy of the data root, so its credentials never
+  # stand in for an account of yours in build/data.
+  echo "run: no build/data/auth.json: starting the demo stand-in service on loopback"
   demo=build/demo
-  mkdir -p "$demo"
-  bash tools/make_test_ca.sh "$demo/ca" >/dev/null
-  [ -s "$demo/satcat.json" ] || python3 tools/make_catalogue.py --out-satcat "$demo/satcat.json" --out-gp "$demo/gp.json"
-  rm -f "$demo/port.fifo"; mkfifo "$demo/port.fifo"
-  python3 tools/standin_service.py --port 0 --cert "$demo/ca/server.pem" --key "$demo/ca/server.key" \
-    --email demo@example.org --password demo-password \
-    --satcat "$demo/satcat.json" --gp "$demo/gp.json" --throttle 4000000 >"$demo/port.fifo" &
+  datadir=build/demo-data
+  mkdir -p "$demo" "$datadir"
+  cp -a build/data/. "$datadir/"
+  install -m 0600 tools/fixtures/demo_auth.json "$datadir/auth.json"
+  rm -f "$demo/service.out"
+  bash tools/demo_service.sh "$demo" >"$demo/service.out" &
   pids+=($!)
-  read -r _ port <"$demo/port.fifo"
-  printf '{ "email": "demo@example.org", "password": "demo-password" }\n' >build/data/auth.json
-  chmod 600 build/data/auth.json
+  port=""
+  for _ in $(seq 600); do
+    port=$(awk '/^PORT /{print $2; exit}' "$demo/service.out" 2>/dev/null)
+    [ -n "$port" ] && break
+    kill -0 "${pids[-1]}" 2>/dev/null || { echo "run: the demo service did not start" >&2; exit 1; }
+    sleep 0.1
+  done
+  [ -n "$port" ] || { echo "run: the demo service did not report its port" >&2; exit 1; }
   export SPACETRACK_URL="https://127.0.0.1:$port"
-  export CURL_CA_BUNDLE="$root/$demo/ca/ca.pem"
+  export CURL_CA_BUNDLE="$root/$demo/certs/ca.pem"
 fi
 
 if [ -z "${DISPLAY:-}" ]; then
@@ -46,8 +53,8 @@ if [ -z "${DISPLAY:-}" ]; then
     python3 tools/tour.py --build build --out build/tour
     exit $?
   fi
-  (cd build/data && timeout 15 ../lumora) || true
+  (cd "$datadir" && timeout 15 "$root/build/lumora") || true
   import -window root build/run-screenshot.png && echo "run: screenshot in build/run-screenshot.png"
   exit 0
 fi
-(cd build/data && ../lumora)
+(cd "$datadir" && "$root/build/lumora")
