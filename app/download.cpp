@@ -89,6 +89,8 @@ std::vector<std::string> curlArguments(const std::string& base, const std::strin
 }
 
 bool isRefusedLogin(const std::string& loginReply) {
+    // A good login answers with an empty body: nothing to parse, and nothing to log.
+    if (loginReply.find('{') == std::string::npos) return false;
     ofxJSONElement reply;
     if (reply.parse(loginReply) && reply.isObject()) return ofxJsonText(reply, "Login") == "Failed";
     std::string compact;
