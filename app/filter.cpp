@@ -496,6 +496,11 @@ void ofApp::buildLevelRing(int L, int before, int count) {
             std::cout << "totalDegreesAdded = " << res.overflow << '\n';
             std::cout << "largestArcAngle = " << ofRadToDeg(res.largestGap) << '\n';
         }
+    } else {
+        // Without the spacing adjustment, the last object of an item of 22 or more pieces
+        // lies past the ring's end: its item starts 2 degrees before the end instead of wrapping round.
+        for (size_t k = angles.size() - 1; k-- > 0;)
+            angles[k] = std::min(angles[k], angles[k + 1] - ofDegToRad(2));
     }
     arcs.setRingSize(L, (int)angles.size());
 }

@@ -110,6 +110,33 @@ TEST(SoakFindings, ShortLastYearStaysInsideTheYearRing) {
         EXPECT_GE(ofRadToDeg(a[k] - a[k - 1]), 2 - 1e-3) << "item " << k;
 }
 
+// The third-letter ring of a second-letter item with 24 pieces: the last object's stored
+// angle (24/25 of a turn) lies past the ring's end at 344 degrees; its item starts before
+// the end rather than wrapping round the ring.
+TEST(SoakFindings, ManyThirdLettersStayInsideTheRing) {
+    std::vector<std::string> ids = {"1999-025A", "1999-025B"};
+    for (char c = 'A'; c <= 'Z'; ++c)
+        if (c != 'I' && c != 'O') ids.push_back(std::string("1999-025AB") + c);
+    ids.push_back("1999-025AC");
+    ids.push_back("1999-026A");
+    std::sort(ids.begin(), ids.end());
+    AppHarness h;
+    ofApp& app = h.app();
+    loadCatalogue(app, records(ids));
+    h.step();
+    ASSERT_TRUE(drillTo(h, 0, "1999-025ABA"));
+    ASSERT_TRUE(drillTo(h, 1, "1999-025ABA"));
+    ASSERT_TRUE(drillTo(h, 2, "1999-025ABA"));
+    ASSERT_TRUE(drillTo(h, 3, "1999-025ABA"));
+    ASSERT_TRUE(drillTo(h, 4, "1999-025ABA"));
+    ASSERT_TRUE(ringBuilt(app, 5));
+    const std::vector<float>& a = app.letIdAngles_3;
+    ASSERT_EQ(a.size(), 25u);   // 24 items and the end
+    EXPECT_NEAR(ofRadToDeg(a.back()), 344, 1e-3);
+    for (size_t k = 1; k < a.size(); ++k)
+        EXPECT_GE(ofRadToDeg(a[k] - a[k - 1]), 2 - 1e-3) << "item " << k;
+}
+
 // An item narrower than the 1-degree gap between arcs (the last year of a catalogue
 // fetched in early January) keeps a thin arc of its own: it must not sweep the rest of
 // the ring, where it would be hovered together with every other arc and one release
