@@ -47,13 +47,16 @@ bool parseInto(Json::Value& root, const std::string& text, std::string& error) {
     }
 }
 
+// Reads the whole file in one piece: downloads are tens of megabytes, and a
+// stream copy would hold them twice.
 bool readFile(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) return false;
-    out = ss.str();
+    const std::streamoff size = in.tellg();
+    if (size < 0) return false;
+    out.resize((size_t)size);
+    in.seekg(0);
+    if (size > 0 && !in.read(&out[0], size)) return false;
     return true;
 }
 
