@@ -5,7 +5,10 @@
 // Each of the 50,000 radial lines has its own colour and is followed by a
 // style push, a 1x1 tip rectangle in the highlight colour and a style pop.
 // The raw references draw prebuilt client arrays: the lines alone in one
-// glDrawArrays, and lines plus tips (as one-pixel points) in two calls.
+// glDrawArrays, and lines plus tips (as one-pixel points) in two calls. The
+// kit's lines without tips are timed too, against the raw lines alone.
+// A software rasteriser pays per primitive, so the tips (as many primitives
+// again, one pixel each) are most of the gap between kit and raw lines.
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
 #include <benchmark/benchmark.h>
@@ -75,8 +78,9 @@ bool openWindow() {
     return true;
 }
 
-// One frame of the kit's drawing calls, as the catalogue view makes them.
-void kitFrame() {
+// One frame of the kit's drawing calls, as the catalogue view makes them
+// (without the tip marks when `tips` is false).
+void kitFrame(bool tips = true) {
     const ofColor highlight(204, 255, 0);
     renderer->beginFrame(kWidth, kHeight);
     ofSetupScreen();
@@ -86,6 +90,7 @@ void kitFrame() {
     for (const Line& l : lines()) {
         ofSetColor(l.color);
         ofDrawLine(l.x0, l.y0, l.x1, l.y1);
+        if (!tips) continue;
         ofPushStyle();
         ofSetColor(highlight);
         ofDrawRectangle(l.x1, l.y1, 1, 1);
@@ -167,17 +172,17 @@ void BM_RawLinesAndTipPoints(benchmark::State& state) {
     for (auto _ : state) rawFrame(true);
 }
 
-// The three frames in turn, so that a machine whose load drifts during the run
+// The frames in turn, so that a machine whose load drifts during the run
 // slows all of them alike; the medians give the ratio printed at the end.
 double medianMs(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
 }
-double kitMs = 0, rawMs = 0, rawTipsMs = 0;
+double kitMs = 0, kitLinesMs = 0, rawMs = 0, rawTipsMs = 0;
 
 void BM_Interleaved(benchmark::State& state) {
     using clock = std::chrono::steady_clock;
-    std::vector<double> kit, raw, rawTips;
+    std::vector<double> kit, kitLines, raw, rawTips;
     auto ms = [](clock::time_point a, clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); };
     for (auto _ : state) {
         auto t0 = clock::now();
@@ -187,16 +192,21 @@ void BM_Interleaved(benchmark::State& state) {
         auto t2 = clock::now();
         rawFrame(true);
         auto t3 = clock::now();
+        kitFrame(false);
+        auto t4 = clock::now();
         kit.push_back(ms(t0, t1));
         raw.push_back(ms(t1, t2));
         rawTips.push_back(ms(t2, t3));
+        kitLines.push_back(ms(t3, t4));
     }
     kitMs = medianMs(kit);
+    kitLinesMs = medianMs(kitLines);
     rawMs = medianMs(raw);
     rawTipsMs = medianMs(rawTips);
     state.counters["kit_ms"] = kitMs;
     state.counters["raw_ms"] = rawMs;
     state.counters["raw_tips_ms"] = rawTipsMs;
+    state.counters["kit_lines_ms"] = kitLinesMs;
     state.counters["kit_over_raw"] = rawMs > 0 ? kitMs / rawMs : 0;
 }
 
@@ -218,6 +228,8 @@ int main(int argc, char** argv) {
         std::printf("interleaved medians: kit %.2f ms/frame, raw lines %.2f ms/frame (ratio %.3f), "
                     "raw lines + tip points %.2f ms/frame (ratio %.3f)\n",
                     kitMs, rawMs, kitMs / rawMs, rawTipsMs, kitMs / rawTipsMs);
+        std::printf("the lines alone: kit %.2f ms/frame, raw %.2f ms/frame (ratio %.3f)\n", kitLinesMs, rawMs,
+                    kitLinesMs / rawMs);
     }
     renderer.reset();
     ofSetRenderer(nullptr);
