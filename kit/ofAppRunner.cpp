@@ -20,6 +20,7 @@ struct Window {
     int width = 1024, height = 768;          // window size in screen coordinates
     int mouseX = 0, mouseY = 0;
     ofWindowMode requestedMode = OF_WINDOW;
+    int requestedW = 1024, requestedH = 768;   // the windowed size asked for
     bool fullscreen = false;
     bool verticalSync = true;
     bool cursorVisible = true;
@@ -157,7 +158,7 @@ bool openWindow() {
     glfwWindowHint(GLFW_DEPTH_BITS, 24);
     glfwWindowHint(GLFW_STENCIL_BITS, 8);
     GLFWmonitor* monitor = nullptr;
-    int width = w.width, height = w.height;
+    int width = w.requestedW, height = w.requestedH;
     if (w.requestedMode == OF_FULLSCREEN) {
         monitor = glfwGetPrimaryMonitor();
         if (const GLFWvidmode* mode = monitor ? glfwGetVideoMode(monitor) : nullptr) {
@@ -168,8 +169,8 @@ bool openWindow() {
             monitor = nullptr;
         }
     }
-    w.savedW = w.width;
-    w.savedH = w.height;
+    w.savedW = w.requestedW;
+    w.savedH = w.requestedH;
     w.handle = glfwCreateWindow(width, height, "", monitor, nullptr);
     if (!w.handle && monitor) {
         // Some servers refuse the mode switch: a window of the monitor's size will do.
@@ -300,9 +301,21 @@ int runLoop(ofBaseApp* app) {
 
 void ofSetupOpenGL(int width, int height, ofWindowMode mode) {
     Window& w = win();
-    w.width = width;
-    w.height = height;
+    w.width = w.requestedW = width;
+    w.height = w.requestedH = height;
     w.requestedMode = mode;
+    // Full screen takes the monitor's size: report it already, so code that runs
+    // before the loop (the app's constructor) sees the size the window will have.
+    if (mode == OF_FULLSCREEN) {
+        glfwSetErrorCallback(onGlfwError);
+        if (glfwInit()) {
+            GLFWmonitor* monitor = glfwGetPrimaryMonitor();
+            if (const GLFWvidmode* vm = monitor ? glfwGetVideoMode(monitor) : nullptr) {
+                w.width = vm->width;
+                w.height = vm->height;
+            }
+        }
+    }
 }
 
 int ofRunApp(ofBaseApp* app) {
@@ -338,6 +351,10 @@ int ofGetMouseY() { return win().mouseY; }
 void ofSetWindowSize(int width, int height) {
     Window& w = win();
     if (w.handle && !w.fullscreen) glfwSetWindowSize(w.handle, width, height);
+    if (!w.handle) {
+        w.requestedW = width;
+        w.requestedH = height;
+    }
     w.width = width;
     w.height = height;
 }

@@ -164,6 +164,7 @@ int main(int argc, char** argv) {
         else if (!std::strcmp(argv[i], "--window")) mode = OF_WINDOW;
     }
     ofSetupOpenGL(800, 600, mode);
+    std::fprintf(stderr, "size before the loop %dx%d\n", ofGetWidth(), ofGetHeight());
     auto* demo = new Demo;
     demo->seconds = seconds;
     return ofRunApp(demo);

@@ -125,6 +125,7 @@ class KitWindowTest(unittest.TestCase):
         err = d.stderr()
         # Window mode 1 takes the monitor's size, not the 800x600 asked for.
         self.assertIn("window %dx%d" % (w, h), err)
+        self.assertIn("size before the loop %dx%d" % (w, h), err)
         self.assertNotIn("frame number changed", err)
         measured = [float(l.split()[-1]) for l in err.splitlines() if l.startswith("fps measured")]
         self.assertEqual(len(measured), 1, err)
