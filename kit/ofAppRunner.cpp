@@ -157,6 +157,9 @@ bool openWindow() {
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 1);
     glfwWindowHint(GLFW_DEPTH_BITS, 24);
     glfwWindowHint(GLFW_STENCIL_BITS, 8);
+    // A full-screen window would otherwise warp the pointer to its centre, and a
+    // real move onto that same pixel would then never be reported.
+    glfwWindowHint(GLFW_CENTER_CURSOR, GLFW_FALSE);
     GLFWmonitor* monitor = nullptr;
     int width = w.requestedW, height = w.requestedH;
     if (w.requestedMode == OF_FULLSCREEN) {
