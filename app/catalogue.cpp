@@ -70,6 +70,7 @@ void ofApp::setUpLoadedData() {
         if (angle >= TWO_PI) angle -= TWO_PI;
         satAngles[i] = angle;
     }
+    refreshSatTrigCache((int)n);
 
     controlMenu.initTimerVars();
     arcs.setup();

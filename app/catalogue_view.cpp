@@ -51,16 +51,12 @@ void ofApp::drawSatelliteLines(bool apogeeShown, bool perigeeShown, float sinA, 
 }
 
 void ofApp::refreshSatTrigCache(int n) {
-    // The fixed angles change only with a new catalogue.
-    const double key = n > 0 ? n + satAngles[0] * 3 + satAngles[(size_t)n - 1] * 7 : 0;
-    if ((int)satSinCache.size() == n && satTrigCacheKey == key) return;
     satSinCache.resize((size_t)n);
     satCosCache.resize((size_t)n);
     for (int i = 0; i < n; ++i) {
         satSinCache[(size_t)i] = (float)std::sin(satAngles[(size_t)i]);
         satCosCache[(size_t)i] = (float)std::cos(satAngles[(size_t)i]);
     }
-    satTrigCacheKey = key;
 }
 
 void ofApp::drawUnfilteredView() {
@@ -74,7 +70,8 @@ void ofApp::drawUnfilteredView() {
     }
     const int n = (int)std::min({sats.size(), satAngles.size(), (size_t)std::max(numResults_SATCAT, 0)});
     if (n <= 0) return;
-    refreshSatTrigCache(n);
+    // The load refreshes the cache with the angles; this covers records set up any other way.
+    if ((int)satSinCache.size() != n) refreshSatTrigCache(n);
 
     const bool hovered = isLevelHovered(0);
     const bool selected = isLevelSelected(0);

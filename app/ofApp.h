@@ -312,9 +312,8 @@ public:
     // The year of the hovered launch-number item, so that its objects are found also in
     // year items that hold several years (hoveredYearFrom is the item's first year).
     int hoveredNumIdYear = 0;
-    // Sine and cosine of every record's fixed angle, refreshed when the angles change.
+    // Sine and cosine of every record's fixed angle, refreshed by the load with the angles.
     std::vector<float> satSinCache, satCosCache;
-    double satTrigCacheKey = 0;
     void refreshSatTrigCache(int n);
     // drawSatellite without the copy of the view flags, for the per-object loops.
     void drawSatelliteLines(bool apogeeShown, bool perigeeShown, float sinA, float cosA, double apogeeKm,
