@@ -211,10 +211,12 @@ def matmul(a, b):
 
 class Orbit:
     """The selected object's orbit in window pixels: the Earth's centre at a focus, turned by
-    the node, inclination and argument of pericentre (the globe not spun), seen edge-on
-    from the equatorial plane."""
+    the globe's spin and the node, the inclination and the argument of pericentre, seen
+    edge-on from the equatorial plane; z grows towards the viewer."""
 
-    def __init__(self, apogee, perigee, inclination, node, arg_peri):
+    def __init__(self, apogee, perigee, inclination, node, arg_peri, spin=0.0):
+        self.elements = (apogee, perigee, inclination, node, arg_peri)
+        node += spin
         A, P = apogee / LOW_KM_PER_PX, perigee / LOW_KM_PER_PX
         self.rA, self.rP = R + A, R + P
         self.a = (2 * R + A + P) / 2
@@ -236,9 +238,24 @@ class Orbit:
             t = 2 * math.pi * k / samples
             yield self.screen(-self.c + self.a * math.cos(t), self.b * math.sin(t))
 
+    def spun(self, spin):
+        return Orbit(*self.elements, spin=spin)
+
     def label_anchors(self):
         """Where the perigee and apogee labels start (the text runs right from there)."""
         return self.screen(self.rP + 10)[:2], self.screen(10 - self.rA)[:2]
+
+
+def meridian_front(spin, samples=360):
+    """The visible half of the globe's turning meridian outline: a circle of radius R + 1
+    turned a quarter and then by the spin about the vertical axis."""
+    m = matmul(rot("y", 90), rot("y", spin))
+    for k in range(samples):
+        t = 2 * math.pi * k / samples
+        x, y = (R + 1) * math.cos(t), (R + 1) * math.sin(t)
+        sx, sy, sz = m[0][0] * x + m[0][1] * y, m[1][0] * x + m[1][1] * y, m[2][0] * x + m[2][1] * y
+        if sz > 2:
+            yield CX + sx, CY + sy
 
 
 def label_text(prefix, km):
@@ -390,6 +407,13 @@ def run(session):
     shot = session.shot("selection_selected")
     (bx, by), card_box = assert_selection(shot, orbit, rec)
 
+    # The mouse right of the dead zone spins the globe; the orbit's node follows the spin.
+    # The spin is found from the orbit, and the globe's meridian outline must show it too.
+    session.move(WIDTH - 24, HEIGHT - 30, 1.0)
+    session.move(CX + 10, HEIGHT - 30, 0.5)
+    spun = session.shot("selection_spun")
+    assert_spin(spun, orbit)
+
     # "< GO BACK": its label starts at the title's left edge, above the title.
     session.move(bx, by, 0.3)
     seen = app.count("Sat deselected.")
@@ -410,6 +434,22 @@ def run(session):
     rc = session.stop_app()
     check(rc == 0, "the program ends cleanly on SIGTERM (status %s)" % rc)
     return 0
+
+
+def assert_spin(shot, orbit):
+    def lit(o):
+        points = on_screen_ellipse(o) + [p for p in o.ellipse() if p[2] > 3 and off_menu(p)]
+        return sum(1 for p in points if shot.near_any(p[0], p[1], is_highlight, 1)) / max(len(points), 1)
+
+    fit = max((lit(orbit.spun(q / 4)), q / 4) for q in range(0, 4 * 90))
+    check(fit[0] > 0.9 and fit[1] > 3, "the orbit turned with the mouse right of the dead zone: by %.2f degrees"
+          " (%.0f%% of its visible points lit)" % (fit[1], 100 * fit[0]))
+    spin = fit[1]
+    points = [p for p in meridian_front(spin) if abs(p[1] - CY) > 6 and off_menu(p)]
+    grey = sum(1 for p in points if shot.near_any(p[0], p[1], lambda c: near(c, P3, 3), 2))
+    unspun = [p for p in meridian_front(0) if abs(p[1] - CY) > 6 and abs(p[0] - CX) > 0]
+    check(grey > 0.8 * len(points), "the globe's meridian outline turned by the same %.2f degrees (%d of %d points)"
+          % (spin, grey, len(points)))
 
 
 def assert_selection(shot, orbit, rec):
