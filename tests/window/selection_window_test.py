@@ -12,8 +12,10 @@ The screenshot of the selection is checked where a fault would show: the lit glo
 the Earth's colours at the centre, the orbit ellipse in the highlight colour where the
 elements turn it, the grey "PERIGEE (" and "APOGEE (" labels at the ends of the line of
 apsides, the card's title right-aligned at the top right with its four lines under it,
-the rule and the "< GO BACK" button at the title's left edge. A click on the button then
-leaves the selection: "Sat deselected." and the card gone.
+the rule and the "< GO BACK" button at the title's left edge. With the mouse right of the
+globe's dead zone for a second the globe spins, and the orbit must turn with it: the spin
+found from the ellipse must also turn the globe's meridian outline. A click on the button
+then leaves the selection: "Sat deselected.", the card and the orbit gone.
 
 Usage: selection_window_test.py --build BUILD_DIR --source SOURCE_DIR [--keep]
 Uses $DISPLAY when set, else starts a private Xvfb. Screenshots are left in
@@ -447,7 +449,6 @@ def assert_spin(shot, orbit):
     spin = fit[1]
     points = [p for p in meridian_front(spin) if abs(p[1] - CY) > 6 and off_menu(p)]
     grey = sum(1 for p in points if shot.near_any(p[0], p[1], lambda c: near(c, P3, 3), 2))
-    unspun = [p for p in meridian_front(0) if abs(p[1] - CY) > 6 and abs(p[0] - CX) > 0]
     check(grey > 0.8 * len(points), "the globe's meridian outline turned by the same %.2f degrees (%d of %d points)"
           % (spin, grey, len(points)))
 
