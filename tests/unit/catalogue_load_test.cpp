@@ -188,7 +188,7 @@ Json::Value catalogueOf(const std::vector<std::pair<int, int>>& perYear) {
     Json::Value doc(Json::arrayValue);
     for (const auto& [year, count] : perYear) {
         for (int n = 1; n <= count; ++n) {
-            char id[16];
+            char id[32];
             std::snprintf(id, sizeof id, "%04d-%03dA", year, n);
             Json::Value e(Json::objectValue);
             e["OBJECT_ID"] = id;

@@ -401,9 +401,6 @@ const char* kCatalogue =
     R"j({"OBJECT_ID":"1998-067X","OBJECT_NAME":"DEBRIS","APOGEE":"400","PERIGEE":"390","COMMENT":"DECAYED PIECE"},)j"
     R"j({"OBJECT_ID":"2021-066A","OBJECT_NAME":"DOCKED","APOGEE":"421","PERIGEE":"416","COMMENT":"DOCKED TO ISS"},)j"
     R"j({"OBJECT_ID":"2024-315ABC","OBJECT_NAME":"NEW","APOGEE":null,"PERIGEE":null,"COMMENT":null}])j";
-const char* kElementSets =
-    R"([{"OBJECT_ID":"1958-002B","ECCENTRICITY":"0.1845","SEMIMAJOR_AXIS":"8619.0"},)"
-    R"({"OBJECT_ID":"1998-067A","ECCENTRICITY":"0.0005","SEMIMAJOR_AXIS":"6796.1"}])";
 const char* kOldCatalogue = R"([{"OBJECT_ID":"1970-001A","APOGEE":"900","COMMENT":null}])";
 const char* kOldElementSets = R"([{"OBJECT_ID":"1970-001A"}])";
 
