@@ -349,7 +349,8 @@ void ofDrawBitmapString(const std::string& text, float x, float y, float z) {
     // whatever rotation or scale the modelview holds.
     ofDrawState s = st();
     ofVec3f anchor = s.modelview.transformPoint({x, y, z});
-    s.modelview = ofMat4::translation(anchor.x, anchor.y, anchor.z);
+    // Whole pixels keep the one-bit glyphs crisp; a fractional anchor would blur them.
+    s.modelview = ofMat4::translation(std::round(anchor.x), std::round(anchor.y), anchor.z);
     std::vector<float> quads;
     quads.reserve(text.size() * 24);
     float penX = 0, penY = 0;

@@ -315,6 +315,11 @@ TEST_F(KitGraphics, BitmapStringAdvancesEightPixelsWithBaselineAndNewlines) {
     // The second "A" starts the next line 13 pixels lower at the anchor's x.
     EXPECT_EQ(a2.x, a1.x);
     EXPECT_EQ(a2.y - a1.y, 13);
+
+    // A fractional anchor snaps to a whole pixel, so the one-bit glyphs stay crisp.
+    rec->reset();
+    ofDrawBitmapString("A", 10.4f, 20.6f);
+    expectNear(rec->ofKind(ofDrawRecord::Text).at(0)->points[0], {10, 21, 0});
 }
 
 TEST_F(KitGraphics, ArbTexDecidesTextureExtentsAndBindCarriesTheFlip) {
