@@ -44,17 +44,17 @@ if [ ! -s build/data/auth.json ]; then
 fi
 
 if [ -z "${DISPLAY:-}" ]; then
-  # No display: run under a private Xvfb and drive the program through its main road.
-  Xvfb :77 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  # No display: a private Xvfb, and the scripted tour drives the program through its
+  # main road (with its own stand-in service), saving a screenshot at every step.
+  display_num=77
+  while [ -e "/tmp/.X${display_num}-lock" ]; do display_num=$((display_num + 1)); done
+  Xvfb ":$display_num" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
   pids+=($!)
-  export DISPLAY=:77
-  sleep 1
-  if [ -f tools/tour.py ]; then
-    python3 tools/tour.py --build build --out build/tour
-    exit $?
-  fi
-  (cd "$datadir" && timeout 15 "$root/build/lumora") || true
-  import -window root build/run-screenshot.png && echo "run: screenshot in build/run-screenshot.png"
-  exit 0
+  export DISPLAY=":$display_num"
+  for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+  status=0
+  python3 tools/tour.py --build build --out build/tour || status=$?
+  echo "run: the tour's screenshots and logs are in build/tour"
+  exit $status
 fi
 (cd "$datadir" && "$root/build/lumora")
