@@ -33,4 +33,11 @@ ninja -C build-asan -j "$jobs"
 LUMORA_TEST_DATA="$root/build/data" \
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs" -L unit
+
+echo "== scripted tour of the sanitizer build"
+ASAN_OPTIONS=abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir build-asan --output-on-failure -R '^window\.tour_test$'
+
+echo "== fuzzers, ${LUMORA_FUZZ_SECONDS:-20} s each (clang, libFuzzer)"
+bash tests/fuzz/run.sh build-fuzz "${LUMORA_FUZZ_SECONDS:-20}"
 echo "== all tests passed in ${SECONDS}s"
