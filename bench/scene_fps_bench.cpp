@@ -1,0 +1,222 @@
+// Real frames per second of the program's main view in a GL window (run it under a
+// display, e.g. Xvfb at 1024x768x24 with software GL), in the same run as the same
+// scene's lines drawn by one raw glDrawArrays: the app loads a generated catalogue
+// through its own load, goes to the main view at the asked zoom, and one frame drawn
+// into a recording renderer gives the lines (window pixels and colours) that the raw
+// reference then draws. Both are timed with the buffer swap and a glFinish.
+//
+// Data: tools/make_catalogue.py output in /tmp/lumora-load-bench-N (shared with the
+// load benchmark); fonts and images from LUMORA_BENCH_DATA or the source tree's build/data.
+#include <GL/glew.h>
+#include <GLFW/glfw3.h>
+#include <benchmark/benchmark.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ofApp.h"
+#include "ofAppRunner.h"
+#include "ofGlRenderer.h"
+#include "ofRecordingRenderer.h"
+
+namespace {
+
+constexpr int kWidth = 1024, kHeight = 768;
+
+bool exists(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+std::string dataSet(int objects) {
+    const std::string dir = "/tmp/lumora-load-bench-" + std::to_string(objects);
+    mkdir(dir.c_str(), 0755);
+    const std::string satcat = dir + "/spaceTrackQuery_SATCAT.json", tle = dir + "/spaceTrackQuery_TLE.json";
+    if (!(exists(satcat) && exists(tle))) {
+        const std::string command = "python3 '" + std::string(LUMORA_SOURCE_DIR) + "/tools/make_catalogue.py' --objects " +
+                                    std::to_string(objects) + " --out-satcat '" + satcat + "' --out-gp '" + tle + "'";
+        if (std::system(command.c_str()) != 0) return "";
+    }
+    return dir;
+}
+
+std::string fontRoot() {
+    if (const char* e = std::getenv("LUMORA_BENCH_DATA"); e && *e) return e;
+    const std::string built = std::string(LUMORA_SOURCE_DIR) + "/build/data";
+    return exists(built + "/DINBla.ttf") ? built : "";
+}
+
+GLFWwindow* window = nullptr;
+std::shared_ptr<ofGlRenderer> gl;
+
+bool openWindow() {
+    if (!glfwInit()) return false;
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 2);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 1);
+    glfwWindowHint(GLFW_DEPTH_BITS, 24);
+    glfwWindowHint(GLFW_STENCIL_BITS, 8);
+    window = glfwCreateWindow(kWidth, kHeight, "scene_fps_bench", nullptr, nullptr);
+    if (!window) return false;
+    glfwMakeContextCurrent(window);
+    glewExperimental = GL_TRUE;
+    if (glewInit() != GLEW_OK) return false;
+    glfwSwapInterval(0);
+    gl = std::make_shared<ofGlRenderer>();
+    ofSetRenderer(gl);
+    ofSetWindowSize(kWidth, kHeight);
+    ofResetGraphicsState();
+    return true;
+}
+
+// The app in the main view of a loaded catalogue, and its lines as one array.
+struct Scene {
+    std::unique_ptr<ofApp> app = std::make_unique<ofApp>();
+    std::vector<float> pos;
+    std::vector<unsigned char> col;
+    size_t lines = 0;
+    std::ostringstream log;
+    std::streambuf* oldCout;
+    bool ok = false;
+
+    Scene(int objects, int zoomRequest) : oldCout(std::cout.rdbuf(log.rdbuf())) {
+        const std::string data = dataSet(objects);
+        if (data.empty()) return;
+        char templ[] = "/tmp/lumora-scene-fps-XXXXXX";
+        if (!mkdtemp(templ) || chdir(templ) != 0) return;
+        const std::string fonts = fontRoot();
+        for (const char* f : {"DINBla.ttf", "DINLig.ttf", "DINEng.otf", "img"})
+            if (!fonts.empty()) symlink((fonts + "/" + f).c_str(), f);
+        for (const char* f : {"spaceTrackQuery_SATCAT.json", "spaceTrackQuery_TLE.json"})
+            symlink((data + "/" + f).c_str(), f);
+        ofSetDataPathRoot("./");
+        ofSetMousePosition(kWidth - 40, kHeight - 60);
+        gl->beginFrame(kWidth, kHeight);
+        app->setup();
+        gl->endFrame();
+        app->loadDownloadedDocuments();
+        app->isMainViewActive = 1;
+        app->isStartScreenActive = false;
+        app->zoomRequest[(size_t)zoomRequest] = true;
+        // The zoom tween runs on the wall clock: let it end.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1600);
+        while (std::chrono::steady_clock::now() < end) frame();
+        for (int k = 0; k < 30; ++k) frame();
+        capture();
+        ok = app->isSatDataAllocated && lines > 0;
+    }
+    ~Scene() {
+        app->exit();
+        std::cout.rdbuf(oldCout);
+    }
+    void frame() {
+        ofStepFrame(*app);
+        glfwSwapBuffers(window);
+        glfwPollEvents();
+        glFinish();
+        log.str("");
+    }
+    // One frame into a recording renderer: every line it draws, as the raw reference's array.
+    void capture() {
+        auto rec = std::make_shared<ofRecordingRenderer>();
+        ofSetRenderer(rec);
+        ofStepFrame(*app);
+        ofSetRenderer(gl);
+        for (const ofDrawRecord& r : rec->records) {
+            if (r.kind != ofDrawRecord::Line || r.points.size() < 2) continue;
+            pos.insert(pos.end(), {r.points[0].x, r.points[0].y, r.points[1].x, r.points[1].y});
+            for (int k = 0; k < 2; ++k) col.insert(col.end(), {r.color.r, r.color.g, r.color.b, r.color.a});
+            ++lines;
+        }
+    }
+    void rawFrame() {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, kWidth, kHeight);
+        glClearColor(50 / 255.f, 50 / 255.f, 50 / 255.f, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(0, kWidth, kHeight, 0, -1, 1);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glDisable(GL_TEXTURE_2D);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_LIGHTING);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_COLOR_ARRAY);
+        glVertexPointer(2, GL_FLOAT, 0, pos.data());
+        glColorPointer(4, GL_UNSIGNED_BYTE, 0, col.data());
+        glDrawArrays(GL_LINES, 0, (GLsizei)(lines * 2));
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+        glfwSwapBuffers(window);
+        glfwPollEvents();
+        glFinish();
+    }
+};
+
+double medianMs(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// The program's frames and the raw lines' frames in turn, so a drifting machine load
+// slows both alike; the medians are reported as frames per second.
+void BM_AppFramesAgainstRawLines(benchmark::State& state, int zoomRequest) {
+    Scene scene((int)state.range(0), zoomRequest);
+    if (!scene.ok) return state.SkipWithError("no scene (catalogue or window missing)");
+    using clock = std::chrono::steady_clock;
+    auto ms = [](clock::time_point a, clock::time_point b) {
+        return std::chrono::duration<double, std::milli>(b - a).count();
+    };
+    std::vector<double> app, raw;
+    for (auto _ : state) {
+        const auto t0 = clock::now();
+        scene.frame();
+        const auto t1 = clock::now();
+        scene.rawFrame();
+        const auto t2 = clock::now();
+        app.push_back(ms(t0, t1));
+        raw.push_back(ms(t1, t2));
+    }
+    const double a = medianMs(app), r = medianMs(raw);
+    state.counters["app_fps"] = a > 0 ? 1000 / a : 0;
+    state.counters["raw_lines_fps"] = r > 0 ? 1000 / r : 0;
+    state.counters["app_ms"] = a;
+    state.counters["raw_ms"] = r;
+    state.counters["lines"] = (double)scene.lines;
+    state.counters["records"] = scene.app->numResults_SATCAT;
+}
+
+BENCHMARK_CAPTURE(BM_AppFramesAgainstRawLines, low, 0)->Arg(33000)->Arg(100000)
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4.0);
+BENCHMARK_CAPTURE(BM_AppFramesAgainstRawLines, high, 3)->Arg(33000)
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4.0);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (!openWindow()) {
+        std::fprintf(stderr, "scene_fps_bench: needs a display with OpenGL 2.1 (set DISPLAY, e.g. an Xvfb)\n");
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    gl.reset();
+    ofSetRenderer(std::make_shared<ofRecordingRenderer>());
+    glfwDestroyWindow(window);
+    glfwTerminate();
+    return 0;
+}
