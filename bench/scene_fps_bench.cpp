@@ -88,7 +88,9 @@ struct Scene {
     std::streambuf* oldCout;
     bool ok = false;
 
-    Scene(int objects, int zoomRequest) : oldCout(std::cout.rdbuf(log.rdbuf())) {
+    // zoomRequest: 0 low, 1 medium, 3 high; busiestYear: show the launch-number ring of the
+    // year with the most launch numbers (at the low zoom).
+    Scene(int objects, int zoomRequest, bool busiestYear = false) : oldCout(std::cout.rdbuf(log.rdbuf())) {
         const std::string data = dataSet(objects);
         if (data.empty()) return;
         char templ[] = "/tmp/lumora-scene-fps-XXXXXX";
@@ -111,6 +113,7 @@ struct Scene {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1600);
         while (std::chrono::steady_clock::now() < end) frame();
         for (int k = 0; k < 30; ++k) frame();
+        if (busiestYear) showBusiestYear();
         capture();
         ok = app->isSatDataAllocated && lines > 0;
     }
@@ -118,6 +121,42 @@ struct Scene {
         app->exit();
         std::cout.rdbuf(oldCout);
     }
+    void runFor(int millis) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(millis);
+        while (std::chrono::steady_clock::now() < end) frame();
+    }
+    // Chooses the item of ring L holding `id`, as a click would.
+    void choose(int L, const std::string& id) {
+        const std::vector<std::string>& ids = L == 0 ? app->firstObjIdDecades : app->firstObjIdYears;
+        for (size_t i = 1; i < ids.size(); ++i)
+            if (!(id < ids[i - 1]) && id < ids[i]) {
+                app->arcs.arcSelected[(size_t)L][i] = true;
+                app->arcs.depth = L;
+            }
+    }
+    void showBusiestYear() {
+        std::map<std::string, std::map<std::string, int>> launches;
+        for (const Satellite& sat : app->sats) ++launches[sat.objID.substr(0, 4)][sat.objID.substr(0, 8)];
+        std::string year;
+        size_t most = 0;
+        for (const auto& [y, l] : launches)
+            if (l.size() >= most) most = l.size(), year = y;
+        std::string first;
+        for (const Satellite& sat : app->sats)
+            if (sat.objID.compare(0, 4, year) == 0) {
+                first = sat.objID;
+                break;
+            }
+        choose(0, first);
+        runFor(2600);
+        choose(1, first);
+        runFor(3000);
+        ofSetMousePosition(kWidth / 2 - 230, kHeight / 2);   // over the launch-number ring
+        app->mouseMoved(kWidth / 2 - 230, kHeight / 2);
+        for (int k = 0; k < 10; ++k) frame();
+        rings = (double)app->numIdAngles.size() - 1;
+    }
+    double rings = 0;
     void frame() {
         ofStepFrame(*app);
         glfwSwapBuffers(window);
@@ -174,8 +213,8 @@ double medianMs(std::vector<double> v) {
 
 // The program's frames and the raw lines' frames in turn, so a drifting machine load
 // slows both alike; the medians are reported as frames per second.
-void BM_AppFramesAgainstRawLines(benchmark::State& state, int zoomRequest) {
-    Scene scene((int)state.range(0), zoomRequest);
+void BM_AppFramesAgainstRawLines(benchmark::State& state, int zoomRequest, bool busiestYear) {
+    Scene scene((int)state.range(0), zoomRequest, busiestYear);
     if (!scene.ok) return state.SkipWithError("no scene (catalogue or window missing)");
     using clock = std::chrono::steady_clock;
     auto ms = [](clock::time_point a, clock::time_point b) {
@@ -198,11 +237,14 @@ void BM_AppFramesAgainstRawLines(benchmark::State& state, int zoomRequest) {
     state.counters["raw_ms"] = r;
     state.counters["lines"] = (double)scene.lines;
     state.counters["records"] = scene.app->numResults_SATCAT;
+    if (busiestYear) state.counters["launch_items"] = scene.rings;
 }
 
-BENCHMARK_CAPTURE(BM_AppFramesAgainstRawLines, low, 0)->Arg(33000)->Arg(100000)
+BENCHMARK_CAPTURE(BM_AppFramesAgainstRawLines, low, 0, false)->Arg(33000)->Arg(100000)
     ->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4.0);
-BENCHMARK_CAPTURE(BM_AppFramesAgainstRawLines, high, 3)->Arg(33000)
+BENCHMARK_CAPTURE(BM_AppFramesAgainstRawLines, high, 3, false)->Arg(33000)
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4.0);
+BENCHMARK_CAPTURE(BM_AppFramesAgainstRawLines, busiest_year_ring, 0, true)->Arg(33000)
     ->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4.0);
 
 }  // namespace
