@@ -444,6 +444,17 @@ class Tour:
         self.last_shot = path
         return Shot(path)
 
+    def shot_until(self, name, ready, timeout, every=0.5):
+        """Screenshots until `ready` holds for one (kept) or the time is up (the last kept)."""
+        end = time.time() + timeout
+        while True:
+            time.sleep(every)
+            s = self.shot(name)
+            if ready(s) or time.time() > end:
+                return s
+            os.remove(s.path)
+            self.shot_no -= 1
+
     @staticmethod
     def xdo(*args):
         subprocess.run(["xdotool"] + [str(a) for a in args], check=True)
@@ -493,18 +504,18 @@ class Tour:
 
         self.step("start screen, title typed")
         self.check(app.wait("originalTitleBoxHeight = ", 20), "the program starts and sets up its menu")
-        time.sleep(1.2)
+        time.sleep(0.3)
         s = self.shot("start-waiting")
         self.check(s.count(150, 330, 430, 440, lambda c: c is not None and sum(c) < 300) < 50,
                    "nothing but the logo during the first two seconds (no title yet)")
-        time.sleep(3.2)
-        s = self.shot("start-title")
+        button = lambda c: c is not None and sum(c) < 360
+        s = self.shot_until("start-title", lambda s: s.count(600, 350, 780, 372, button) > 60, 20)
         self.check(s.count(205, 345, 345, 380, lambda c: c is not None and sum(c) < 300) > 150,
                    'the title "Lumora_v0.9" is typed in dark letters left of the globe')
         self.check(s.count(600, 350, 780, 372, lambda c: c is not None and sum(c) < 360) > 60,
                    'the "FETCH SATELLITE DATA" button is drawn')
         self.check(s.count(610, 385, 925, 430, lambda c: near(c, P4, 8)) > 2000,
-                   "the three fetch rows are drawn as dark boxes")
+                   "the fetch rows start as dark boxes right of the globe")
         self.check(not app.has("Exiting."), "the program runs")
 
         self.step('"FETCH SATELLITE DATA" and the live progress table')
@@ -516,16 +527,9 @@ class Tour:
         self.expect_log("resetupDownloadVarsOnce = 1", 5)
         self.expect_log("Child process running...", 10)
         self.move(900, 620)
-        table = None
-        for _ in range(40):
-            time.sleep(0.25)
-            s = self.shot("progress")
-            if s.count(50, 28, 840, 52, lambda c: near(c, P4, 10), step=2) > 800:
-                table = s
-                break
-            os.remove(s.path)
-            self.shot_no -= 1
-        self.check(table is not None, "the progress table's cells are drawn along the top while curl runs")
+        cells = lambda s: s.count(50, 28, 840, 52, lambda c: near(c, P4, 10), step=2) > 800
+        table = self.shot_until("progress", cells, 10, every=0.25)
+        self.check(cells(table), "the progress table's cells are drawn along the top while curl runs")
         self.check(table.count(50, 28, 840, 52, is_light, step=1) > 80,
                    "the progress table shows characters of curl's meter")
         self.check(table.count(370, 170, 650, 570, lambda c: near(c, P4, 10), step=3) > 500,
@@ -912,7 +916,9 @@ class Tour:
         app = self.start_program(run, url, password)
         self.step("start screen (%s)" % ("service down" if service_down else "refused login"))
         self.check(app.wait("originalTitleBoxHeight = ", 20), "the program starts")
-        time.sleep(4.5)
+        button = lambda c: c is not None and sum(c) < 360
+        s = self.shot_until("offer", lambda s: s.count(600, 350, 780, 372, button) > 60, 20)
+        self.check(s.count(600, 350, 780, 372, button) > 60, 'the "FETCH SATELLITE DATA" button is offered')
         self.click(690, 360)
         self.expect_log("dl button pressed", 5)
         reason = "Could not connect" if service_down else "Login refused"
