@@ -2,6 +2,8 @@
 // VIEW and MODE selectors, drawn into a recording renderer.
 #include <gtest/gtest.h>
 
+#include "kit_scene_test.h"
+
 #include <algorithm>
 #include <iostream>
 #include <memory>
@@ -22,17 +24,10 @@ const std::deque<bool> kNoZoom = {false, false, false};
 const std::deque<bool> kApogee = {true, false, false}, kPerigee = {false, true, false}, kBoth = {false, false, true};
 const std::deque<bool> kNoView = {false, false, false};
 
-class ControlMenuTest : public testing::Test {
+class ControlMenuTest : public KitSceneTest {
 protected:
     void SetUp() override {
-        ofResetGraphicsState();
-        renderer = std::make_shared<ofRecordingRenderer>();
-        ofSetRenderer(renderer);
-        clock.micros = 1'000'000;
-        ofSetTimeSource(&clock);
-        ofResetFrameClock();
-        ofSetWindowSize(1024, 768);
-        ofSetMousePosition(1000, 700);
+        beginScene(1024, 768, 1000, 700);
         ofTrueTypeFont label, menuFont;
         label.load("DejaVu Sans", 10);
         menuFont.load("DejaVu Sans", 24);
@@ -41,8 +36,7 @@ protected:
     }
     void TearDown() override {
         std::cout.rdbuf(oldCout);
-        ofSetTimeSource(nullptr);
-        ofSetRenderer(std::make_shared<ofRecordingRenderer>());
+        KitSceneTest::TearDown();
     }
 
     void frame(const std::deque<bool>& zoom = kHigh, const std::deque<bool>& view = kApogee, bool mainView = true,
@@ -77,8 +71,6 @@ protected:
     ofColor active() const { return ofColor(kPalette[3], (int)menu.currentPulseAlpha); }
     ofColor hoverColour() const { return ofColor(kPalette[2], (int)menu.currentPulseAlpha); }
 
-    std::shared_ptr<ofRecordingRenderer> renderer;
-    ofManualClock clock;
     ControlMenu menu;
     std::ostringstream log;
     std::streambuf* oldCout = nullptr;

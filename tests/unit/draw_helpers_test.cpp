@@ -1,6 +1,8 @@
 // The shared pulse, typewriter, button and callout helpers, drawn into a recording renderer.
 #include <gtest/gtest.h>
 
+#include "kit_scene_test.h"
+
 #include <cmath>
 #include <memory>
 
@@ -15,30 +17,17 @@ namespace {
 constexpr double kTwoPi = 6.283185307179586;
 constexpr double kPi = 3.141592653589793;
 
-class HelpersTest : public testing::Test {
+class HelpersTest : public KitSceneTest {
 protected:
     void SetUp() override {
-        ofResetGraphicsState();
-        renderer = std::make_shared<ofRecordingRenderer>();
-        ofSetRenderer(renderer);
-        clock.micros = 1'000'000;
-        ofSetTimeSource(&clock);
-        ofResetFrameClock();
+        beginScene(1000, 800);
         ofFrameClockTick();   // frame 0
-        ofSetWindowSize(1000, 800);
-        ofSetMousePosition(0, 0);
-    }
-    void TearDown() override {
-        ofSetTimeSource(nullptr);
-        ofSetRenderer(std::make_shared<ofRecordingRenderer>());
     }
     // Begins a frame that lasted `seconds`.
     void frameOf(double seconds) {
         clock.micros += (uint64_t)std::llround(seconds * 1e6);
         ofFrameClockTick();
     }
-    std::shared_ptr<ofRecordingRenderer> renderer;
-    ofManualClock clock;
     ofTrueTypeFont font;   // not loaded: draws and measures nothing
 };
 

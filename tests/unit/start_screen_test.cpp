@@ -1,6 +1,8 @@
 // Start screen: typing, which buttons are live in each screen, hit tests, releases and the fade.
 #include <gtest/gtest.h>
 
+#include "kit_scene_test.h"
+
 #include <cmath>
 #include <iostream>
 #include <memory>
@@ -17,17 +19,10 @@ namespace {
 const std::vector<ofColor> kPalette = {{204, 255, 0}, {37, 225, 220}, {204, 204, 204}, {102, 102, 102}, {50, 50, 50}};
 constexpr float kGoRadius = 150;   // window 1024 x 768: centre (512, 384)
 
-class StartScreenTest : public testing::Test {
+class StartScreenTest : public KitSceneTest {
 protected:
     void SetUp() override {
-        ofResetGraphicsState();
-        renderer = std::make_shared<ofRecordingRenderer>();
-        ofSetRenderer(renderer);
-        clock.micros = 1'000'000;
-        ofSetTimeSource(&clock);
-        ofResetFrameClock();
-        ofSetWindowSize(1024, 768);
-        ofSetMousePosition(0, 0);
+        beginScene(1024, 768);
         ofTrueTypeFont title, button, symbol;
         title.load("DejaVu Sans", 24);
         button.load("DejaVu Sans", 10);
@@ -37,8 +32,7 @@ protected:
     }
     void TearDown() override {
         std::cout.rdbuf(oldCout);
-        ofSetTimeSource(nullptr);
-        ofSetRenderer(std::make_shared<ofRecordingRenderer>());
+        KitSceneTest::TearDown();
     }
 
     // One frame as ofApp drives it: update, then draw.
@@ -68,8 +62,6 @@ protected:
         return nullptr;
     }
 
-    std::shared_ptr<ofRecordingRenderer> renderer;
-    ofManualClock clock;
     StartScreen screen;
     std::ostringstream log;
     std::streambuf* oldCout = nullptr;
