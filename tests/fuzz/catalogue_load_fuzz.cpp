@@ -7,6 +7,7 @@
 // element-set document.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -16,12 +17,21 @@
 
 namespace {
 
+AppHarness* made = nullptr;
+
+// Removes the harness's temporary working folder when the fuzzer exits.
+void dropHarness() {
+    delete made;
+    made = nullptr;
+}
+
 AppHarness& harness() {
     static AppHarness* h = [] {
         AppHarness::Options o;
         o.dataRoot = "";   // no fonts or images: the logic is what is fuzzed
-        auto* made = new AppHarness(o);
+        made = new AppHarness(o);
         made->renderer().recording = false;   // count primitives only
+        std::atexit(dropHarness);
         return made;
     }();
     return *h;

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 
@@ -19,11 +20,21 @@
 
 namespace {
 
+AppHarness* made = nullptr;
+
+// Removes the harness's temporary working folder when the fuzzer exits.
+void dropHarness() {
+    delete made;
+    made = nullptr;
+}
+
 AppHarness& harness() {
     static AppHarness* h = [] {
         AppHarness::Options o;
         o.dataRoot = "";
-        return new AppHarness(o);
+        made = new AppHarness(o);
+        std::atexit(dropHarness);
+        return made;
     }();
     return *h;
 }
