@@ -9,7 +9,8 @@ int ElementSetLookup::apply(const Json::Value& document, Satellite& record) {
     for (Json::ArrayIndex t = 0; t < n; ++t) {
         const Json::Value& entry = ofxJsonAt(document, t);
         if (!entry.isObject()) continue;
-        const Json::Value* id = entry.find("OBJECT_ID", "OBJECT_ID" + 9);
+        static const char kId[] = "OBJECT_ID";
+        const Json::Value* id = entry.find(kId, kId + sizeof kId - 1);
         if (id == nullptr || !id->isString() || id->asString() != record.objID) continue;
         record.eccentricity = ofToDouble(ofxJsonText(entry, "ECCENTRICITY"));
         record.semimajorAxis = ofToDouble(ofxJsonText(entry, "SEMIMAJOR_AXIS"));
