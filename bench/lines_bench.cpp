@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "ofAppRunner.h"
+#include "gl_bench_window.h"
 #include "ofGlRenderer.h"
 #include "ofGraphics.h"
 
@@ -61,21 +62,8 @@ GLFWwindow* window = nullptr;
 std::shared_ptr<ofGlRenderer> renderer;
 
 bool openWindow() {
-    if (!glfwInit()) return false;
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 2);
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 1);
-    glfwWindowHint(GLFW_DEPTH_BITS, 24);
-    window = glfwCreateWindow(kWidth, kHeight, "lines_bench", nullptr, nullptr);
-    if (!window) return false;
-    glfwMakeContextCurrent(window);
-    glewExperimental = GL_TRUE;
-    if (glewInit() != GLEW_OK) return false;
-    glfwSwapInterval(0);
-    renderer = std::make_shared<ofGlRenderer>();
-    ofSetRenderer(renderer);
-    ofSetWindowSize(kWidth, kHeight);
-    ofResetGraphicsState();
-    return true;
+    window = openBenchWindow(kWidth, kHeight, "lines_bench", renderer);
+    return window != nullptr;
 }
 
 // One frame of the kit's drawing calls, as the catalogue view makes them

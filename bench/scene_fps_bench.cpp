@@ -26,6 +26,7 @@
 
 #include "ofApp.h"
 #include "ofAppRunner.h"
+#include "gl_bench_window.h"
 #include "ofGlRenderer.h"
 #include "ofRecordingRenderer.h"
 
@@ -60,22 +61,8 @@ GLFWwindow* window = nullptr;
 std::shared_ptr<ofGlRenderer> gl;
 
 bool openWindow() {
-    if (!glfwInit()) return false;
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 2);
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 1);
-    glfwWindowHint(GLFW_DEPTH_BITS, 24);
-    glfwWindowHint(GLFW_STENCIL_BITS, 8);
-    window = glfwCreateWindow(kWidth, kHeight, "scene_fps_bench", nullptr, nullptr);
-    if (!window) return false;
-    glfwMakeContextCurrent(window);
-    glewExperimental = GL_TRUE;
-    if (glewInit() != GLEW_OK) return false;
-    glfwSwapInterval(0);
-    gl = std::make_shared<ofGlRenderer>();
-    ofSetRenderer(gl);
-    ofSetWindowSize(kWidth, kHeight);
-    ofResetGraphicsState();
-    return true;
+    window = openBenchWindow(kWidth, kHeight, "scene_fps_bench", gl);
+    return window != nullptr;
 }
 
 // The app in the main view of a loaded catalogue, and its lines as one array.
