@@ -15,7 +15,9 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <memory>
 
+#include "catalogue_support.h"
 #include "download_support.h"
 #include "ofApp.h"
 
@@ -72,20 +74,109 @@ std::string loginFormBody(const std::string& email, const std::string& password)
     return "identity=" + formEncode(email) + "&password=" + formEncode(password);
 }
 
+int stallSecondsFromSetting(const char* setting) {
+    if (!setting || !*setting) return kDefaultStallSeconds;
+    char* end = nullptr;
+    errno = 0;
+    const long seconds = std::strtol(setting, &end, 10);
+    if (errno != 0 || *end != '\0' || seconds < 1 || seconds > 3600) return kDefaultStallSeconds;
+    return (int)seconds;
+}
+
 std::vector<std::string> curlArguments(const std::string& base, const std::string& queryPath,
-                                       const std::string& cookieJar, const std::string& loginReplyPath) {
+                                       const std::string& cookieJar, const std::string& loginReplyPath,
+                                       int stallSeconds) {
+    // Options of one transfer; --next resets them, so the query gets them again. An
+    // HTTP error fails the transfer but keeps its body, which holds the service's
+    // reason (the rate limit, for one); a transfer that stays below 1 byte/s for the
+    // stall time is ended rather than waited on for ever.
+    const std::vector<std::string> each = {"--proto", "=https", "--connect-timeout", "30",
+                                           "--speed-limit", "1", "--speed-time", std::to_string(stallSeconds),
+                                           "--fail-with-body", "-c", cookieJar, "-b", cookieJar};
     // -q first: no curlrc of the user can add options (such as one that skips the
-    // certificate check). Options after --next apply to the query only, so the
-    // protocol limit and the cookie options are given again there.
-    return {"curl", "-q",
-            "--proto", "=https", "--connect-timeout", "30",
-            "-c", cookieJar, "-b", cookieJar,
-            "--data-binary", "@-", "-o", loginReplyPath,
-            base + kLoginPath,
-            "--next",
-            "--proto", "=https", "--connect-timeout", "30", "--fail",
-            "-c", cookieJar, "-b", cookieJar,
-            base + queryPath};
+    // certificate check). --fail-early: a login answered with an error sends no query.
+    std::vector<std::string> args = {"curl", "-q", "--fail-early"};
+    args.insert(args.end(), each.begin(), each.end());
+    args.insert(args.end(), {"--data-binary", "@-", "-o", loginReplyPath, base + kLoginPath, "--next"});
+    args.insert(args.end(), each.begin(), each.end());
+    args.push_back(base + queryPath);
+    return args;
+}
+
+void Credentials::scrub() {
+    for (std::string* s : {&email, &password}) {
+        std::fill(s->begin(), s->end(), '\0');
+        s->clear();
+    }
+}
+
+namespace {
+// "(line L, column C)" from jsoncpp's first "* Line L, Column C" mark, or "".
+std::string parseErrorPlace(const std::string& errors) {
+    int line = 0, column = 0;
+    const size_t at = errors.find("Line ");
+    if (at == std::string::npos || std::sscanf(errors.c_str() + at, "Line %d, Column %d", &line, &column) != 2)
+        return "";
+    return " (line " + std::to_string(line) + ", column " + std::to_string(column) + ")";
+}
+}  // namespace
+
+Credentials readCredentials(const std::string& path) {
+    Credentials result;
+    const std::string name = kCredentialsFile;
+    const std::string needs = name + " needs an \"email\" and a \"password\".";
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        result.problem = needs;
+        return result;
+    }
+    // Like ssh with a key file: a secret others can read is worth a word, not a refusal.
+    struct stat st;
+    if (fstat(fd, &st) == 0 && (st.st_mode & (S_IRGRP | S_IROTH))) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "0%03o", (unsigned)(st.st_mode & 0777));
+        result.warning = "Warning: " + name + " is readable by other users (mode " + mode +
+                         "); set its mode to 0600 (chmod 600 " + name + ").";
+    }
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            text.append(buffer, (size_t)n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        break;
+    }
+    std::fill(buffer, buffer + sizeof buffer, '\0');
+    close(fd);
+
+    Json::CharReaderBuilder builder;
+    Json::CharReaderBuilder::strictMode(&builder.settings_);
+    builder["rejectDupKeys"] = false;   // valid JSON; the last value counts
+    Json::Value root;
+    std::string errors;
+    bool parsed = false;
+    try {
+        std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+        parsed = reader->parse(text.data(), text.data() + text.size(), &root, &errors);
+    } catch (const std::exception&) {
+        parsed = false;
+    }
+    std::fill(text.begin(), text.end(), '\0');
+    if (!parsed) {
+        result.problem = name + " is not valid JSON" + parseErrorPlace(errors) + ".";
+        return result;
+    }
+    result.email = ofxJsonText(root, "email");
+    result.password = ofxJsonText(root, "password");
+    root = Json::Value();
+    if (result.email.empty() || result.password.empty()) {
+        result.scrub();
+        result.problem = needs;
+    }
+    return result;
 }
 
 bool isRefusedLogin(const std::string& loginReply) {
@@ -97,6 +188,49 @@ bool isRefusedLogin(const std::string& loginReply) {
     for (char c : loginReply)
         if (!std::isspace((unsigned char)c)) compact += c;
     return compact.find("\"Login\":\"Failed\"") != std::string::npos;
+}
+
+bool mentionsRateLimit(const std::string& text) {
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return (char)std::tolower(c); });
+    return lower.find("violated your query rate limit") != std::string::npos;
+}
+
+std::string loginReplyText(const std::string& loginReply) {
+    size_t first = 0;
+    while (first < loginReply.size() && std::isspace((unsigned char)loginReply[first])) ++first;
+    if (first == loginReply.size() || loginReply[first] == '<') return "";
+    std::string said;
+    Json::Value reply;
+    Json::CharReaderBuilder builder;
+    builder["collectComments"] = false;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    std::string errors;
+    bool isJson = false;
+    try {
+        isJson = reader->parse(loginReply.data(), loginReply.data() + loginReply.size(), &reply, &errors);
+    } catch (const std::exception&) {
+        isJson = false;
+    }
+    if (isJson) {
+        if (reply.isString()) said = reply.asString();
+        else if (reply.isObject()) said = !ofxJsonText(reply, "error").empty() ? ofxJsonText(reply, "error")
+                                                                              : ofxJsonText(reply, "message");
+    } else {
+        said = loginReply.substr(first, loginReply.find_first_of("\r\n", first) - first);
+    }
+    // One printable line, short enough for the start screen.
+    std::string line;
+    for (unsigned char c : said) {
+        const bool blank = std::isspace(c) != 0;
+        if (blank && (line.empty() || line.back() == ' ')) continue;
+        if (blank) line += ' ';
+        else if (c >= 0x20 && c < 0x7f) line += (char)c;
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    constexpr size_t kLongest = 100;
+    if (line.size() > kLongest) line = line.substr(0, kLongest - 3) + "...";
+    return line;
 }
 
 bool looksLikeJsonArray(const std::string& head) {
@@ -129,11 +263,14 @@ std::string describeChildFailure(int waitStatus, const std::string& stderrTail) 
     case 7: return "Could not connect: service down or unreachable.";
     case 22: {
         const int http = httpStatusIn(stderrTail);
-        if (http == 429) return "Too many requests (HTTP 429): wait a minute.";
+        if (http == 429) return kRateLimitReason;
         if (http > 0) return "The service answered with HTTP error " + std::to_string(http) + ".";
         return "The service answered with an HTTP error.";
     }
-    case 28: return "The service did not answer in time.";
+    case 28:
+        // The same code ends a connection that was never made and a transfer that stalled.
+        if (stderrTail.find("Operation too slow") != std::string::npos) return kStalledReason;
+        return "The service did not answer in time.";
     case 35: return "The secure connection to the service failed.";
     case 51:
     case 60: return "The service's certificate is not trusted.";
@@ -148,6 +285,25 @@ std::string describeChildFailure(int waitStatus, const std::string& stderrTail) 
     case 26: return "curl could not read the login form.";
     default: return "curl failed with exit status " + std::to_string(code) + ".";
     }
+}
+
+std::string fetchFailureReason(int waitStatus, const std::string& stderrTail, const std::string& loginReply,
+                               const std::string& answerHead, bool isTleQuery) {
+    if (mentionsRateLimit(loginReply)) return kRateLimitReason;
+    if (isRefusedLogin(loginReply)) return kLoginRefusedReason;
+    const bool isList = looksLikeJsonArray(answerHead);
+    if (!isList && mentionsRateLimit(answerHead)) return kRateLimitReason;
+    const std::string failure = describeChildFailure(waitStatus, stderrTail);
+    if (!failure.empty()) {
+        // An HTTP error after a login that said something other than a plain success:
+        // the login's own words tell the user more than the status does.
+        const bool isHttpError = WIFEXITED(waitStatus) && WEXITSTATUS(waitStatus) == 22;
+        const std::string said = isHttpError ? loginReplyText(loginReply) : "";
+        return said.empty() ? failure : "The service refused the login: " + said;
+    }
+    if (!isList)
+        return isTleQuery ? "The element-set answer is not a JSON list." : "The catalogue answer is not a JSON list.";
+    return "";
 }
 
 void sigchldHandler(int signalNumber) {
@@ -223,8 +379,9 @@ void ofApp::abandonDownload() {
         childPid = 0;
     }
     closeProgressPipe();
-    unlink(ofToDataPath(std::string(kSatcatFile) + kPartSuffix).c_str());
-    unlink(ofToDataPath(std::string(kTleFile) + kPartSuffix).c_str());
+    for (const char* file : {kSatcatFile, kTleFile})
+        for (const char* suffix : {kPartSuffix, kLoginReplySuffix})
+            unlink(ofToDataPath(std::string(file) + suffix).c_str());
 }
 
 void ofApp::resetDownloadVars() {
@@ -261,17 +418,16 @@ void ofApp::fetchQueryResult(bool isTleQuery, bool isChildStarted, const std::st
 
 bool ofApp::startFetchChild(const std::string& queryPath, const std::string& fileName) {
     // Credentials are read when each child starts and kept no longer than that.
-    const bool credentialsRead = json_auth.open(kCredentialsFile);
-    std::string email = ofxJsonText(json_auth, "email");
-    std::string password = ofxJsonText(json_auth, "password");
-    json_auth = Json::Value();
-    if (!credentialsRead || email.empty() || password.empty()) {
-        scrub(password);
-        failDownload("auth.json needs an \"email\" and a \"password\".");
+    Credentials credentials = readCredentials(ofToDataPath(kCredentialsFile));
+    // Both children of a download read the file; the warning is said once.
+    if (!credentials.warning.empty() && !isSatcatFetched) std::cout << credentials.warning << std::endl;
+    if (!credentials.problem.empty()) {
+        credentials.scrub();
+        failDownload(credentials.problem);
         return false;
     }
-    std::string body = loginFormBody(email, password);
-    scrub(password);
+    std::string body = loginFormBody(credentials.email, credentials.password);
+    credentials.scrub();
 
     const ServiceAddress service = serviceAddressFromSetting(std::getenv("SPACETRACK_URL"));
     if (!service.ok) {
@@ -296,7 +452,8 @@ bool ofApp::startFetchChild(const std::string& queryPath, const std::string& fil
     const std::string partPath = ofToDataPath(fileName + kPartSuffix);
     const std::string loginReplyPath = ofToDataPath(fileName + kLoginReplySuffix);
     unlink(loginReplyPath.c_str());
-    std::vector<std::string> args = curlArguments(service.base, queryPath, jar, loginReplyPath);
+    std::vector<std::string> args = curlArguments(service.base, queryPath, jar, loginReplyPath,
+                                                  stallSecondsFromSetting(std::getenv(kStallSecondsSetting)));
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(&a[0]);
     argv.push_back(nullptr);
@@ -508,12 +665,8 @@ void ofApp::reapFetchChild(bool isTleQuery, const std::string& fileName) {
     const std::string loginReply = fileHead(loginReplyPath, 4096);
     unlink(loginReplyPath.c_str());
 
-    std::string reason;
-    if (isRefusedLogin(loginReply)) reason = "Login refused: check auth.json.";
-    else reason = describeChildFailure(status, progressTail);
-    if (reason.empty() && !looksLikeJsonArray(fileHead(partPath, 4096)))
-        reason = isTleQuery ? "The element-set answer is not a JSON list."
-                            : "The catalogue answer is not a JSON list.";
+    const std::string reason =
+        fetchFailureReason(status, progressTail, loginReply, fileHead(partPath, 4096), isTleQuery);
     if (!reason.empty()) {
         failDownload(reason);
         return;
@@ -536,6 +689,14 @@ void ofApp::completeDownload() {
     if (!isSatcatSound || !isTleSound) {
         failDownload(!isSatcatSound ? "The catalogue did not parse as JSON."
                                     : "The element sets did not parse as JSON.");
+        return;
+    }
+    // A list without one object to draw is no catalogue: the one in use stays.
+    bool hasKeptEntry = false;
+    for (Json::ArrayIndex t = 0; t < ofxJsonArraySize(satcat) && !hasKeptEntry; ++t)
+        hasKeptEntry = catalogue::passesKeepTest(ofxJsonAt(satcat, t));
+    if (!hasKeptEntry) {
+        failDownload(kNoObjectsReason);
         return;
     }
     if (std::rename(ofToDataPath(satcatPart).c_str(), ofToDataPath(kSatcatFile).c_str()) != 0 ||

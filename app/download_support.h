@@ -23,6 +23,18 @@ constexpr const char* kCredentialsFile = "auth.json";
 constexpr const char* kPartSuffix = ".part";
 constexpr const char* kLoginReplySuffix = ".login";
 
+// Why a download failed, in the words the start screen shows.
+constexpr const char* kLoginRefusedReason = "Login refused: check auth.json.";
+constexpr const char* kRateLimitReason = "The service's rate limit was reached: wait a minute and try again.";
+constexpr const char* kStalledReason = "The download stalled.";
+constexpr const char* kNoObjectsReason = "The catalogue answer holds no objects.";
+
+// curl ends a transfer that moves less than 1 byte a second for this many seconds.
+// LUMORA_STALL_SECONDS shortens it (a whole number from 1 to 3600), for tests only.
+constexpr const char* kStallSecondsSetting = "LUMORA_STALL_SECONDS";
+constexpr int kDefaultStallSeconds = 60;
+int stallSecondsFromSetting(const char* setting);
+
 // Exit statuses of the child itself, above curl's own range.
 constexpr int kExitCannotCreateOutput = 125;
 constexpr int kExitCurlNotStarted = 127;
@@ -44,19 +56,45 @@ std::string loginFormBody(const std::string& email, const std::string& password)
 
 // curl's arguments (argv[0] "curl" first): the login post with the body read from
 // standard input, its reply into loginReplyPath, then --next the query with the
-// session cookie, its body on standard output. The body never appears here, and
-// nothing here turns certificate verification off.
+// session cookie, its body on standard output. An HTTP error on either ends curl
+// (exit 22) with the answer's body kept, so its text can be read; a transfer slower
+// than 1 byte/s for stallSeconds ends it too (exit 28). The body never appears here,
+// and nothing here turns certificate verification off.
 std::vector<std::string> curlArguments(const std::string& base, const std::string& queryPath,
-                                       const std::string& cookieJar, const std::string& loginReplyPath);
+                                       const std::string& cookieJar, const std::string& loginReplyPath,
+                                       int stallSeconds = kDefaultStallSeconds);
+
+// The credentials file, read for one child. `problem` is the one line that stops the
+// download ("" when email and password are there); `warning` is set when the file is
+// readable by group or others, which still works.
+struct Credentials {
+    std::string email, password;
+    std::string problem;
+    std::string warning;
+    void scrub();   // overwrites the secrets before they are released
+};
+Credentials readCredentials(const std::string& path);
 
 // The login reply says the credentials were refused ({"Login":"Failed"}).
 bool isRefusedLogin(const std::string& loginReply);
+// The text is the service's answer to a request over its rate limit.
+bool mentionsRateLimit(const std::string& text);
+// What a login reply other than a good one says, as one short printable line: the
+// text of a plain-text reply, of a JSON string, or of an object's "error" or
+// "message" member; "" for an empty reply, an HTML page or anything else.
+std::string loginReplyText(const std::string& loginReply);
 // The first byte that is not white space is "[" (a JSON array starts here).
 bool looksLikeJsonArray(const std::string& head);
 // One line on why a child that ended with this wait status did not fetch its
 // document; "" for a clean exit. stderrTail is the end of what curl wrote to its
 // standard error (its meter and error line), used for the HTTP status.
 std::string describeChildFailure(int waitStatus, const std::string& stderrTail);
+// One line on why a fetch failed, "" when its answer can be used: the login reply's
+// verdict first (rate limit, refused credentials), then a rate-limit answer to the
+// query, then how the child ended (with the login reply's own words when it ended on
+// an HTTP error), then whether the answer (its first bytes, answerHead) is a JSON list.
+std::string fetchFailureReason(int waitStatus, const std::string& stderrTail, const std::string& loginReply,
+                               const std::string& answerHead, bool isTleQuery);
 
 // The SIGCHLD handler: marks the catalogue fetch finished at the first child
 // exit of a download and the element-set fetch at the next one; nothing else.

@@ -18,7 +18,10 @@ tested and demonstrated without an account or a network:
       no session    -> 500
   anything else     -> 404
   Rate limit per client address: fewer than --rate-per-minute (30) requests a minute and
-  --rate-per-hour (300) an hour; the request that would reach a limit gets 429.
+  --rate-per-hour (300) an hour; the request that would reach a limit gets what the service
+  sends then: HTTP 500 with a body that says "violated your query rate limit".
+  --fail-mode makes the requests --fail-on names misbehave (see --help), among them the
+  rate-limit answer on demand, an empty list and a transfer that stalls half way.
 
 Start-up: with --port 0 a free port is picked; the first line on standard output is always
 "PORT <n>". Passwords and form bodies are never logged.
@@ -27,17 +30,18 @@ How the program's curl child talks to it (one child, one progress meter, login r
 out of the output file, form body on standard input, certificate verified through
 CURL_CA_BUNDLE; tools/README.md has the details):
 
+  EACH="--proto =https --connect-timeout 30 --speed-limit 1 --speed-time 60 \\
+        --fail-with-body -c cookies.txt -b cookies.txt"
   printf '%s' 'identity=user%40example.org&password=p%26ss' | \\
-  curl --proto =https --fail-early -c cookies.txt -b cookies.txt --fail \\
-       --data-binary @- -o /dev/null https://127.0.0.1:PORT/ajaxauth/login \\
-       --next --proto =https -c cookies.txt -b cookies.txt --fail \\
-       -o spaceTrackQuery_SATCAT.json.part \\
+  curl -q --fail-early $EACH --data-binary @- -o login_reply \\
+       https://127.0.0.1:PORT/ajaxauth/login \\
+       --next $EACH -o spaceTrackQuery_SATCAT.json.part \\
        https://127.0.0.1:PORT/basicspacedata/query/class/satcat/DECAY/null-val/CURRENT/Y/orderby/OBJECT_ID
 
-Options after --next apply to the second transfer only, so --fail, --proto and the cookie
-options are given again. A refused login leaves no session, so the query then fails with
-HTTP 500 and curl exits 22; to tell a refused login apart, write the login reply to a
-private file in place of /dev/null and look for {"Login":"Failed"} in it.
+Options after --next apply to the second transfer only, so they are given again. A refused
+login leaves no session, so the query then fails with HTTP 500 and curl exits 22; the login
+reply file tells it apart ({"Login":"Failed"}), and with --fail-with-body the error answer's
+own text (such as the rate-limit text) stays in its file.
 """
 
 import argparse
@@ -48,6 +52,7 @@ import ipaddress
 import json
 import os
 import secrets
+import select
 import socket
 import ssl
 import sys
@@ -68,10 +73,19 @@ SESSION_SECONDS = 2 * 3600
 MAX_FORM_BYTES = 64 * 1024
 CHUNK_BYTES = 16 * 1024
 
-FAIL_MODES = ("none", "http500", "garbage", "error-object", "truncated", "truncated-json")
+FAIL_MODES = ("none", "http500", "garbage", "error-object", "truncated", "truncated-json",
+              "rate-limit", "empty-list", "stall")
+# Modes that can hit the login post as well as the queries.
+LOGIN_FAIL_MODES = ("http500", "rate-limit")
+FAIL_TARGETS = ("both", "satcat", "gp", "login")
 GARBAGE_BODY = (b"<!DOCTYPE html>\n<html><head><title>Service unavailable</title></head>\n"
                 b"<body><h1>The service is down for maintenance</h1></body></html>\n")
 ERROR_OBJECT_BODY = b'{"error":"Query failed on the server"}'
+# The service answers a request over its rate limit with HTTP 500 and this text.
+RATE_LIMIT_BODY = (b'{"error":"You\'ve violated your query rate limit. '
+                   b'Please wait a minute before you send more requests."}')
+# A stalled answer holds its connection this long at most, or until the client leaves.
+STALL_HOLD_SECONDS = 600
 
 
 class ServiceState:
@@ -194,10 +208,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def _admitted(self):
         if self.server.state.admit(self.client_address[0]):
             return True
-        st = self.server.state
-        self._send(429, "Rate limit exceeded: fewer than %d requests a minute and %d an hour "
-                        "are allowed.\n" % (st.per_minute, st.per_hour), note="rate limited")
+        self._send(500, RATE_LIMIT_BODY, content_type="application/json", note="rate limited")
         return False
+
+    def _fails_here(self, kind):
+        """The fail mode applies to this request ("login", "satcat" or "gp")."""
+        on = self.server.fail_on
+        if self.server.fail_mode == "none":
+            return False
+        if kind == "login":
+            return on == "login"
+        return on in ("both", kind)
 
     # --- requests ------------------------------------------------------------------------
 
@@ -212,6 +233,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return
         form = self._read_form()
         if form is None:
+            return
+        if self._fails_here("login"):
+            if self.server.fail_mode == "rate-limit":
+                self._send(500, RATE_LIMIT_BODY, content_type="application/json",
+                           note="fail-mode rate-limit")
+            else:
+                self._send(500, "<html><body><h1>Internal Server Error</h1></body></html>\n",
+                           content_type="text/html; charset=utf-8", note="fail-mode http500")
             return
         identity = form.get("identity", [""])[0]
         password = form.get("password", [""])[0]
@@ -258,7 +287,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def _serve_document(self, doc, path):
         mode = self.server.fail_mode
-        if mode != "none" and self.server.fail_on in ("both", self.server.query_kind(path)):
+        if self._fails_here(self.server.query_kind(path)):
+            if mode == "rate-limit":
+                self._send(500, RATE_LIMIT_BODY, content_type="application/json",
+                           note="fail-mode rate-limit")
+                return
+            if mode == "empty-list":
+                self._send(200, b"[]", content_type="application/json", note="fail-mode empty-list")
+                return
+            if mode == "stall":
+                self._stall(doc)
+                return
             if mode == "http500":
                 self._send(500, "<html><body><h1>Internal Server Error</h1></body></html>\n",
                            content_type="text/html; charset=utf-8", note="fail-mode http500")
@@ -287,6 +326,34 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     pass
                 return
         self._stream(doc.data, len(doc.data), note="%d bytes" % len(doc.data))
+
+    def _stall(self, doc):
+        """Headers and half of the document, then nothing more: the connection is held
+        until the client gives up (or STALL_HOLD_SECONDS pass)."""
+        half = doc.data[:max(1, len(doc.data) // 2)]
+        self.send_response(200)
+        self.send_header("Content-Type", "application/json")
+        self.send_header("Content-Length", str(len(doc.data)))
+        self.end_headers()
+        try:
+            self.wfile.write(half)
+            self.wfile.flush()
+        except (BrokenPipeError, ConnectionResetError, ssl.SSLError):
+            self.close_connection = True
+            return
+        self._log(200, "fail-mode stall after %d bytes" % len(half))
+        self.close_connection = True
+        end = time.monotonic() + STALL_HOLD_SECONDS
+        while time.monotonic() < end:
+            ready, _, _ = select.select([self.connection], [], [], 1.0)
+            if not ready:
+                continue
+            try:
+                if not self.connection.recv(4096):
+                    break
+            except (OSError, ValueError):
+                break
+        self.server.log_line("%s stalled answer ended: client gone" % self.client_address[0])
 
     def _stream(self, data, announced, note):
         self.send_response(200)
@@ -409,11 +476,15 @@ def parse_args(argv):
     p.add_argument("--throttle", type=int, default=0,
                    help="bytes per second for query answers; 0 = as fast as possible")
     p.add_argument("--fail-mode", choices=FAIL_MODES, default="none",
-                   help="simulate a failing query: http500, garbage (an HTML page), "
+                   help="simulate a failing answer: http500, garbage (an HTML page), "
                         "error-object (a JSON object), truncated (connection drops), "
-                        "truncated-json (complete answer, JSON cut in half)")
-    p.add_argument("--fail-on", choices=("both", "satcat", "gp"), default="both",
-                   help="which query the fail mode hits (default both)")
+                        "truncated-json (complete answer, JSON cut in half), rate-limit "
+                        "(HTTP 500 saying the query rate limit was violated), empty-list "
+                        "(HTTP 200, []), stall (headers and half the body, then silence on "
+                        "an open connection)")
+    p.add_argument("--fail-on", choices=FAIL_TARGETS, default="both",
+                   help="what the fail mode hits: both queries (default), satcat, gp, or "
+                        "login (the login post; http500 and rate-limit only)")
     p.add_argument("--rate-per-minute", type=int, default=30,
                    help="a client must stay below this many requests a minute (default 30)")
     p.add_argument("--rate-per-hour", type=int, default=300,
@@ -429,6 +500,8 @@ def parse_args(argv):
         p.error("the stand-in listens on loopback addresses only")
     if args.rate_per_minute < 1 or args.rate_per_hour < 1:
         p.error("rate limits must be at least 1")
+    if args.fail_on == "login" and args.fail_mode not in LOGIN_FAIL_MODES + ("none",):
+        p.error("--fail-on login takes the fail modes %s" % ", ".join(LOGIN_FAIL_MODES))
     return args
 
 

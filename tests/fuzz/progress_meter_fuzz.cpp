@@ -85,6 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     download::describeChildFailure(status, app.progressTail);
     download::describeChildFailure(22 << 8, text);
     download::isRefusedLogin(text);
+    download::loginReplyText(text);
+    download::fetchFailureReason(status, app.progressTail, text, text, (settings & 1) != 0);
     download::looksLikeJsonArray(text);
     h.clearRecords();
     return 0;

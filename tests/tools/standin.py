@@ -64,19 +64,21 @@ class Service:
 
 
 def curl_login_then_query(base, query_path, body, workdir, ca, out_name="query.json",
-                          login_reply="login_reply.txt", extra_env=None):
+                          login_reply="login_reply.txt", extra_env=None, stall_seconds=60):
     """The program's download: one curl, login post with the body on standard input, then
-    --next the query with the session cookie. Returns (exit code, standard error bytes)."""
-    args = ["curl", "--proto", "=https", "--fail-early",
-            "-c", "cookies.txt", "-b", "cookies.txt", "--fail",
-            "--data-binary", "@-", "-o", login_reply, base + "/ajaxauth/login",
-            "--next", "--proto", "=https",
-            "-c", "cookies.txt", "-b", "cookies.txt", "--fail",
-            "-o", out_name, base + query_path]
+    --next the query with the session cookie. An HTTP error stops curl (exit 22) with the
+    answer's body kept in its file; a transfer slower than 1 byte/s for stall_seconds ends
+    it (exit 28). Returns (exit code, standard error bytes)."""
+    each = ["--proto", "=https", "--connect-timeout", "30",
+            "--speed-limit", "1", "--speed-time", str(stall_seconds), "--fail-with-body",
+            "-c", "cookies.txt", "-b", "cookies.txt"]
+    args = (["curl", "-q", "--fail-early"] + each +
+            ["--data-binary", "@-", "-o", login_reply, base + "/ajaxauth/login", "--next"] +
+            each + ["-o", out_name, base + query_path])
     env = dict(os.environ, CURL_CA_BUNDLE=ca)
     env.update(extra_env or {})
     proc = subprocess.run(args, input=body.encode("utf-8"), cwd=workdir, env=env,
-                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
     return proc.returncode, proc.stderr
 
 

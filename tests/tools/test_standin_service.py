@@ -36,6 +36,7 @@ def auth():
 
 GOOD_BODY = load_manifest()["auth_special.json"]["form_body"]
 WRONG_BODY = "identity=first.last%2Borbit-viewer%40example-mail.org&password=wrong"
+RATE_LIMIT_TEXT = b"violated your query rate limit"
 
 
 def meters(stderr):
@@ -132,7 +133,8 @@ class ProtocolTest(StandinCase):
         self.assertEqual(rc, 22, err)
         self.assertIn(b"returned error: 500", err)
         self.assertEqual(self.read("login_reply.txt"), b'{"Login":"Failed"}')
-        self.assertFalse(os.path.exists(self.file("query.json")))
+        # The query's error page, not a document.
+        self.assertIn(b"You must be logged in", self.read("query.json"))
         self.assertNotIn("chocolatechip", cookie_names(self.file("cookies.txt")))
 
     def test_query_without_valid_session_is_http_500(self):
@@ -212,17 +214,20 @@ class RateLimitTest(StandinCase):
     service_args = ("--rate-per-minute", "4", "--rate-per-hour", "1000")
 
     def status(self, service, path="/ajaxauth/logout"):
-        rc, out, err = standin.curl(["-o", "/dev/null", "-w", "%{http_code}", service.base + path],
+        """(HTTP status, whether the body says the rate limit was violated)."""
+        rc, out, err = standin.curl(["-w", "\n%{http_code}", service.base + path],
                                     self.certs["ca"], self.work)
-        return out.decode()
+        body, _, code = out.rpartition(b"\n")
+        return code.decode(), RATE_LIMIT_TEXT in body
 
     def test_limits_per_minute_and_per_hour(self):
         hour = standin.Service(self.certdir, "--rate-per-minute", "100", "--rate-per-hour", "3")
         try:
             for name, service, allowed in (("minute", self.service, 3), ("hour", hour, 2)):
                 with self.subTest(name):
-                    codes = [self.status(service) for _ in range(allowed + 2)]
-                    self.assertEqual(codes, ["200"] * allowed + ["429", "429"])
+                    answers = [self.status(service) for _ in range(allowed + 2)]
+                    # Over the limit the service answers HTTP 500 and says why in its body.
+                    self.assertEqual(answers, [("200", False)] * allowed + [("500", True)] * 2)
         finally:
             hour.stop()
 
@@ -230,10 +235,11 @@ class RateLimitTest(StandinCase):
         other = standin.Service(self.certdir, "--rate-per-minute", "2", "--rate-per-hour", "100",
                                 log=os.path.join(self.work, "rate.log"))
         try:
-            self.assertEqual(self.status(other), "200")       # uses up the minute
+            self.assertEqual(self.status(other), ("200", False))      # uses up the minute
             rc, err = self.download(service=other)
             self.assertEqual(rc, 22, err)
-            self.assertIn(b"429", err)
+            self.assertIn(b"returned error: 500", err)
+            self.assertIn(RATE_LIMIT_TEXT, self.read("login_reply.txt"))
             self.assertFalse(os.path.exists(self.file("query.json")))
         finally:
             other.stop()
@@ -246,7 +252,9 @@ class FailModeTest(StandinCase):
     def test_fail_modes(self):
         whole = fixture_bytes("satcat_tiny.json")
         cases = (
-            ("http500", lambda rc, body: rc == 22 and body is None),
+            ("http500", lambda rc, body: rc == 22 and b"Internal Server Error" in body),
+            ("rate-limit", lambda rc, body: rc == 22 and RATE_LIMIT_TEXT in body),
+            ("empty-list", lambda rc, body: rc == 0 and body == b"[]"),
             ("garbage", lambda rc, body: rc == 0 and body.startswith(b"<!DOCTYPE html>")),
             ("error-object", lambda rc, body: rc == 0 and isinstance(json.loads(body), dict)),
             ("truncated", lambda rc, body: rc not in (0, 22) and len(body or b"") < len(whole)),
@@ -266,6 +274,41 @@ class FailModeTest(StandinCase):
                                      (0, fixture_bytes("gp_tiny.json")), err)
                 finally:
                     svc.stop()
+
+
+    def test_fail_modes_on_the_login(self):
+        """The login answered with an error: curl stops there (the query is never sent) and
+        the login reply file holds the answer's body."""
+        for mode, text in (("rate-limit", RATE_LIMIT_TEXT), ("http500", b"Internal Server Error")):
+            with self.subTest(mode):
+                self.work = tempfile.mkdtemp(dir=self.tmp)
+                log = os.path.join(self.work, "service.log")
+                svc = standin.Service(self.certdir, "--fail-mode", mode, "--fail-on", "login", log=log)
+                try:
+                    rc, err = self.download(service=svc)
+                finally:
+                    svc.stop()
+                self.assertEqual(rc, 22, err)
+                self.assertIn(b"returned error: 500", err)
+                self.assertIn(text, self.read("login_reply.txt"))
+                self.assertFalse(os.path.exists(self.file("query.json")))
+                with open(log, encoding="utf-8") as f:
+                    self.assertNotIn("basicspacedata", f.read())
+
+    def test_stall_holds_the_connection_until_curl_gives_up(self):
+        svc = standin.Service(self.certdir, "--fail-mode", "stall", "--fail-on", "gp")
+        try:
+            rc, err = standin.curl_login_then_query(svc.base, GP_PATH, GOOD_BODY, self.work,
+                                                    self.certs["ca"], stall_seconds=2)
+            whole = fixture_bytes("gp_tiny.json")
+            self.assertEqual(rc, 28, err)
+            self.assertIn(b"Operation too slow", err)
+            # Half the document arrived before the silence.
+            self.assertEqual(self.read("query.json"), whole[:len(whole) // 2])
+            rc, err = self.download(service=svc)                    # the other query is fine
+            self.assertEqual((rc, self.read("query.json")), (0, fixture_bytes("satcat_tiny.json")), err)
+        finally:
+            svc.stop()
 
 
 class ThrottleTest(StandinCase):
@@ -309,6 +352,8 @@ class CommandLineTest(unittest.TestCase):
             (common + ["--email", "a", "--password", "b", "--satcat",
                        os.path.join(tmp, "nothing.json")], "nothing.json"),
             (common + ["--email", "a", "--password", "b"], "cannot load certificate"),
+            (common + ["--email", "a", "--password", "b", "--fail-mode", "stall", "--fail-on",
+                       "login"], "--fail-on login takes"),
         )
         for args, message in cases:
             with self.subTest(message):

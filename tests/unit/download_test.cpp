@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -27,6 +28,28 @@
 namespace {
 
 using namespace download;
+
+// ---------------------------------------------------------------- files
+
+std::string makeTempDir() {
+    std::string pattern = "/tmp/lumora-download-XXXXXX";
+    if (!mkdtemp(&pattern[0])) throw std::runtime_error("mkdtemp");
+    return pattern;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+bool exists(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
 
 // ---------------------------------------------------------------- the pieces
 
@@ -87,7 +110,7 @@ TEST(DownloadServiceAddress, OnlyHttpsAddressesWithAHost) {
 
 TEST(DownloadCurlArguments, LoginThenQueryWithTheBodyOnStandardInput) {
     const std::vector<std::string> args =
-        curlArguments("https://h.example", kTleQueryPath, "/w/cookies.txt", "/w/TLE.json.login");
+        curlArguments("https://h.example", kTleQueryPath, "/w/cookies.txt", "/w/TLE.json.login", 45);
     ASSERT_GE(args.size(), 3u);
     EXPECT_EQ(args[0], "curl");
     EXPECT_EQ(args[1], "-q");   // before anything else: no curlrc can add options
@@ -106,12 +129,27 @@ TEST(DownloadCurlArguments, LoginThenQueryWithTheBodyOnStandardInput) {
     const long out = at("-o");
     ASSERT_LT(out + 1, next);
     EXPECT_EQ(args[(size_t)out + 1], "/w/TLE.json.login");
-    // HTTP errors of the query fail the child; cookies are read and written by both parts.
-    EXPECT_GT(at("--fail"), next);
-    int jars = 0;
-    for (size_t i = 0; i + 1 < args.size(); ++i)
-        if ((args[i] == "-c" || args[i] == "-b") && args[i + 1] == "/w/cookies.txt") ++jars;
-    EXPECT_EQ(jars, 4);
+    // Each of the two transfers: an HTTP error fails it with its body kept (the service
+    // words its reasons there), a transfer below 1 byte/s for the stall time ends, and
+    // cookies are read and written. A failed login ends curl before the query.
+    EXPECT_LT(at("--fail-early"), login);
+    auto countOf = [&](const std::vector<std::string>& option, long from, long to) {
+        int n = 0;
+        for (long i = from; i + (long)option.size() <= to; ++i)
+            if (std::equal(option.begin(), option.end(), args.begin() + i)) ++n;
+        return n;
+    };
+    const long end = (long)args.size();
+    for (const std::vector<std::string>& option :
+         {std::vector<std::string>{"--fail-with-body"}, {"--speed-limit", "1"}, {"--speed-time", "45"},
+          {"--connect-timeout", "30"}, {"--proto", "=https"}, {"-c", "/w/cookies.txt"}, {"-b", "/w/cookies.txt"}}) {
+        EXPECT_EQ(countOf(option, 0, next), 1) << option[0];
+        EXPECT_EQ(countOf(option, next, end), 1) << option[0];
+    }
+    EXPECT_EQ(countOf({"--fail"}, 0, end), 0);   // it would throw the error body away
+    const std::vector<std::string> byDefault =
+        curlArguments("https://h.example", kTleQueryPath, "/w/cookies.txt", "/w/TLE.json.login");
+    EXPECT_EQ(std::count(byDefault.begin(), byDefault.end(), "60"), 2);
     for (const std::string& a : args) {
         EXPECT_NE(a, "-k");
         EXPECT_NE(a, "--insecure");
@@ -135,9 +173,13 @@ TEST(DownloadChildResult, EachEndGetsItsOwnReason) {
         {exited(6), "", "host"},
         {exited(60), "", "certificate is not trusted"},
         {exited(22), "\r100 ...\ncurl: (22) The requested URL returned error: 500\n", "HTTP error 500"},
-        {exited(22), "curl: (22) The requested URL returned error: 429", "Too many requests"},
+        {exited(22), "curl: (22) The requested URL returned error: 429", "rate limit was reached"},
         {exited(22), "", "HTTP error"},
         {exited(28), "", "in time"},
+        {exited(28), "curl: (28) Connection timed out after 30001 milliseconds\n", "in time"},
+        // The speed limit uses the same code: a transfer that stopped moving.
+        {exited(28), "\r 40  291k ...\ncurl: (28) Operation too slow. Less than 1 bytes/sec transferred the last 60 seconds\n",
+         "The download stalled."},
         {exited(56), "", "broke off"},
         {exited(77), "", "CURL_CA_BUNDLE"},
         {exited(99), "", "exit status 99"},
@@ -167,6 +209,140 @@ TEST(DownloadChildResult, RefusedLoginAndJsonArrayDetection) {
     EXPECT_FALSE(looksLikeJsonArray("{\"error\":\"x\"}"));
     EXPECT_FALSE(looksLikeJsonArray("Single command deprecated. See API help for cookie use."));
     EXPECT_FALSE(looksLikeJsonArray("<!DOCTYPE html>"));
+}
+
+TEST(DownloadChildResult, TheServicesOwnWordsComeFirst) {
+    auto exited = [](int code) { return code << 8; };
+    const std::string http500 = "curl: (22) The requested URL returned error: 500\n";
+    const std::string rateLimit = R"({"error":"You've violated your query rate limit. Please wait."})";
+    const std::string list = R"([{"OBJECT_ID":"1998-067A"}])";
+    struct Case {
+        const char* name;
+        int status;
+        std::string tail, loginReply, answer;
+        const char* reason;   // the whole line; "" for a usable answer
+    };
+    const Case cases[] = {
+        {"good", exited(0), "", "", list, ""},
+        {"good after a login reply with text", exited(0), "", "Welcome back", list, ""},
+        {"refused login", exited(22), http500, R"({"Login":"Failed"})", "<html>must log in</html>",
+         "Login refused: check auth.json."},
+        {"rate limit on the login", exited(22), http500, rateLimit, "", kRateLimitReason},
+        {"rate limit on the query", exited(22), http500, "", rateLimit, kRateLimitReason},
+        {"rate limit in another case", exited(22), http500, "", "YOU'VE VIOLATED YOUR QUERY RATE LIMIT",
+         kRateLimitReason},
+        {"rate limit as HTTP 429", exited(22), "curl: (22) The requested URL returned error: 429\n", "", "",
+         kRateLimitReason},
+        // A list that merely holds the words is a list.
+        {"a list that mentions the limit", exited(0), "", "",
+         R"([{"OBJECT_NAME":"violated your query rate limit"}])", ""},
+        {"other refusal in plain text", exited(22), http500, "Account locked: too many failed logins.\nSee help.",
+         "", "The service refused the login: Account locked: too many failed logins."},
+        {"other refusal as a JSON object", exited(22), http500, R"({"error":"Account disabled"})", "",
+         "The service refused the login: Account disabled"},
+        {"other refusal as a JSON string", exited(22), http500, R"("Password expired")", "",
+         "The service refused the login: Password expired"},
+        {"an error page at the login says nothing more", exited(22), http500,
+         "<html><body>Internal Server Error</body></html>", "", "The service answered with HTTP error 500."},
+        {"an empty JSON string is a good login", exited(22), http500, "\"\"", "",
+         "The service answered with HTTP error 500."},
+        {"login words do not explain a broken connection", exited(56), "", "Account locked", "",
+         "The connection broke off during the download."},
+        {"stalled", exited(28), "curl: (28) Operation too slow. Less than 1 bytes/sec", "", "[{\"OBJ",
+         kStalledReason},
+        {"not a list", exited(0), "", "", R"({"error":"Query failed"})", "The catalogue answer is not a JSON list."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(fetchFailureReason(c.status, c.tail, c.loginReply, c.answer, false), c.reason);
+    }
+    EXPECT_EQ(fetchFailureReason(exited(0), "", "", "<html>", true), "The element-set answer is not a JSON list.");
+    // What the login said is cut to one short printable line.
+    const std::string said = loginReplyText(std::string(300, 'x') + "\n" + "second line");
+    EXPECT_EQ(said.size(), 100u);
+    EXPECT_EQ(said.substr(97), "...");
+    EXPECT_EQ(loginReplyText("  tab\there\x01  and \r\n"), "tab here and");
+    EXPECT_EQ(loginReplyText("{\"message\":\"Try  later\"}"), "Try later");
+    EXPECT_EQ(loginReplyText("{\"Login\":\"Success\"}"), "");
+    EXPECT_EQ(loginReplyText("[1,2]"), "");
+    EXPECT_EQ(loginReplyText(" \n "), "");
+}
+
+TEST(DownloadStallSetting, AWholeNumberOfSecondsElseSixty) {
+    struct Case {
+        const char* setting;
+        int seconds;
+    };
+    const Case cases[] = {{nullptr, 60}, {"", 60}, {"2", 2}, {"1", 1}, {"3600", 3600}, {"0", 60},
+                          {"-5", 60}, {"3601", 60}, {"2s", 60}, {" 2", 2}, {"1.5", 60}, {"abc", 60},
+                          {"99999999999999999999", 60}};
+    for (const Case& c : cases)
+        EXPECT_EQ(stallSecondsFromSetting(c.setting), c.seconds) << (c.setting ? c.setting : "(unset)");
+}
+
+TEST(DownloadCredentials, ValidJsonWithBothMembersElseOneLineThatSaysWhy) {
+    const std::string dir = makeTempDir();
+    const std::string path = dir + "/auth.json";
+    const std::string needs = "auth.json needs an \"email\" and a \"password\".";
+    struct Case {
+        const char* name;
+        const char* text;   // nullptr: no file
+        const char* problem;
+        const char* email;
+    };
+    const Case cases[] = {
+        {"both members", R"({"email": "a@b.c", "password": "secret"})", "", "a@b.c"},
+        {"with a byte-order mark", "\xEF\xBB\xBF{\"email\": \"a@b.c\", \"password\": \"s\"}\n", "", "a@b.c"},
+        {"numbers read as text", R"({"email": "a@b.c", "password": 1234})", "", "a@b.c"},
+        {"a repeated member: the last counts", R"({"email": "x", "email": "a@b.c", "password": "s"})", "",
+         "a@b.c"},
+        {"no file", nullptr, needs.c_str(), ""},
+        {"empty file", "", "auth.json is not valid JSON (line 1, column 1).", ""},
+        {"cut short", "{\n  \"email\": \"a@b.c\",\n  \"password\": \"x",
+         "auth.json is not valid JSON (line 3, column 15).", ""},
+        {"single quotes", "{'email': 'a@b.c'}", "auth.json is not valid JSON (line 1, column 2).", ""},
+        {"something after the object", R"({"email": "a@b.c", "password": "s"} x)",
+         "auth.json is not valid JSON (line 1, column 37).", ""},
+        {"a comment", "// mine\n{\"email\": \"a@b.c\", \"password\": \"s\"}",
+         "auth.json is not valid JSON (line 1, column 1).", ""},
+        {"no password", R"({"email": "a@b.c"})", needs.c_str(), ""},
+        {"empty password", R"({"email": "a@b.c", "password": ""})", needs.c_str(), ""},
+        {"password not text", R"({"email": "a@b.c", "password": {"x": 1}})", needs.c_str(), ""},
+        {"an array", R"(["a@b.c", "secret"])", needs.c_str(), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::remove(path.c_str());
+        if (c.text) {
+            writeFile(path, c.text);
+            chmod(path.c_str(), 0600);
+        }
+        Credentials got = readCredentials(path);
+        EXPECT_EQ(got.problem, c.problem);
+        EXPECT_EQ(got.email, c.email);
+        EXPECT_EQ(got.password.empty(), *c.problem != 0);
+        EXPECT_EQ(got.warning, "");
+        got.scrub();
+        EXPECT_EQ(got.password, "");
+    }
+    // Readable by group or others: it still works, with a warning that says what to do.
+    writeFile(path, R"({"email": "a@b.c", "password": "secret"})");
+    for (mode_t mode : {0644, 0640, 0604, 0664}) {
+        chmod(path.c_str(), mode);
+        const Credentials got = readCredentials(path);
+        char expected[160];
+        std::snprintf(expected, sizeof expected,
+                      "Warning: auth.json is readable by other users (mode 0%o); set its mode to 0600 "
+                      "(chmod 600 auth.json).", (unsigned)mode);
+        EXPECT_EQ(got.warning, expected);
+        EXPECT_EQ(got.problem, "");
+        EXPECT_EQ(got.password, "secret");
+    }
+    for (mode_t mode : {0600, 0400, 0620}) {
+        chmod(path.c_str(), mode);
+        EXPECT_EQ(readCredentials(path).warning, "") << std::oct << mode;
+    }
+    std::system(("rm -rf " + dir).c_str());
 }
 
 TEST(DownloadSignal, FirstExitMarksTheCatalogueTheNextTheElementSets) {
@@ -297,26 +473,6 @@ TEST(DownloadProgress, TableDrawsSeventyNineCellsAndTheNewestInTheHighlight) {
 
 // ---------------------------------------------------------------- against the stand-in
 
-std::string makeTempDir() {
-    std::string pattern = "/tmp/lumora-download-XXXXXX";
-    if (!mkdtemp(&pattern[0])) throw std::runtime_error("mkdtemp");
-    return pattern;
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void writeFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
-bool exists(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0;
-}
-
 // One stand-in process; its first line on standard output is "PORT <n>".
 class StandIn {
 public:
@@ -428,6 +584,11 @@ protected:
             slow += std::string(i ? "," : "") + R"({"OBJECT_ID":"1999-001A","APOGEE":"500","OBJECT_NAME":")" +
                     std::string(100, 'y') + "\"}";
         writeFile(dir_ + "/satcat_slow.json", slow + "]");
+        // Entries, none of which passes the keep test.
+        writeFile(dir_ + "/satcat_nokept.json",
+                  R"j([{"OBJECT_ID":"1998-067X","APOGEE":"400","COMMENT":"DECAYED PIECE"},)j"
+                  R"j({"OBJECT_ID":"2024-315ABC","APOGEE":null,"COMMENT":null},)j"
+                  R"j({"OBJECT_ID":"2024-316A","APOGEE":"0","COMMENT":""}])j");
         caBundle_ = new ScopedEnv("CURL_CA_BUNDLE", (dir_ + "/ca.pem").c_str());
     }
     static void TearDownTestSuite() {
@@ -466,6 +627,11 @@ protected:
             if (kind == "errorobject") options = {"--fail-mode", "error-object", "--fail-on", "satcat"};
             if (kind == "truncated") options = {"--fail-mode", "truncated-json", "--fail-on", "gp"};
             if (kind == "slow") options = {"--throttle", "40000", "--satcat", dir_ + "/satcat_slow.json"};
+            if (kind == "ratelimit-login") options = {"--fail-mode", "rate-limit", "--fail-on", "login"};
+            if (kind == "ratelimit-satcat") options = {"--fail-mode", "rate-limit", "--fail-on", "satcat"};
+            if (kind == "empty") options = {"--fail-mode", "empty-list", "--fail-on", "satcat"};
+            if (kind == "nokept") options = {"--satcat", dir_ + "/satcat_nokept.json"};
+            if (kind == "stall") options = {"--fail-mode", "stall", "--fail-on", "satcat"};
             s = new StandIn(dir_, kind, options);
             EXPECT_GT(s->port(), 0) << "the " << kind << " stand-in did not start";
         }
@@ -540,6 +706,7 @@ TEST_F(DownloadService, FailuresKeepThePreviousDataAndOfferTheDownloadAgain) {
         std::string envValue;
         const char* password;  // nullptr: no auth.json
         const char* reason;
+        const char* authText = nullptr;   // auth.json written as it stands, in place of the password
     };
     const Case cases[] = {
         {"login refused", service("good").url(), nullptr, "", "not the password", "Login refused"},
@@ -552,6 +719,25 @@ TEST_F(DownloadService, FailuresKeepThePreviousDataAndOfferTheDownloadAgain) {
         {"element sets cut short", service("truncated").url(), nullptr, "", kPassword, "did not parse as JSON"},
         {"no credentials", service("good").url(), nullptr, "", nullptr, "auth.json needs"},
         {"plain http address", plainHttp, nullptr, "", kPassword, "must be an https:// address"},
+        {"rate limit on the login", service("ratelimit-login").url(), nullptr, "", kPassword,
+         "The service's rate limit was reached: wait a minute and try again."},
+        {"rate limit on the catalogue query", service("ratelimit-satcat").url(), nullptr, "", kPassword,
+         "The service's rate limit was reached: wait a minute and try again."},
+        {"empty catalogue", service("empty").url(), nullptr, "", kPassword,
+         "The catalogue answer holds no objects."},
+        {"catalogue without a kept entry", service("nokept").url(), nullptr, "", kPassword,
+         "The catalogue answer holds no objects."},
+        // A transfer that stops: curl gives up after the (shortened) stall time.
+        {"stalled transfer", service("stall").url(), "LUMORA_STALL_SECONDS", "2", kPassword,
+         "The download stalled."},
+        {"auth.json cut short", service("good").url(), nullptr, "", kPassword,
+         "auth.json is not valid JSON (line 3, column 15).", "{\n  \"email\": \"a@b.c\",\n  \"password\": \"x"},
+        {"auth.json with a stray comma", service("good").url(), nullptr, "", kPassword,
+         "auth.json is not valid JSON (line 1, column 20).", "{\"email\": \"a@b.c\", }"},
+        {"auth.json without a password", service("good").url(), nullptr, "", kPassword,
+         "auth.json needs an \"email\" and a \"password\".", "{\"email\": \"a@b.c\"}"},
+        {"auth.json not an object", service("good").url(), nullptr, "", kPassword,
+         "auth.json needs an \"email\" and a \"password\".", "[\"a@b.c\", \"secret\"]"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -569,7 +755,8 @@ TEST_F(DownloadService, FailuresKeepThePreviousDataAndOfferTheDownloadAgain) {
 
         // "RELOAD DATA", then a download that fails.
         h->startScreen.reset();
-        if (c.password) writeCredentials(kEmail, c.password);
+        if (c.authText) writeFile("auth.json", c.authText);
+        else if (c.password) writeCredentials(kEmail, c.password);
         else std::remove("auth.json");
         ScopedEnv url("SPACETRACK_URL", c.url.c_str());
         ScopedEnv extra(c.envName ? c.envName : "LUMORA_UNUSED", c.envName ? c.envValue.c_str() : nullptr);
@@ -590,8 +777,9 @@ TEST_F(DownloadService, FailuresKeepThePreviousDataAndOfferTheDownloadAgain) {
         // The last good files and records survive.
         EXPECT_EQ(readFile(download::kSatcatFile), satcatBefore);
         EXPECT_EQ(readFile(download::kTleFile), tleBefore);
-        EXPECT_FALSE(exists("spaceTrackQuery_SATCAT.json.part"));
-        EXPECT_FALSE(exists("spaceTrackQuery_TLE.json.part"));
+        for (const char* leftover : {"spaceTrackQuery_SATCAT.json.part", "spaceTrackQuery_TLE.json.part",
+                                     "spaceTrackQuery_SATCAT.json.login", "spaceTrackQuery_TLE.json.login"})
+            EXPECT_FALSE(exists(leftover)) << leftover;
         EXPECT_TRUE(h->areVarsInitiated);
         EXPECT_TRUE(h->isSatDataAllocated);
         EXPECT_EQ(h->numResults_SATCAT, 3);
@@ -662,20 +850,53 @@ TEST_F(DownloadService, CredentialsNeverReachTheCommandLine) {
     EXPECT_GT(frames, 1);
 }
 
-// Closing the program during a download ends its curl child and leaves no partial file.
+// Closing the program during a download ends its curl child and leaves neither the
+// partial answer nor the login reply behind.
 TEST_F(DownloadService, ExitDuringADownloadEndsTheChild) {
     AppHarness h(quietOptions());
-    ScopedEnv url("SPACETRACK_URL", service("slow").url().c_str());
+    // The catalogue answer stalls half way, so the child is still in the query at exit.
+    ScopedEnv url("SPACETRACK_URL", service("stall").url().c_str());
     writeCredentials(kEmail, kPassword);
     h->startScreen.isDownloadRequested = true;
     h.step();
     const pid_t child = h->childPid;
     ASSERT_GT(child, 0);
+    // Until the login has been answered: the child then waits in the query.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!exists("spaceTrackQuery_SATCAT.json.login") && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(exists("spaceTrackQuery_SATCAT.json.login"));
+    ASSERT_TRUE(exists("spaceTrackQuery_SATCAT.json.part"));
     h.exitApp();
     EXPECT_EQ(h->childPid, 0);
     EXPECT_EQ(kill(child, 0), -1) << "the child was not reaped";
-    struct stat part;
-    EXPECT_NE(stat("spaceTrackQuery_SATCAT.json.part", &part), 0);
+    for (const char* leftover : {"spaceTrackQuery_SATCAT.json.part", "spaceTrackQuery_SATCAT.json.login"})
+        EXPECT_FALSE(exists(leftover)) << leftover;
+}
+
+// An auth.json that others may read still works, with one warning per download that
+// names the file and the mode to set.
+TEST_F(DownloadService, CredentialsOpenToOthersWarnOncePerDownload) {
+    const std::string warning =
+        "Warning: auth.json is readable by other users (mode 0%o); set its mode to 0600 (chmod 600 auth.json).";
+    struct Case {
+        mode_t mode;
+        bool warns;
+    };
+    for (const Case& c : {Case{0644, true}, Case{0640, true}, Case{0604, true}, Case{0600, false}, Case{0400, false}}) {
+        char line[160];
+        std::snprintf(line, sizeof line, warning.c_str(), (unsigned)c.mode);
+        SCOPED_TRACE(line);
+        AppHarness h(quietOptions());
+        ScopedEnv url("SPACETRACK_URL", service("good").url().c_str());
+        writeCredentials(kEmail, kPassword);
+        ASSERT_EQ(chmod("auth.json", c.mode), 0);
+        ASSERT_TRUE(runDownload(h));
+        EXPECT_EQ(h->startScreen.downloadFailureReason, "");
+        EXPECT_TRUE(h->startScreen.isDataReady);
+        EXPECT_EQ(h.out.countLine(line), c.warns ? 1 : 0) << h.out.text();
+        EXPECT_EQ(h.out.contains("Warning: auth.json"), c.warns);
+    }
 }
 
 }  // namespace
