@@ -12,12 +12,15 @@ service with a generated catalogue, along the main road a user takes:
 
 Then the same start with a refused login and with the service down: the failure line
 shows on the start screen, and a second try (right credentials / service up) works.
+And a good download followed, after "RELOAD DATA", by an empty catalogue answer and by a
+rate-limited login: each failure line shows, the download is offered again, and the files
+and the catalogue from before stay.
 
 Every step saves a screenshot into OUT (NN-run-step.png), checks pixels where a fault
 would show and the program's log lines of that step. Exit status 0 when every check
 held; the failing check, the log tail and the screenshot name otherwise.
 
-  tools/tour.py --build BUILD_DIR --out OUT_DIR [--objects 10000] [--runs main,refused,down]
+  tools/tour.py --build BUILD_DIR --out OUT_DIR [--objects 10000] [--runs main,refused,down,kept]
                 [--readme-shots DIR] [--keep]
 """
 import argparse
@@ -327,13 +330,13 @@ def free_port():
 
 
 class Service:
-    def __init__(self, work, satcat, gp, port=0, throttle=2500000):
+    def __init__(self, work, satcat, gp, port=0, throttle=2500000, extra=()):
         log = os.path.join(work, "service-%d.log" % time.time_ns())
         self.proc = subprocess.Popen(
             [sys.executable, os.path.join(ROOT, "tools", "standin_service.py"), "--port", str(port),
              "--cert", os.path.join(work, "ca", "server.pem"), "--key", os.path.join(work, "ca", "server.key"),
              "--email", EMAIL, "--password", PASSWORD, "--satcat", satcat, "--gp", gp,
-             "--throttle", str(throttle), "--log", log],
+             "--throttle", str(throttle), "--log", log] + list(extra),
             stdout=subprocess.PIPE, text=True)
         first = self.proc.stdout.readline().split()
         if len(first) != 2 or first[0] != "PORT":
@@ -965,6 +968,100 @@ class Tour:
         if svc:
             svc.stop()
 
+    # ------------------------------------------------------------ answers that keep the old data
+    def kept_data_run(self):
+        """A good download, then "RELOAD DATA" and downloads that the service answers with an
+        empty catalogue and with its rate limit: each is a failed download that says why on
+        the start screen, offers the download again and keeps the files and records."""
+        port = free_port()
+        url = "https://127.0.0.1:%d" % port
+        svc = Service(self.work, self.satcat, self.gp, port=port)
+        self.services.append(svc)
+        app = self.start_program("kept", url)
+        dark_button = lambda c: c is not None and sum(c) < 360
+
+        self.step("a good download first")
+        self.check(app.wait("originalTitleBoxHeight = ", 20), "the program starts")
+        s = self.shot_until("offer", lambda s: s.count(600, 350, 780, 372, dark_button) > 60, 20)
+        self.check(s.count(600, 350, 780, 372, dark_button) > 60, 'the "FETCH SATELLITE DATA" button is offered')
+        self.click(690, 360)
+        self.expect_log("dl button pressed", 5)
+        self.expect_log("Data retrieval finished.", 90)
+        self.expect_log("numResults_SATCAT = %d" % self.cat.n, 30)
+        go_drawn = lambda s: s.count(490, 370, 535, 400, lambda c: c is not None and sum(c) / 3 > 170) > 20
+        s = self.shot_until("ready", go_drawn, 10)
+        self.check(go_drawn(s), '"GO" is written on the globe')
+        self.click(CX, CY)
+        self.expect_log("go button pressed", 5)
+        self.expect_log("Satellite data allocated internally.", 20)
+        self.move(W - 60, H - 60)
+        catalogue_drawn = lambda s: (near(s.px(W - 150, H - 150), P4, 10) and
+                                     s.count(CX - 100, CY - 100, CX + 100, CY + 100, is_light, step=2) > 150)
+        menu_open = lambda s: s.count(10, 60, 238, 400, lambda c: near(c, P3, 20)) > 1500
+        s = self.shot_until("main", lambda s: catalogue_drawn(s) and menu_open(s), 10)
+        self.check(catalogue_drawn(s), "the catalogue is drawn in the main view")
+        files = ("spaceTrackQuery_SATCAT.json", "spaceTrackQuery_TLE.json")
+        good = {}
+        for name in files:
+            with open(os.path.join(self.cwd, name), "rb") as f:
+                good[name] = f.read()
+
+        self.step('"RELOAD DATA"')
+        reload_btn = self.find_button_top(s, 12, 236, 300, 420)
+        self.check(reload_btn is not None, 'the menu shows "RELOAD DATA"')
+        self.click(*reload_btn)
+        self.expect_log("isReloadDataBtnReleased = 1", 5)
+        self.move(W - 100, H - 100)
+        two_buttons = lambda s: len(self.button_runs(s, 600, W, 340, 372, lambda c: c is not None and sum(c) < 400)) == 2
+        s = self.shot_until("reload", two_buttons, 10)
+        self.check(two_buttons(s), 'the start screen offers "DOWNLOAD NEW DATA" and "CANCEL & GO BACK"')
+
+        answers = (
+            ("empty", ("--fail-mode", "empty-list", "--fail-on", "satcat"),
+             "The catalogue answer holds no objects."),
+            ("ratelimit", ("--fail-mode", "rate-limit", "--fail-on", "login"),
+             "The service's rate limit was reached: wait a minute and try again."),
+        )
+        for name, mode, message in answers:
+            self.step("download new data: the service gives %s" % ("an empty catalogue" if name == "empty"
+                                                                    else "its rate-limit answer"))
+            svc.stop()
+            svc = Service(self.work, self.satcat, self.gp, port=port, extra=mode)
+            self.services.append(svc)
+            self.click(690, 360)
+            self.expect_log("dl button pressed", 5)
+            self.expect_log("Download failed: " + message, 60, exact=True)
+            self.move(W - 100, H - 100)
+            failure_line = lambda s: (s.count(612, 429, W, 444, lambda c: near(c, P4, 8)) > 2000 and
+                                      s.count(612, 429, W, 444, is_light) > 150)
+            s = self.shot_until("failed-" + name, lambda s: failure_line(s) and two_buttons(s), 10)
+            self.check(failure_line(s), "the failure line is drawn with its text on the start screen")
+            self.check(two_buttons(s), "the download is offered again, and the way back to the old data")
+            self.check(not app.has("Data retrieval finished."), "no new data was taken")
+            for f in files:
+                with open(os.path.join(self.cwd, f), "rb") as fh:
+                    self.check(fh.read() == good[f], "%s is unchanged" % f)
+            leftovers = [f for f in os.listdir(self.cwd) if f.endswith((".part", ".login"))]
+            self.check(not leftovers, "no partial file or login reply is left (%s)" % leftovers)
+            self.check(app.proc.poll() is None, "the program still runs")
+
+        self.step('"CANCEL & GO BACK" to the data from before')
+        cancel = self.button_runs(s, 600, W, 340, 372, lambda c: c is not None and sum(c) < 400)[1]
+        self.click(*cancel)
+        self.expect_log("cancel button pressed", 5)
+        self.move(W - 60, H - 60)
+        s = self.shot_until("back", catalogue_drawn, 10)
+        self.check(catalogue_drawn(s), "the catalogue from before is drawn again")
+        self.key("Escape")
+        try:
+            app.proc.wait(10)
+        except subprocess.TimeoutExpired:
+            raise TourFailure("the program did not end on ESC")
+        self.check_exit(app)
+        app.stop()
+        self.app = None
+        svc.stop()
+
     # ------------------------------------------------------------ helpers
     def decade_angle(self, records):
         """A screen angle on the decade ring inside the span of these record indices."""
@@ -1041,6 +1138,8 @@ class Tour:
                         self.failure_run("refused", "wrong-password", service_down=False)
                     elif run == "down":
                         self.failure_run("down", PASSWORD, service_down=True)
+                    elif run == "kept":
+                        self.kept_data_run()
                     else:
                         raise TourFailure("unknown run " + run)
                 except TourFailure as e:
@@ -1065,7 +1164,7 @@ def main():
     p.add_argument("--build", required=True, help="build directory holding the program (lumora)")
     p.add_argument("--out", required=True, help="folder for the screenshots and logs")
     p.add_argument("--objects", type=int, default=10000, help="kept objects of the generated catalogue")
-    p.add_argument("--runs", default="main,refused,down", help="which runs, comma-separated")
+    p.add_argument("--runs", default="main,refused,down,kept", help="which runs, comma-separated")
     p.add_argument("--readme-shots", help="also save the main-view and selected-object pictures here")
     p.add_argument("--keep", action="store_true", help="keep the temporary working folder")
     args = p.parse_args()

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The scripted tour (tools/tour.py) as a window test: the real program driven through
-its main road and the refused-login and service-down starts, under the display the
-test script provides. Screenshots and logs land in BUILD_DIR/tour."""
+its main road, the refused-login and service-down starts, and the empty-catalogue and
+rate-limit answers after a good download, under the display the test script provides. Screenshots and logs land in BUILD_DIR/tour."""
 import argparse
 import os
 import subprocess
