@@ -5,6 +5,6 @@
 int main() {
     ofSetupOpenGL(1024, 768, OF_FULLSCREEN);
     // The loop owns the object; every member starts at 0, false or empty before set-up.
-    ofRunApp(new ofApp());
-    return 0;
+    // A window or GL context that cannot be made ends the program with a failure status.
+    return ofRunApp(new ofApp());
 }
