@@ -91,7 +91,7 @@ void ofApp::setup() {
     progressRowLength = 79;
     loadingProgressTxt_rows.resize(progressRowCount);
     loadingProgressTxt_rows[0].append((size_t)progressRowLength, '_');
-    std::cout << "loadingProgressTxt_rows[0] = " << loadingProgressTxt_rows[0] << std::endl;
+    std::cout << "loadingProgressTxt_rows[0] = " << loadingProgressTxt_rows[0] << '\n';
     progressRow = 0;
     progressColumnLabels = {"% TOTAL",  "% RECEIVED", "% TRANSFERED", "DL SPEED", "UP SPEED",
                             "TOTAL TIME", "TIME SPENT", "TIME LEFT",    "SPEED"};

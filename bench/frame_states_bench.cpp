@@ -87,6 +87,7 @@ struct Scene {
         ofSetTimeSource(&clock);
         ofResetFrameClock();
         ofSetWindowSize(1024, 768);
+        ofSetDataFolder(dir);   // the program's "./" root: this folder
         ofSetDataPathRoot("./");
         app->setup();
         app->loadDownloadedDocuments();

@@ -87,6 +87,7 @@ struct Scene {
             if (!fonts.empty()) symlink((fonts + "/" + f).c_str(), f);
         for (const char* f : {"spaceTrackQuery_SATCAT.json", "spaceTrackQuery_TLE.json"})
             symlink((data + "/" + f).c_str(), f);
+        ofSetDataFolder(templ);   // the program's "./" root: this folder
         ofSetDataPathRoot("./");
         ofSetMousePosition(kWidth - 40, kHeight - 60);
         gl->beginFrame(kWidth, kHeight);

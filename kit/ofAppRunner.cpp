@@ -331,11 +331,12 @@ int ofRunApp(ofBaseApp* app) {
     return status;
 }
 
-void ofRunApp(std::shared_ptr<ofBaseApp> app) {
-    runLoop(app.get());
+int ofRunApp(std::shared_ptr<ofBaseApp> app) {
+    int status = runLoop(app.get());
     app.reset();
     ofSetRenderer(std::make_shared<ofRecordingRenderer>());
     closeWindow();
+    return status;
 }
 
 void ofExit(int status) {

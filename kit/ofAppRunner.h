@@ -29,9 +29,11 @@ public:
 void ofSetupOpenGL(int width, int height, ofWindowMode mode);
 // Opens the window, calls setup once, then per frame update, draw, event
 // polling, paced to the frame rate. ESC, window close, SIGINT and SIGTERM end
-// the loop; exit is called once. Takes ownership of the app. Returns the exit status.
+// the loop; exit is called once. Takes ownership of the app. Returns the exit
+// status: the one given to ofExit, else 0; 1 when the window or its GL context
+// cannot be made (said on standard error, and neither setup nor exit runs).
 int ofRunApp(ofBaseApp* app);
-void ofRunApp(std::shared_ptr<ofBaseApp> app);
+int ofRunApp(std::shared_ptr<ofBaseApp> app);
 // Ends the loop after the current frame.
 void ofExit(int status = 0);
 

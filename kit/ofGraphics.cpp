@@ -4,6 +4,7 @@
 #include FT_FREETYPE_H
 #include <fontconfig/fontconfig.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -307,14 +308,18 @@ void rasteriseBitmapFont(BitmapFont& f) {
         int cellX = (idx % kCols) * kCellW + 1, cellY = (idx / kCols) * kCellH + 1;
         int w = std::min((int)g->bitmap.width, kCellW - 2);
         int h = std::min((int)g->bitmap.rows, kCellH - 2);
+        bool inked = false;
         for (int y = 0; y < h; ++y) {
             const unsigned char* row = g->bitmap.buffer + y * g->bitmap.pitch;
             for (int x = 0; x < w; ++x) {
                 bool on = g->bitmap.pixel_mode == FT_PIXEL_MODE_MONO ? (row[x >> 3] >> (7 - (x & 7))) & 1
                                                                       : row[x] > 127;
                 f.atlas[((size_t)(cellY + y) * f.atlasW + cellX + x) * 4 + 3] = on ? 255 : 0;
+                inked = inked || on;
             }
         }
+        // A glyph without a pixel (the space) draws no quad and takes no room in a box.
+        if (!inked) w = h = 0;
         BitmapGlyph& bg = f.glyphs[idx];
         bg.left = g->bitmap_left;
         bg.top = g->bitmap_top;
@@ -342,15 +347,10 @@ unsigned bitmapAtlas() {
 }
 }  // namespace
 
-void ofDrawBitmapString(const std::string& text, float x, float y, float z) {
-    unsigned atlas = bitmapAtlas();
-    const BitmapFont& f = bitmapFont();
-    // Screen-aligned at the anchor: the text keeps its size and stays upright
-    // whatever rotation or scale the modelview holds.
-    ofDrawState s = st();
-    ofVec3f anchor = s.modelview.transformPoint({x, y, z});
-    // Whole pixels keep the one-bit glyphs crisp; a fractional anchor would blur them.
-    s.modelview = ofMat4::translation(std::round(anchor.x), std::round(anchor.y), anchor.z);
+namespace {
+// Glyph quads (x, y, u, v per vertex, six vertices per glyph) of `text` with its pen
+// starting at (0, 0) on the baseline.
+std::vector<float> layoutBitmapString(const BitmapFont& f, const std::string& text) {
     std::vector<float> quads;
     quads.reserve(text.size() * 24);
     float penX = 0, penY = 0;
@@ -373,7 +373,36 @@ void ofDrawBitmapString(const std::string& text, float x, float y, float z) {
         }
         penX += kAdvance;
     }
-    ofGetRenderer().text(s, text, 0, 0, atlas, quads);
+    return quads;
+}
+}  // namespace
+
+void ofDrawBitmapString(const std::string& text, float x, float y, float z) {
+    unsigned atlas = bitmapAtlas();
+    const BitmapFont& f = bitmapFont();
+    // Screen-aligned at the anchor: the text keeps its size and stays upright
+    // whatever rotation or scale the modelview holds.
+    ofDrawState s = st();
+    ofVec3f anchor = s.modelview.transformPoint({x, y, z});
+    // Whole pixels keep the one-bit glyphs crisp; a fractional anchor would blur them.
+    s.modelview = ofMat4::translation(std::round(anchor.x), std::round(anchor.y), anchor.z);
+    ofGetRenderer().text(s, text, 0, 0, atlas, layoutBitmapString(f, text));
+}
+
+ofRectangle ofGetBitmapStringBox(const std::string& text, float x, float y) {
+    BitmapFont& f = bitmapFont();
+    if (!f.rasterised) rasteriseBitmapFont(f);
+    const std::vector<float> quads = layoutBitmapString(f, text);
+    const float ax = std::round(x), ay = std::round(y);
+    if (quads.empty()) return ofRectangle(ax, ay, 0, 0);
+    float minX = quads[0], maxX = quads[0], minY = quads[1], maxY = quads[1];
+    for (size_t i = 0; i + 1 < quads.size(); i += 4) {
+        minX = std::min(minX, quads[i]);
+        maxX = std::max(maxX, quads[i]);
+        minY = std::min(minY, quads[i + 1]);
+        maxY = std::max(maxY, quads[i + 1]);
+    }
+    return ofRectangle(ax + minX, ay + minY, maxX - minX, maxY - minY);
 }
 void ofDrawBitmapString(const std::string& text, float x, float y) { ofDrawBitmapString(text, x, y, 0); }
 void ofDrawBitmapString(const std::string& text, const ofVec3f& p) { ofDrawBitmapString(text, p.x, p.y, p.z); }

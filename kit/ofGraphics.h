@@ -98,6 +98,10 @@ void ofDrawEllipse(float x, float y, float z, float w, float h);
 void ofDrawBitmapString(const std::string& text, float x, float y);
 void ofDrawBitmapString(const std::string& text, float x, float y, float z);
 void ofDrawBitmapString(const std::string& text, const ofVec3f& p);
+// Where the pixels of ofDrawBitmapString (text, x, y) lie, under a modelview that only
+// moves by whole pixels: the glyphs' real extent, descenders included, not the 8 x 13
+// cell. Text without ink gives an empty box at the (rounded) anchor.
+ofRectangle ofGetBitmapStringBox(const std::string& text, float x, float y);
 
 // Normalised (0..1) texture coordinates once disabled; the default is on (pixel coordinates).
 void ofDisableArbTex();

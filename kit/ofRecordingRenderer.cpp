@@ -97,13 +97,26 @@ void ofRecordingRenderer::triangles(const ofDrawState& s, const std::vector<ofVe
 }
 
 void ofRecordingRenderer::text(const ofDrawState& s, const std::string& str, float x, float y, unsigned atlas,
-                               const std::vector<float>&) {
+                               const std::vector<float>& quads) {
     ++count;
     if (!recording) return;
     auto rec = makeRecord(ofDrawRecord::Text, s);
     rec.points = {s.modelview.transformPoint({x, y, 0})};
     rec.text = str;
     rec.texture = atlas;
+    // Six vertices (x, y, u, v) per glyph, placed by the modelview.
+    constexpr size_t kGlyphFloats = 24;
+    for (size_t g = 0; g + kGlyphFloats <= quads.size(); g += kGlyphFloats) {
+        float minX = 0, minY = 0, maxX = 0, maxY = 0;
+        for (size_t v = 0; v < 6; ++v) {
+            const ofVec3f p = s.modelview.transformPoint({quads[g + v * 4], quads[g + v * 4 + 1], 0});
+            if (v == 0 || p.x < minX) minX = p.x;
+            if (v == 0 || p.y < minY) minY = p.y;
+            if (v == 0 || p.x > maxX) maxX = p.x;
+            if (v == 0 || p.y > maxY) maxY = p.y;
+        }
+        rec.glyphs.emplace_back(minX, minY, maxX - minX, maxY - minY);
+    }
     records.push_back(std::move(rec));
 }
 

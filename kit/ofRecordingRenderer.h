@@ -19,6 +19,9 @@ struct ofDrawRecord {
     std::vector<ofVec3f> points;
     std::string text;
     unsigned texture = 0;
+    // Text: where each drawn glyph's pixels lie in the window, in drawing order
+    // (characters without ink, such as spaces, have none).
+    std::vector<ofRectangle> glyphs;
 };
 
 class ofRecordingRenderer : public ofRenderer {

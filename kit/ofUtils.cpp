@@ -3,6 +3,7 @@
 #include <boost/filesystem.hpp>
 
 #include <chrono>
+#include <cstdlib>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -22,6 +23,47 @@ T readNumber(const std::string& s) {
 std::string& dataRoot() {
     static std::string root = "./";
     return root;
+}
+
+std::string& dataFolderOverride() {
+    static std::string folder;
+    return folder;
+}
+
+// The folder of the running executable, "" when the system does not tell.
+const std::string& executableFolder() {
+    static const std::string folder = [] {
+        boost::system::error_code ec;
+        const boost::filesystem::path exe = boost::filesystem::read_symlink("/proc/self/exe", ec);
+        return ec ? std::string() : exe.parent_path().string();
+    }();
+    return folder;
+}
+
+// `relative` appended to `base` part by part, leaving out "." parts and empty ones, so
+// "./" and "." add nothing; ".." is kept, as the file system decides what it means.
+std::string joinPath(const std::string& base, const std::string& relative) {
+    std::string out = base;
+    size_t start = 0;
+    while (start <= relative.size()) {
+        size_t end = relative.find('/', start);
+        if (end == std::string::npos) end = relative.size();
+        const std::string part = relative.substr(start, end - start);
+        if (!part.empty() && part != ".") {
+            if (!out.empty() && out.back() != '/') out += '/';
+            out += part;
+        }
+        start = end + 1;
+    }
+    return out;
+}
+
+// A relative folder taken from the working directory at the time of the call.
+std::string absoluteFolder(const std::string& folder) {
+    if (boost::filesystem::path(folder).is_absolute()) return folder;
+    boost::system::error_code ec;
+    const boost::filesystem::path cwd = boost::filesystem::current_path(ec);
+    return ec ? folder : joinPath(cwd.string(), folder);
 }
 }  // namespace
 
@@ -109,10 +151,22 @@ std::string ofGetTimestampString(const std::string& format) {
 
 void ofSetDataPathRoot(const std::string& root) { dataRoot() = root; }
 
+void ofSetDataFolder(const std::string& folder) {
+    dataFolderOverride() = folder.empty() ? std::string() : absoluteFolder(folder);
+}
+
+std::string ofGetDataFolder() {
+    if (!dataFolderOverride().empty()) return dataFolderOverride();
+    if (const char* setting = std::getenv("LUMORA_DATA"); setting && *setting) return absoluteFolder(setting);
+    // Without a known executable the working directory is all there is.
+    return executableFolder().empty() ? std::string() : joinPath(executableFolder(), "data");
+}
+
 std::string ofToDataPath(const std::string& path) {
-    boost::filesystem::path p(path);
-    if (p.is_absolute() || dataRoot().empty()) return path;
-    return (boost::filesystem::path(dataRoot()) / p).string();
+    if (boost::filesystem::path(path).is_absolute()) return path;
+    const std::string& root = dataRoot();
+    const std::string base = boost::filesystem::path(root).is_absolute() ? root : joinPath(ofGetDataFolder(), root);
+    return joinPath(base, path);
 }
 
 namespace {

@@ -41,9 +41,18 @@ constexpr double HALF_PI = 1.57079632679489661923;
 std::string ofGetTimestampString();
 std::string ofGetTimestampString(const std::string& format);
 
-// Data root: relative paths resolve against it.
+// Data root: relative paths resolve against it, never against the working directory.
+// A relative root (the default "./") lies inside the data folder; an absolute root, and
+// an absolute path, stand as they are.
 void ofSetDataPathRoot(const std::string& root);
 std::string ofToDataPath(const std::string& path);
+// The data folder: the one given to ofSetDataFolder, else the setting LUMORA_DATA when
+// set and not empty (a relative one taken from the working directory), else the folder
+// "data" beside the executable. Always an absolute path when the executable is known.
+std::string ofGetDataFolder();
+// Names the data folder outright (tests and tools that run the program's code in a
+// folder of their own); "" returns to LUMORA_DATA or the folder beside the executable.
+void ofSetDataFolder(const std::string& folder);
 
 // Error log: "[ error ] module: message" on standard error. Standard output is the program's own.
 void ofLogError(const std::string& module, const std::string& message);

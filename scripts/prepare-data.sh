@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Prepares the program's data root: the three fonts the layout names, the Earth
-# texture and the logo. The program runs with this folder (or a copy of it) as
-# its working directory and writes its downloads and cookie jar there.
+# texture and the logo. The program reads this folder as its data root (build/data
+# beside build/lumora, or a copy named by LUMORA_DATA) and writes its downloads and
+# cookie jar there.
 #   usage: scripts/prepare-data.sh DATA_DIR
 set -euo pipefail
 out=${1:?usage: prepare-data.sh DATA_DIR}

@@ -57,4 +57,4 @@ if [ -z "${DISPLAY:-}" ]; then
   echo "run: the tour's screenshots and logs are in build/tour"
   exit $status
 fi
-(cd "$datadir" && "$root/build/lumora")
+LUMORA_DATA="$root/$datadir" build/lumora

@@ -406,6 +406,7 @@ class Tour:
         env = dict(os.environ)
         env["SPACETRACK_URL"] = url
         env["CURL_CA_BUNDLE"] = os.path.join(self.work, "ca", "ca.pem")
+        env["LUMORA_DATA"] = cwd   # the run's copy is its data root
         # In a sanitizer build: address and undefined-behaviour reports count; the leak
         # check is left to the unit tests and the soak, since the software GL driver
         # leaves blocks at exit that only its own (unscannable) memory refers to.

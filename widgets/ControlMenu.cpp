@@ -41,7 +41,7 @@ void ControlMenu::setup(ofTrueTypeFont labelFont_, ofTrueTypeFont menuFont_, std
     menuWidth = kOpenWidth;
     originalTitleBoxHeight = rects[8].height + 15 + 12;
     menuHeight = originalTitleBoxHeight;
-    std::cout << "originalTitleBoxHeight = " << originalTitleBoxHeight << std::endl;
+    std::cout << "originalTitleBoxHeight = " << originalTitleBoxHeight << '\n';
 
     menuTweenDuration = 250;
     menuTweenDelay = 0;

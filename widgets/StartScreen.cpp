@@ -1,5 +1,7 @@
 #include "StartScreen.h"
 
+#include <algorithm>
+#include <cmath>
 #include <iostream>
 
 #include "DrawHelpers.h"
@@ -14,6 +16,9 @@ const char* const kUpdateLine = "to update the visualization.";
 const char* const kMinuteLine = "Download may take a minute.";
 const char* const kDownloadingLine = "Downloading latest TLE data...";
 const char* const kCancelLabel = "CANCEL & GO BACK";
+const char* const kCutMark = "...";
+// Rows a failure reason may take before it is cut.
+constexpr int kFailureRows = 3;
 
 // A palette shorter than five colours is completed with the program's own colours.
 std::vector<ofColor> completePalette(std::vector<ofColor> palette) {
@@ -103,6 +108,109 @@ void StartScreen::drawRow(const std::string& text, float boxX, float textX, int 
     ofDrawBitmapString(text, textX, (float)(y + 12));
 }
 
+namespace {
+// Whether `text` drawn from `textX` keeps all its pixels left of `right`.
+bool fitsBefore(const std::string& text, float textX, float right) {
+    return ofGetBitmapStringBox(text, textX, 0).getMaxX() <= right;
+}
+
+// The longest start of `text` that fits (at least one character, so a row always moves on).
+size_t fittingPrefix(const std::string& text, float textX, float right) {
+    size_t lo = 1, hi = text.size();   // the answer lies in [lo, hi]
+    while (lo < hi) {
+        const size_t mid = (lo + hi + 1) / 2;
+        if (fitsBefore(text.substr(0, mid), textX, right)) lo = mid;
+        else hi = mid - 1;
+    }
+    return lo;
+}
+
+void trimRight(std::string& text) {
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+}
+}  // namespace
+
+std::vector<std::string> StartScreen::fitRows(const std::string& text, float textX, float right, int maxRows) {
+    // Words: runs of anything but blanks (line breaks and tabs count as blanks).
+    std::vector<std::string> words;
+    std::string word;
+    for (char ch : text) {
+        if (ch == ' ' || ch == '\n' || ch == '\t' || ch == '\r') {
+            if (!word.empty()) words.push_back(word);
+            word.clear();
+        } else {
+            word += ch;
+        }
+    }
+    if (!word.empty()) words.push_back(word);
+
+    std::vector<std::string> rows;
+    std::string row;
+    bool isCut = false;
+    for (size_t w = 0; w < words.size() && !isCut; ++w) {
+        std::string next = words[w];
+        const std::string joined = row.empty() ? next : row + " " + next;
+        if (fitsBefore(joined, textX, right)) {
+            row = joined;
+            continue;
+        }
+        if (!row.empty()) {
+            rows.push_back(row);
+            row.clear();
+        }
+        // A word wider than a row fills rows of its own pieces.
+        while (!fitsBefore(next, textX, right)) {
+            if ((int)rows.size() == maxRows) break;
+            const size_t n = fittingPrefix(next, textX, right);
+            rows.push_back(next.substr(0, n));
+            next.erase(0, n);
+        }
+        if ((int)rows.size() == maxRows) {
+            isCut = true;
+            break;
+        }
+        row = next;
+    }
+    if (!row.empty()) {
+        if ((int)rows.size() < maxRows) rows.push_back(row);
+        else isCut = true;
+    }
+    if (isCut && !rows.empty()) {
+        // The last row gives up as much as "..." needs.
+        std::string& last = rows.back();
+        while (!last.empty() && !fitsBefore(last + kCutMark, textX, right)) last.pop_back();
+        trimRight(last);
+        last += kCutMark;
+    }
+    return rows;
+}
+
+void StartScreen::drawFailureRows(float boxX, float textX, int y, float width, const std::vector<ofColor>& palette) {
+    // The font's own extent around its baseline, from every printable character.
+    static const ofRectangle ink = [] {
+        std::string all;
+        for (char ch = ' '; ch <= '~'; ++ch) all += ch;
+        return ofGetBitmapStringBox(all, 0, 0);
+    }();
+    const int ascent = (int)std::ceil(-ink.getMinY());
+    const int descent = (int)std::ceil(std::max(0.0f, ink.getMaxY()));
+    const int rowHeight = 2 * padding + ascent + descent;
+    const float right = boxX + width - padding;
+    if (fittedReason_ != downloadFailureReason || fittedTextX_ != textX || fittedRight_ != right) {
+        fittedRows_ = fitRows(downloadFailureReason, textX, right, kFailureRows);
+        fittedReason_ = downloadFailureReason;
+        fittedTextX_ = textX;
+        fittedRight_ = right;
+    }
+    for (const std::string& row : fittedRows_) {
+        ofSetColor(palette[4]);
+        ofDrawRectangle(boxX, (float)y, width, (float)rowHeight);
+        ofSetColor(palette[2]);
+        ofDrawBitmapString(row, textX, (float)(y + padding + ascent));
+        y += rowHeight + 1;
+    }
+}
+
 void StartScreen::draw(float goRadius_, bool dataLoaded, std::string fetchDate, std::string fetchTime,
                        std::vector<ofColor> palette) {
     palette = completePalette(std::move(palette));
@@ -183,9 +291,8 @@ void StartScreen::draw(float goRadius_, bool dataLoaded, std::string fetchDate, 
                 }
                 // Why the last download failed, under the fetch rows, until the next attempt.
                 if (!downloadFailureReason.empty()) {
-                    const int yR = (int)fetchCentreY + 3 * rowStep;
-                    drawRow(downloadFailureReason, fetchX - padding, fetchX + 2, yR,
-                            (float)(8 * (int)downloadFailureReason.size() + 2 * padding), palette);
+                    drawFailureRows(fetchX - padding, fetchX + 2, (int)fetchCentreY + 3 * rowStep,
+                                    (float)fetchWidth, palette);
                 }
             }
         }

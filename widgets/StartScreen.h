@@ -66,8 +66,20 @@ public:
     // A slot is complete when its typed text is as long as its full text.
     bool isSlotComplete(int slot) const;
 
+    // The failure reason as the rows draw it: wrapped at spaces (a word wider than a row
+    // is broken) so that every row's glyphs end by `right` when its text starts at
+    // `textX`; at most `maxRows` rows, the last one cut with "..." when text is left over.
+    static std::vector<std::string> fitRows(const std::string& text, float textX, float right, int maxRows);
+
 private:
     void advanceSlot(int slot, const std::string& fullText);
+    // The failure reason's rows under the fetch rows, each in a dark box of the fetch
+    // block's width that holds the bitmap font's tallest and deepest glyphs.
+    void drawFailureRows(float boxX, float textX, int y, float width, const std::vector<ofColor>& palette);
+    // The rows of the reason last drawn, kept until the reason or the place changes.
+    std::string fittedReason_;
+    float fittedTextX_ = 0, fittedRight_ = 0;
+    std::vector<std::string> fittedRows_;
     // One text row: a palette[4] box of `width` behind palette[2] bitmap text.
     void drawRow(const std::string& text, float boxX, float textX, int y, float width,
                  const std::vector<ofColor>& palette);

@@ -125,6 +125,9 @@ AppHarness::AppHarness(const Options& options) {
     ofResetFrameClock();
     ofSetWindowSize(options.width, options.height);
     ofSetMousePosition(0, 0);
+    // The program's "./" data root then means the temporary folder, as the working
+    // directory does: paths the program resolves and paths the tests open agree.
+    ofSetDataFolder(dir_->path());
     ofSetDataPathRoot("./");
     app_ = std::make_unique<ofApp>();
     if (options.runSetup) setup();
@@ -135,6 +138,7 @@ AppHarness::~AppHarness() {
     app_.reset();
     ofSetTimeSource(nullptr);
     ofSetRenderer(std::make_shared<ofRecordingRenderer>());
+    ofSetDataFolder("");
     dir_.reset();
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // Builds and drives a real ofApp without a window: a recording renderer takes
 // every drawn primitive, a manual clock drives time, the window is 1024 x 768
-// unless asked otherwise, and the program runs in a private temporary working
-// directory (its data root) holding links to the prepared fonts and images.
+// unless asked otherwise, and the program runs in a private temporary folder, both
+// its working directory and its data folder (ofSetDataFolder), holding links to the
+// prepared fonts and images.
 //
 //   AppHarness h;                   // setup already ran
 //   h.step();                       // one frame: clock + 1/60 s, update, draw
@@ -66,7 +67,7 @@ public:
         int width = 1024;
         int height = 768;
         bool runSetup = true;
-        // Folder whose fonts and img/ are linked into the working directory; "" for none
+        // Folder whose fonts and img/ are linked into the temporary folder; "" for none
         // (fonts then stay unloaded and draw nothing, which set-up tolerates).
         std::string dataRoot = defaultTestDataRoot();
     };

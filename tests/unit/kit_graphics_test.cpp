@@ -322,6 +322,41 @@ TEST_F(KitGraphics, BitmapStringAdvancesEightPixelsWithBaselineAndNewlines) {
     expectNear(rec->ofKind(ofDrawRecord::Text).at(0)->points[0], {10, 21, 0});
 }
 
+// The measured box is where the drawn glyphs' pixels are: descenders below the
+// baseline (the underscore, "g", brackets) count, blank text measures empty.
+TEST_F(KitGraphics, BitmapStringBoxIsTheDrawnGlyphsExtent) {
+    const char* texts[] = {"SPACETRACK_URL", "gjpqy", "(x)", "A", "AB\nA", "a b", " ", ""};
+    for (const char* text : texts) {
+        rec->reset();
+        ofDrawBitmapString(text, 612.4f, 400.6f);
+        const ofRectangle box = ofGetBitmapStringBox(text, 612.4f, 400.6f);
+        const ofVec3f anchor = rec->ofKind(ofDrawRecord::Text).at(0)->points[0];
+        const std::vector<float>& q = rec->lastQuads;
+        if (q.empty()) {
+            EXPECT_EQ(box.width, 0) << text;
+            EXPECT_EQ(box.height, 0) << text;
+            EXPECT_EQ(box.x, anchor.x) << text;
+            EXPECT_EQ(box.y, anchor.y) << text;
+            continue;
+        }
+        float minX = q[0], maxX = q[0], minY = q[1], maxY = q[1];
+        for (size_t i = 0; i < q.size(); i += 4) {
+            minX = std::min(minX, q[i]);
+            maxX = std::max(maxX, q[i]);
+            minY = std::min(minY, q[i + 1]);
+            maxY = std::max(maxY, q[i + 1]);
+        }
+        EXPECT_EQ(box.getMinX(), anchor.x + minX) << text;
+        EXPECT_EQ(box.getMaxX(), anchor.x + maxX) << text;
+        EXPECT_EQ(box.getMinY(), anchor.y + minY) << text;
+        EXPECT_EQ(box.getMaxY(), anchor.y + maxY) << text;
+    }
+    // The underscore and the descenders reach below the baseline.
+    EXPECT_GT(ofGetBitmapStringBox("_", 0, 100).getMaxY(), 100);
+    EXPECT_GT(ofGetBitmapStringBox("g", 0, 100).getMaxY(), 100);
+    EXPECT_LE(ofGetBitmapStringBox("A", 0, 100).getMaxY(), 100);
+}
+
 TEST_F(KitGraphics, ArbTexDecidesTextureExtentsAndBindCarriesTheFlip) {
     const unsigned char px[2 * 2 * 3] = {};
     ofTexture arb;

@@ -1,8 +1,12 @@
 // Conversions, maths helpers, time stamps, the data path and the error log.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <regex>
+#include <string>
+#include <utility>
 
 #include "ofUtils.h"
 
@@ -97,12 +101,94 @@ TEST(KitTime, TimestampDefaultAndStrftimeForms) {
     EXPECT_EQ(ofGetTimestampString(""), "");
 }
 
-TEST(KitDataPath, RelativePathsResolveAgainstTheRoot) {
-    ofSetDataPathRoot("/srv/data");
-    EXPECT_EQ(ofToDataPath("img/earth.png"), "/srv/data/img/earth.png");
-    EXPECT_EQ(ofToDataPath("/etc/hosts"), "/etc/hosts");
+// Where a relative data path lands: a relative root (the program's "./") lies inside the
+// data folder, which is $LUMORA_DATA when set and not empty, else "data" beside the
+// executable, whatever the working directory; an absolute root or path stands as it is.
+struct DataPathCase {
+    const char* root;
+    const char* setting;   // LUMORA_DATA; nullptr: unset
+    const char* path;
+    const char* expected;  // "{exe}": the executable's folder, "{cwd}": the working directory
+};
+
+const DataPathCase kDataPathCases[] = {
+    {"./", nullptr, "auth.json", "{exe}/data/auth.json"},
+    {"./", nullptr, "img/earthHeightMap1k_opaque.png", "{exe}/data/img/earthHeightMap1k_opaque.png"},
+    {"./", "", "auth.json", "{exe}/data/auth.json"},
+    {"./", "/opt/lumora-data", "auth.json", "/opt/lumora-data/auth.json"},
+    {"./", "/opt/lumora-data/", "cookies.txt", "/opt/lumora-data/cookies.txt"},
+    {"./", "demo-data", "auth.json", "{cwd}/demo-data/auth.json"},
+    {".", nullptr, "DINBla.ttf", "{exe}/data/DINBla.ttf"},
+    {"", nullptr, "DINBla.ttf", "{exe}/data/DINBla.ttf"},
+    {"fonts", nullptr, "DINBla.ttf", "{exe}/data/fonts/DINBla.ttf"},
+    {"./fonts/", "/opt/lumora-data", "DINBla.ttf", "/opt/lumora-data/fonts/DINBla.ttf"},
+    {"../shared", "/opt/lumora-data", "DINBla.ttf", "/opt/lumora-data/../shared/DINBla.ttf"},
+    {"/srv/data", nullptr, "img/earth.png", "/srv/data/img/earth.png"},
+    {"/srv/data", "/opt/lumora-data", "img/earth.png", "/srv/data/img/earth.png"},
+    {"./", nullptr, "/etc/hosts", "/etc/hosts"},
+    {"./", "/opt/lumora-data", "/etc/hosts", "/etc/hosts"},
+    {"/srv/data", nullptr, "/etc/hosts", "/etc/hosts"},
+};
+
+std::string realFolder(const std::string& path) {
+    char buf[PATH_MAX];
+    return realpath(path.c_str(), buf) ? std::string(buf) : path;
+}
+
+std::string expand(std::string text) {
+    const std::pair<std::string, std::string> marks[] = {{"{exe}", realFolder(LUMORA_BINARY_DIR)},
+                                                         {"{cwd}", realFolder(".")}};
+    for (const auto& m : marks)
+        for (size_t at; (at = text.find(m.first)) != std::string::npos;) text.replace(at, m.first.size(), m.second);
+    return text;
+}
+
+// Restores the data root and the LUMORA_DATA setting a test changed.
+class KitDataPath : public testing::Test {
+protected:
+    void SetUp() override {
+        const char* e = std::getenv("LUMORA_DATA");
+        hadSetting_ = e != nullptr;
+        if (e) oldSetting_ = e;
+    }
+    void TearDown() override {
+        if (hadSetting_) setenv("LUMORA_DATA", oldSetting_.c_str(), 1);
+        else unsetenv("LUMORA_DATA");
+        ofSetDataPathRoot("./");
+        ofSetDataFolder("");
+    }
+    static void setSetting(const char* value) {
+        if (value) setenv("LUMORA_DATA", value, 1);
+        else unsetenv("LUMORA_DATA");
+    }
+
+private:
+    bool hadSetting_ = false;
+    std::string oldSetting_;
+};
+
+TEST_F(KitDataPath, RelativePathsResolveInTheDataFolderNotTheWorkingDirectory) {
+    for (const auto& c : kDataPathCases) {
+        setSetting(c.setting);
+        ofSetDataPathRoot(c.root);
+        EXPECT_EQ(ofToDataPath(c.path), expand(c.expected))
+            << "root \"" << c.root << "\", LUMORA_DATA " << (c.setting ? std::string("\"") + c.setting + "\"" : "unset")
+            << ", path \"" << c.path << "\"";
+    }
+}
+
+TEST_F(KitDataPath, AFolderNamedOutrightComesBeforeTheSettingUntilCleared) {
+    setSetting("/opt/lumora-data");
     ofSetDataPathRoot("./");
-    EXPECT_EQ(ofToDataPath("auth.json"), "./auth.json");
+    ofSetDataFolder("/tmp/lumora-run");
+    EXPECT_EQ(ofGetDataFolder(), "/tmp/lumora-run");
+    EXPECT_EQ(ofToDataPath("spaceTrackQuery_SATCAT.json"), "/tmp/lumora-run/spaceTrackQuery_SATCAT.json");
+    ofSetDataFolder("run");   // taken from the working directory when named
+    EXPECT_EQ(ofToDataPath("auth.json"), expand("{cwd}/run/auth.json"));
+    ofSetDataFolder("");
+    EXPECT_EQ(ofToDataPath("auth.json"), "/opt/lumora-data/auth.json");
+    setSetting(nullptr);
+    EXPECT_EQ(ofGetDataFolder(), expand("{exe}/data"));
 }
 
 TEST(KitLog, ErrorsGoToStandardErrorOnly) {

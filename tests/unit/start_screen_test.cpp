@@ -3,6 +3,7 @@
 
 #include "kit_scene_test.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <memory>
@@ -266,6 +267,89 @@ TEST_F(StartScreenTest, GoFadesOnceAndResetRetypesAtOnce) {
     EXPECT_EQ(screen.typedCounts[0], 1);   // the title types again at once
     moveAndRelease(512, 384);
     EXPECT_FALSE(screen.isGoBtnReleased);
+}
+
+// Why the last download failed, under the fetch rows: every character shows inside its
+// dark box (descenders and the underscore included), and a reason wider than the fetch
+// block is wrapped onto more rows, or cut with "..." when even those are full; no row is
+// drawn past the fetch block's box (x 612 to 920 in a 1024-pixel window).
+TEST_F(StartScreenTest, FailureReasonStaysInsideItsBoxWrappedOrCut) {
+    struct Case {
+        std::string reason;
+        bool cut;
+    };
+    std::string longReason = "Login refused:";
+    for (int i = 0; i < 40; ++i) longReason += " words";
+    const Case cases[] = {
+        {"gjpqy_|", false},
+        {"SPACETRACK_URL must be an https:// address.", false},
+        {"Unknown host: check SPACETRACK_URL and network.", false},
+        {"curl is not installed (not found on PATH).", false},
+        {"The service's rate limit was reached: wait a minute and try again.", false},
+        {std::string(70, 'x'), false},   // one word wider than a row: broken across rows
+        {longReason, true},
+        {std::string(300, 'y'), true},
+    };
+    const float blockLeft = 612, blockRight = 920;
+    auto noSpaces = [](std::string t) {
+        t.erase(std::remove(t.begin(), t.end(), ' '), t.end());
+        return t;
+    };
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        screen.reset();
+        screen.downloadFailureReason = c.reason;
+        typeOffer();
+
+        // The rows follow the last fetch row; each is its box, then its text.
+        const auto& recs = renderer->records;
+        size_t i = 0;
+        while (i < recs.size() && !(recs[i].kind == ofDrawRecord::Text && recs[i].text == "Download may take a minute."))
+            ++i;
+        ASSERT_LT(i, recs.size());
+        const ofDrawRecord* box = nullptr;
+        std::vector<std::string> rows;
+        size_t glyphs = 0;
+        float lastBottom = 0;
+        for (++i; i < recs.size(); ++i) {
+            const ofDrawRecord& r = recs[i];
+            if (r.kind == ofDrawRecord::Rectangle) box = &r;
+            if (r.kind != ofDrawRecord::Text) continue;
+            ASSERT_TRUE(box) << "row \"" << r.text << "\" without a box";
+            const ofRectangle b(box->points[0].x, box->points[0].y, box->points[1].x - box->points[0].x,
+                                box->points[1].y - box->points[0].y);
+            EXPECT_TRUE(box->fill);
+            EXPECT_NE(box->color, r.color) << "text in the colour of its box";
+            EXPECT_GE(b.getMinX(), blockLeft) << r.text;
+            EXPECT_LE(b.getMaxX(), blockRight) << r.text;
+            EXPECT_LE(b.getMaxY(), 768) << r.text;
+            EXPECT_GE(b.getMinY(), lastBottom) << "rows overlap at \"" << r.text << "\"";
+            lastBottom = b.getMaxY();
+            for (const ofRectangle& g : r.glyphs) {
+                EXPECT_TRUE(g.getMinX() >= b.getMinX() && g.getMaxX() <= b.getMaxX() && g.getMinY() >= b.getMinY() &&
+                            g.getMaxY() <= b.getMaxY())
+                    << "a glyph of \"" << r.text << "\" at (" << g.x << ", " << g.y << ", " << g.width << " x "
+                    << g.height << ") leaves its box (" << b.x << ", " << b.y << ", " << b.width << " x " << b.height
+                    << ")";
+            }
+            glyphs += r.glyphs.size();
+            rows.push_back(r.text);
+            box = nullptr;
+        }
+        ASSERT_FALSE(rows.empty());
+        std::string shown;
+        for (const auto& row : rows) shown += row;
+        EXPECT_EQ(glyphs, noSpaces(shown).size()) << "every character drawn";
+        if (c.cut) {
+            ASSERT_GE(rows.back().size(), 3u);
+            EXPECT_EQ(rows.back().substr(rows.back().size() - 3), "...");
+            const std::string kept = noSpaces(shown.substr(0, shown.size() - 3));
+            EXPECT_EQ(noSpaces(c.reason).compare(0, kept.size(), kept), 0) << "the rows show the reason's start";
+        } else {
+            EXPECT_EQ(noSpaces(shown), noSpaces(c.reason)) << "the whole reason shows";
+        }
+    }
 }
 
 }  // namespace

@@ -120,6 +120,7 @@ class Program:
         self.err_path = os.path.join(workdir, "stderr.txt")
         env = dict(os.environ)
         env.update(env_extra or {})
+        env["LUMORA_DATA"] = workdir      # the private copy is the data root
         env["LD_PRELOAD"] = SWAP_LOGGER
         env["LUMORA_FRAME_LOG"] = self.frame_log
         self.out = open(self.out_path, "wb")

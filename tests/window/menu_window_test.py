@@ -160,7 +160,8 @@ class Session:
         program = os.path.join(self.build, "lumora")
         if not os.access(program, os.X_OK):
             raise Failure("no program at " + program)
-        self.app = self.start("lumora", ["stdbuf", "-oL", program], cwd=data, env=self.env,
+        env = dict(self.env, LUMORA_DATA=data)   # the prepared folder is the data root
+        self.app = self.start("lumora", ["stdbuf", "-oL", program], cwd=data, env=env,
                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
 
         def pump():

@@ -220,8 +220,10 @@ class Session:
         program = os.path.join(self.build, "lumora")
         if not os.access(program, os.X_OK):
             raise Failure("no program at " + program)
-        # Line-buffered output, so every log line is seen as it is written.
-        proc = self.start("lumora", ["stdbuf", "-oL", program], cwd=data, env=self.env,
+        # Line-buffered output, so every log line is seen as it is written; the data
+        # root is the prepared folder, named by LUMORA_DATA (and the working directory).
+        env = dict(self.env, LUMORA_DATA=data)
+        proc = self.start("lumora", ["stdbuf", "-oL", program], cwd=data, env=env,
                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         self.app = Program(proc)
         return self.app
