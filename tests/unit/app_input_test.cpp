@@ -479,7 +479,8 @@ TEST(AppRelease, RingsActWhereTheReleaseHappens) {
     const ofVec3f arc3 = decadeArc3Point();
     // Decade arc 4 (3 to 4 rad) where it runs under the open menu's hover region.
     const float d = 6371.0f / 18 - 15;
-    const ofVec3f underMenu((float)std::lround(512 + d * std::cos(3.5f)), (float)std::lround(384 + d * std::sin(3.5f)), 0);
+    const ofVec3f underMenu((float)std::lround(512 + d * std::cos(3.5f)), (float)std::lround(384 + d * std::sin(3.5f)),
+                            0);
     struct Case { const char* name; ofVec3f frameMouse, releaseAt; int selected; };
     const Case cases[] = {
         {"arc under the release, mouse elsewhere in the last frame", {900, 700, 0}, arc3, 3},

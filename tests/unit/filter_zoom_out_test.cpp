@@ -81,9 +81,11 @@ TEST(RingsDuringZoomOut, NoPointReachesTwoRings) {
                 const float y = c.y + r * std::sin(ofDegToRad((float)deg));
                 hover.updateHoverAt(x, y);
                 int hovered = 0;
-                for (int L = 0; L < Arcs::ringCount; ++L)
-                    if (hover.isRingOnScreen(L))
-                        for (size_t i = 1; i < hover.arcHovered[(size_t)L].size(); ++i) hovered += hover.isArcHovered(L, (int)i);
+                for (int L = 0; L < Arcs::ringCount; ++L) {
+                    if (!hover.isRingOnScreen(L)) continue;
+                    for (size_t i = 1; i < hover.arcHovered[(size_t)L].size(); ++i)
+                        hovered += hover.isArcHovered(L, (int)i);
+                }
                 ASSERT_LE(hovered, 1) << "frame " << frames << ", R " << R << ", point " << x << "," << y;
                 // Every eighth point: the release itself, on a copy of the rings.
                 if (hovered == 1 && probe++ % 8 == 0) {
@@ -99,7 +101,7 @@ TEST(RingsDuringZoomOut, NoPointReachesTwoRings) {
     EXPECT_TRUE(h->zoomState[2]);
 }
 
-// The release of the report: the 1990s chosen, a zoom to high orbit requested, one
+// A release measured in a user's run: the 1990s chosen, a zoom to high orbit requested, one
 // release at (537, 380) in frame 19 of the tween. Back at low orbit the breadcrumb and
 // the filter agree.
 TEST(RingsDuringZoomOut, ReleaseInFrame19ChangesOneRingAndTheBreadcrumbFollows) {
