@@ -160,7 +160,17 @@ void ofApp::groupDecade(int k) {
             ++decadeCounter;
             lastDecadeBoundary = fromTop;
             std::cout << "decadeCounter = " << decadeCounter << std::endl;
+            // Six items fill the ring's seven default slots but for the end slot.
+            if (decadeCounter == 6) {
+                isLastYear = true;
+                std::cout << "isLastYear true?: " << isLastYear << std::endl;
+            }
         }
     }
     wasDecadeEndYear = s.launchYear % 10 == 9;
+    // The end slot itself is filled once the pass has seen the last record.
+    if (isLastYear) {
+        isLastYear = false;
+        std::cout << "isLastYear false?: " << isLastYear << std::endl;
+    }
 }

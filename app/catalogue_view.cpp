@@ -183,6 +183,18 @@ void ofApp::drawFilterRingItems(const std::vector<float>& angles, const std::vec
     const float a1 = ofDegToRad(ring.gapFromDeg), a2 = ofDegToRad(ring.gapToDeg);
     const std::string& deepestFirst = filteredFirstObjIds.size() > 0 ? filteredFirstObjIds[0] : ids[0];
 
+    // While the zoom tween shrinks the Earth, a ring whose arcs would reach the centre is
+    // not shown: no circle, name or label, and its arcs are neither drawn nor hit (the
+    // widget still sees each of them, so that their hover flags are cleared).
+    if (!Arcs::isRingShownAt(L, R)) {
+        ofPushMatrix();
+        ofTranslate(M.x, M.y);
+        if (L >= 1) ofRotate(-90);
+        for (size_t i = 1; i < n; ++i) arcs.drawArc(L, angles, (int)i, palette);
+        ofPopMatrix();
+        return;
+    }
+
     for (size_t i = 1; i < n; ++i) {
         ofPushStyle();
         ofPushMatrix();

@@ -457,7 +457,7 @@ void ofApp::buildLevelRing(int L, int before, int count) {
         counter = 0;
         for (int j = 0; j < count; ++j) {
             if (j > 0 && !row.startsItem(recs[j - 1], recs[j])) continue;
-            if (row.logsItemStarts) std::cout << "sats[" << before + j << "].objID = " << recs[j].objID << '\n';
+            if (row.logsItemStarts) std::cout << "sats[i].objID = " << recs[j].objID << '\n';
             setId(ids, counter++, recs[j].objID);
         }
         const std::string& bound = boundOf(filteredFirstObjIds, 1);
@@ -465,8 +465,12 @@ void ofApp::buildLevelRing(int L, int before, int count) {
         this->*row.idsBuilt = true;
         if (row.idsClosedLine) {
             if (L == 4) {
-                // The bound lies in the same launch, or in a later launch or year.
-                const bool sameLaunch = compareKeys(designatorKey(bound), designatorKey(recs[0]), 2) == 0;
+                // The record that closes the list: the catalogue's last record when the
+                // selection runs to the end of the catalogue (it belongs to the chosen
+                // launch), else the record at the bound, in the same launch or a later one.
+                const bool closedByLastRecord = before + count >= recordCount(*this);
+                const bool sameLaunch =
+                    closedByLastRecord || compareKeys(designatorKey(bound), designatorKey(recs[0]), 2) == 0;
                 std::cout << row.idsClosedLine << (sameLaunch ? "letID_1 = " : "year = ") << counter << '\n';
             } else {
                 logLine(row.idsClosedLine, counter);

@@ -57,43 +57,58 @@ void ofApp::updateRingHover(int x, int y) {
 }
 
 void ofApp::mouseReleased(int x, int y, int button) {
-    if (isSatDataAllocated) {
-        // The rings take a release only when the last frame showed them.
-        if (!isSatSelected && zoomState[0] && wereFilterRingsDrawn) arcs.mouseReleased();
+    // A release acts where it happens, exactly as if the mouse had moved there first: a
+    // control that appeared under a resting cursor takes the click, and one the mouse has
+    // left does not. The move brings the start screen's buttons, "< GO BACK" and the ring
+    // bands up to date; the menu's hover follows from the shapes of its last draw.
+    mouseMoved(x, y);
+    controlMenu.updateHoverAt((float)x, (float)y);
 
-        controlMenu.mouseReleased(x, y);
+    // The rings take a release only when the last frame showed them, and not through the
+    // menu, which locks them while the mouse is over it.
+    if (isSatDataAllocated && !isSatSelected && zoomState[0] && wereFilterRingsDrawn) {
+        arcs.isLocked = controlMenu.isMenuHovered;
+        arcs.mouseReleased(x, y);
+    }
 
-        if (controlMenu.isMenuOpen) {
+    // The menu serves every release while it is on screen, with or without records: a view
+    // whose record pass found nothing keeps RELOAD DATA and the rest of the menu.
+    controlMenu.mouseReleased(x, y);
+    if (controlMenu.isMenuOpen) {
+        // The band outlines are those of the last draw of the open contents; while the
+        // contents are not drawn (the menu opening, or not on screen) no band is there.
+        if (controlMenu.areContentsOnScreen()) {
             const float fx = (float)x, fy = (float)y;
             if (controlMenu.polylines[1].inside(fx, fy)) {
-                zoomRequest[0] = true;
+                requestZoom(0);
             } else if (controlMenu.polylines[2].inside(fx, fy)) {
-                if (kmPerPx < 90) zoomRequest[1] = true;
-                else if (kmPerPx > 90) zoomRequest[2] = true;
+                if (kmPerPx < 90) requestZoom(1);
+                else if (kmPerPx > 90) requestZoom(2);
             } else if (controlMenu.polylines[3].inside(fx, fy)) {
-                zoomRequest[3] = true;
+                requestZoom(3);
             }
-
-            if (controlMenu.isApogeeBtnHovered) {
-                viewState[0] = true, viewState[1] = false, viewState[2] = false;
-            } else if (controlMenu.isPerigeeBtnHovered) {
-                viewState[0] = false, viewState[1] = true, viewState[2] = false;
-            }
-
-            isAltitudeDataShown = controlMenu.isZoneInfoModeOn;
         }
 
-        for (SatInfoCard* card : satInfo)
-            if (card) card->mouseReleased(x, y);
-
-        // One step back per release: a second release while the first is still
-        // pending would lower depth again although only one level is undone.
-        if (isBackBtnHovered && !isReleased_backBtn) {
-            isReleased_backBtn = true;
-            std::cout << "isReleased_backBtn = " << isReleased_backBtn << std::endl;
-            if (!zoomState[0]) zoomRequest[0] = true;   // the step back happens at low orbit
-            arcs.depth -= 1;
+        if (controlMenu.isApogeeBtnHovered) {
+            viewState[0] = true, viewState[1] = false, viewState[2] = false;
+        } else if (controlMenu.isPerigeeBtnHovered) {
+            viewState[0] = false, viewState[1] = true, viewState[2] = false;
         }
+
+        isAltitudeDataShown = controlMenu.isZoneInfoModeOn;
+    }
+
+    for (SatInfoCard* card : satInfo)
+        if (card) card->mouseReleased(x, y);
+
+    // "< GO BACK" only where the last frame drew it. One step back per release: a second
+    // release while the first is still pending would lower depth again although only one
+    // level is undone.
+    if (isSatDataAllocated && wasBackBtnDrawn && isBackBtnHovered && !isReleased_backBtn) {
+        isReleased_backBtn = true;
+        std::cout << "isReleased_backBtn = " << isReleased_backBtn << std::endl;
+        if (!zoomState[0]) requestZoom(0);   // the step back happens at low orbit
+        arcs.depth -= 1;
     }
 
     if (!isMainViewActive) startScreen.mouseReleased(x, y);

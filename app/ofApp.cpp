@@ -109,6 +109,9 @@ void ofApp::setup() {
     viewState[1] = false;
     viewState[2] = false;
     zoomRequestServed.assign(4, false);
+    zoomRequestSeen.assign(4, false);
+    latestZoomRequest = -1;
+    isLatestZoomRequestNamed = false;
 
     isZoomTweenStarted = false;
 
@@ -232,35 +235,66 @@ void ofApp::update() {
     altitudeScale.update(earthRadiusPx, kmPerPx);
 }
 
+void ofApp::requestZoom(int k) {
+    if (k < 0 || (size_t)k >= zoomRequest.size()) return;
+    zoomRequest[(size_t)k] = true;
+    latestZoomRequest = k;
+    isLatestZoomRequestNamed = true;
+}
+
+namespace {
+float zoomTarget(int request) {
+    return request == 0 ? kLowOrbitKmPerPx : request == 3 ? kHighOrbitKmPerPx : kMediumOrbitKmPerPx;
+}
+bool anySet(const std::deque<bool>& flags) { return std::find(flags.begin(), flags.end(), true) != flags.end(); }
+}  // namespace
+
 void ofApp::updateZoom() {
-    const bool anyRequest = std::find(zoomRequest.begin(), zoomRequest.end(), true) != zoomRequest.end();
-    if (anyRequest || isZoomTweenStarted) {
+    if (zoomRequestSeen.size() != zoomRequest.size()) zoomRequestSeen.assign(zoomRequest.size(), false);
+    // A flag set since the last update without requestZoom is the latest choice as well; of
+    // several set at once, the closest zoom is taken.
+    if (!isLatestZoomRequestNamed)
+        for (int k = (int)zoomRequest.size() - 1; k >= 0; --k)
+            if (zoomRequest[(size_t)k] && !zoomRequestSeen[(size_t)k]) latestZoomRequest = k;
+    isLatestZoomRequestNamed = false;
+
+    if (anySet(zoomRequest) || isZoomTweenStarted) {
         if (isZoomTweenStarted) {
             if (tweenZoom.isCompleted()) {
-                // Only the requests this tween served are done; one made while it ran
-                // stays set and starts the next tween right away.
+                // Only the requests this tween served are done.
                 for (size_t k = 0; k < zoomRequest.size() && k < zoomRequestServed.size(); ++k) {
                     if (zoomRequestServed[k]) zoomRequest[k] = false;
                     zoomRequestServed[k] = false;
                 }
                 isZoomTweenStarted = false;
+                // Requests made while it ran: the user's last choice alone decides where the
+                // zoom goes next (nowhere, when this tween already went there).
+                if (latestZoomRequest >= 0 && (size_t)latestZoomRequest < zoomRequest.size()) {
+                    std::fill(zoomRequest.begin(), zoomRequest.end(), false);
+                    if (zoomTarget(latestZoomRequest) != tweenZoom.getTarget())
+                        zoomRequest[(size_t)latestZoomRequest] = true;
+                    else
+                        latestZoomRequest = -1;
+                }
             } else {
                 kmPerPx = tweenZoom.update();
             }
         }
-        const bool stillRequested =
-            std::find(zoomRequest.begin(), zoomRequest.end(), true) != zoomRequest.end();
-        if (!isZoomTweenStarted && stillRequested) {
-            float target = kHighOrbitKmPerPx;
-            if (zoomRequest[0])
-                target = kLowOrbitKmPerPx;
-            else if (zoomRequest[1] || zoomRequest[2])
-                target = kMediumOrbitKmPerPx;
+        if (!isZoomTweenStarted && anySet(zoomRequest)) {
+            int k = -1;
+            if (latestZoomRequest >= 0 && (size_t)latestZoomRequest < zoomRequest.size() &&
+                zoomRequest[(size_t)latestZoomRequest])
+                k = latestZoomRequest;
+            else
+                k = zoomRequest[0] ? 0 : zoomRequest[1] ? 1 : zoomRequest[2] ? 2 : 3;
+            // This tween serves every pending request: the choice among them is made.
             zoomRequestServed.assign(zoomRequest.begin(), zoomRequest.end());
-            tweenZoom.setParameters(1, easingSine, ofxTween::easeInOut, kmPerPx, target, kZoomTweenMillis, 0);
+            latestZoomRequest = -1;
+            tweenZoom.setParameters(1, easingSine, ofxTween::easeInOut, kmPerPx, zoomTarget(k), kZoomTweenMillis, 0);
             isZoomTweenStarted = true;
         }
     }
+    zoomRequestSeen.assign(zoomRequest.begin(), zoomRequest.end());
 
     // The state changes only when the zoom sits exactly on a level.
     if (kmPerPx == kLowOrbitKmPerPx) {
@@ -358,6 +392,7 @@ void ofApp::draw() {
         drawMainViewBranch();
     } else {
         wereFilterRingsDrawn = false;
+        wasBackBtnDrawn = false;
         drawStartScreenBranch();
     }
     drawCursorCross();
@@ -388,7 +423,8 @@ void ofApp::drawMainViewBranch() {
         ofPopMatrix();
     }
 
-    if (isSatSelected && isDataAllocated_TLE) drawInfoCardAndBackButton();   // F
+    wasBackBtnDrawn = isSatSelected && isDataAllocated_TLE;
+    if (wasBackBtnDrawn) drawInfoCardAndBackButton();               // F
 
     ofPushMatrix();
     ofSetupScreenOrtho(windowWidth, windowHeight, -1000, 1000);
@@ -406,7 +442,7 @@ void ofApp::drawMainViewBranch() {
 
 void ofApp::drawReloadHandOff() {
     startScreen.reset();
-    zoomRequest[3] = true;   // back to high orbit, served after any tween that runs now
+    requestZoom(3);   // back to high orbit, served after any tween that runs now
     isMainViewActive = 0;
     controlMenu.isReloadDataBtnReleased = false;
 }

@@ -258,9 +258,19 @@ public:
     // The requests the running zoom tween serves; a request made while it runs stays
     // pending and starts the next tween once this one ends.
     std::deque<bool> zoomRequestServed = std::deque<bool>(4, false);
+    // The user's last zoom choice not yet served (-1: none): of the requests made while a
+    // tween runs, it alone decides where the zoom goes next.
+    int latestZoomRequest = -1;
+    bool isLatestZoomRequestNamed = false;   // requestZoom named it since the last update
+    std::deque<bool> zoomRequestSeen = std::deque<bool>(4, false);   // the flags the last update left
+    // Sets request flag k (0 low, 1 medium from closer, 2 medium from farther, 3 high) as the
+    // user's latest choice.
+    void requestZoom(int k);
     // The last frame drew the filter rings: a release reaches them only then, so it
     // never acts on hover flags they kept from before they were hidden.
     bool wereFilterRingsDrawn = false;
+    // The last frame drew "< GO BACK": only then does a release on its place step back.
+    bool wasBackBtnDrawn = false;
     void updateZoom();                 // zoom tween and zoom state
     void updateDotGridScroll();
     void updateSelection();            // selection count, rings, bounds copy

@@ -110,47 +110,70 @@ void Arcs::update(ofVec3f center_, ofVec3f mousePos_, float earthRadiusPx_, bool
     }
 }
 
+float Arcs::innerRadius(int L, float earthRadiusPx_) { return float(int(earthRadiusPx_ - (50 * L + 50))) + 25; }
+
+float Arcs::outerRadius(int L, float earthRadiusPx_) { return float(int(earthRadiusPx_ - (50 * L + 50))) + 45; }
+
+bool Arcs::isRingShownAt(int L, float earthRadiusPx_) { return innerRadius(L, earthRadiusPx_) > 0; }
+
+void Arcs::arcSpan(const std::vector<float>& angles, int i, float& a0, float& a1) {
+    a0 = ofRadToDeg(angles[i - 1]);
+    // A 1-degree gap before the next arc, but at most half the item: an item narrower than
+    // the gap would otherwise sweep the whole ring the other way round.
+    float span = ofRadToDeg(angles[i]) - a0;
+    span -= 360.f * std::floor(span / 360.f);   // the clockwise sweep, also through 0 degrees
+    a1 = a0 + span - std::min(1.f, span / 2);
+}
+
+ofPolyline Arcs::arcOutline(float inner, float outer, float a0, float a1) {
+    const ofVec3f origin(0, 0, 0);
+    ofPolyline outline;
+    outline.setClosed(true);
+    outline.arc(origin, outer, outer, a0, a1, true, arcResolution);
+    outline.arc(origin, inner, inner, a1, a0, false, arcResolution);
+    return outline;
+}
+
+bool Arcs::isArcDrawn(int L, int i) const {
+    const bool ringSelected = size_t(L) < levelSelected.size() && levelSelected[L];
+    return !ringSelected || isArcSelected(L, i);
+}
+
+ofVec3f Arcs::toRingFrame(int L, float x, float y) const {
+    // Rings 1-5 are drawn turned by -90 degrees, so the mouse vector is turned back by +90.
+    const float dx = x - center.x, dy = y - center.y;
+    return L >= 1 ? ofVec3f(-dy, dx, 0) : ofVec3f(dx, dy, 0);
+}
+
 void Arcs::drawArc(int L, std::vector<float> angles, int i, std::vector<ofColor> palette) {
     if (L < 0 || L >= ringCount || i < 1 || size_t(i) >= angles.size()) return;
-    drawnFrame[L] = ofGetFrameNum();
+    const uint64_t frame = ofGetFrameNum();
+    if (drawnFrame[L] != frame || drawnAngles[L].size() != angles.size()) drawnAngles[L] = angles;
+    drawnFrame[L] = frame;
     // A ring with more items than its slots grows instead of indexing past the end.
     const size_t needed = std::max(angles.size(), size_t(i) + 1);
     if (arcHovered[L].size() < needed) arcHovered[L].resize(needed, false);
     if (arcSelected[L].size() < needed) arcSelected[L].resize(needed, false);
 
-    const float r0 = float(int(earthRadiusPx - (50 * L + 50)));
-    const float outer = r0 + 45, inner = r0 + 25;
-    // While the zoom tween shrinks the Earth, an inner ring whose band reaches across the
-    // centre would overlap its neighbours there (one click, several arcs): it is not shown.
-    if (inner <= 0 && outer >= 0) {
+    if (!isRingShownAt(L, earthRadiusPx)) {
         arcHovered[L][i] = false;
         return;
     }
-    const float a0 = ofRadToDeg(angles[i - 1]);
-    // A 1-degree gap before the next arc, but at most half the item: an item narrower than
-    // the gap would otherwise sweep the whole ring the other way round.
-    float span = ofRadToDeg(angles[i]) - a0;
-    span -= 360.f * std::floor(span / 360.f);   // the clockwise sweep, also through 0 degrees
-    const float a1 = a0 + span - std::min(1.f, span / 2);
+    const float outer = outerRadius(L, earthRadiusPx), inner = innerRadius(L, earthRadiusPx);
+    float a0, a1;
+    arcSpan(angles, i, a0, a1);
+    const ofPolyline outline = arcOutline(inner, outer, a0, a1);
     const ofVec3f origin(0, 0, 0);
-
-    ofPolyline outline;
-    outline.clear();
-    outline.setClosed(true);
-    outline.arc(origin, outer, outer, a0, a1, true, arcResolution);
-    outline.arc(origin, inner, inner, a1, a0, false, arcResolution);
 
     const bool ringSelected = size_t(L) < levelSelected.size() && levelSelected[L];
     const int pulse = int(currentPulseAlpha);
-    bool drawn = true;
+    const bool drawn = isArcDrawn(L, i);
     ofColor fill;
     if (!ringSelected) {
         fill = ofColor(paletteAt(palette, arcHovered[L][i] ? 2 : 3), pulse);
-    } else if (arcSelected[L][i]) {
+    } else if (drawn) {
         // The deepest selection pulses; selections above it stay opaque.
         fill = depth == L ? ofColor(paletteAt(palette, 3), pulse) : paletteAt(palette, 3);
-    } else {
-        drawn = false;   // a ring with a selection shows only its selected arc
     }
 
     if (drawn) {
@@ -167,15 +190,43 @@ void Arcs::drawArc(int L, std::vector<float> angles, int i, std::vector<ofColor>
         path.draw();
     }
 
-    // Hit test in the arc's own frame: rings 1-5 are drawn turned by -90 degrees,
-    // so the mouse vector is turned back by +90 degrees for them.
-    float dx = mousePos.x - center.x, dy = mousePos.y - center.y;
-    if (L >= 1) {
-        const float t = dx;
-        dx = -dy;
-        dy = t;
+    // Hit test in the arc's own frame.
+    const ofVec3f m = toRingFrame(L, mousePos.x, mousePos.y);
+    arcHovered[L][i] = drawn && !isLocked && outline.inside(m.x, m.y);
+}
+
+void Arcs::updateHoverAt(float x, float y) {
+    for (int L = 0; L < ringCount; ++L) {
+        if (!isRingOnScreen(L)) continue;
+        const std::vector<float>& angles = drawnAngles[L];
+        const size_t n = std::min(angles.size(), arcHovered[L].size());
+        const bool shown = isRingShownAt(L, earthRadiusPx) && !isLocked;
+        const float inner = innerRadius(L, earthRadiusPx), outer = outerRadius(L, earthRadiusPx);
+        const ofVec3f m = toRingFrame(L, x, y);
+        const float d = std::sqrt(m.x * m.x + m.y * m.y);
+        // The outline's chords stay within a pixel of its circles: a point well outside the
+        // band is on no arc of this ring, and only the arc whose sweep holds it needs the
+        // exact test (both shortcuts hold for a band of positive radii only).
+        const bool positive = inner > 0;
+        const bool inBand = shown && (!positive || (d > inner - 2 && d < outer + 2));
+        const float deg = ofRadToDeg(std::atan2(m.y, m.x));
+        for (size_t i = 1; i < n; ++i) {
+            bool hit = false;
+            if (inBand && isArcDrawn(L, int(i))) {
+                float a0, a1;
+                arcSpan(angles, int(i), a0, a1);
+                float from = deg - a0 + 1;
+                from -= 360.f * std::floor(from / 360.f);
+                if (!positive || from <= a1 - a0 + 2) hit = arcOutline(inner, outer, a0, a1).inside(m.x, m.y);
+            }
+            arcHovered[L][i] = hit;
+        }
     }
-    arcHovered[L][i] = drawn && !isLocked && outline.inside(dx, dy);
+}
+
+void Arcs::mouseReleased(int x, int y) {
+    updateHoverAt(float(x), float(y));
+    mouseReleased();
 }
 
 void Arcs::mouseReleased() {
@@ -194,6 +245,9 @@ void Arcs::mouseReleased() {
                 depth += 1;
                 std::cout << ringWord(L) << " clicked. " << i << std::endl;
             }
+            // The click went to the one arc under the mouse; with depth moved, a second
+            // flag (of another ring) must not take the same click as well.
+            return;
         }
     }
 }

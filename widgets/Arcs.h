@@ -27,8 +27,15 @@ public:
     // Draws arc i (from angles[i - 1] to angles[i], radians) of ring L and hit-tests it.
     void drawArc(int L, std::vector<float> angles, int i, std::vector<ofColor> palette);
     // Toggles the hovered arc of the ring just below the deepest selection (or unselects
-    // the deepest selection) and moves depth by one.
+    // the deepest selection) and moves depth by one. One release changes one arc at most.
     void mouseReleased();
+    // A release at window point (x, y): the hover of the rings drawn in this frame is first
+    // brought up to date for that point, exactly as if the mouse had moved there, then the
+    // release acts on it. An arc the user does not point at never takes the release.
+    void mouseReleased(int x, int y);
+    // The hit test of every arc drawn in this frame, against window point (x, y), with the
+    // shapes that frame drew; rings not drawn in this frame keep their flags.
+    void updateHoverAt(float x, float y);
     void mouseMoved(int x, int y) {}
 
     // Ring L has just been built with angleCount boundary angles (angleCount - 1 items):
@@ -40,6 +47,14 @@ public:
     bool isArcSelected(int L, int i) const;
     // The slot count a ring gets at set-up (7, 11, 180, 180, 180, 180).
     static int defaultSlotCount(int L);
+    // Ring L's arcs at Earth radius R lie between these radii. While the zoom tween shrinks
+    // the Earth they pass through the centre; a ring whose inner radius is at or below 0 is
+    // neither drawn nor hit: across the centre its arcs would overlap one another, and with
+    // both radii negative it would be drawn mirrored through the centre, over the band of
+    // the ring outside it, so that one release would reach two rings.
+    static float innerRadius(int L, float earthRadiusPx);
+    static float outerRadius(int L, float earthRadiusPx);
+    static bool isRingShownAt(int L, float earthRadiusPx);
     // The ring's word in the click log ("Decade", "Year", "Number ID", "Letter ID 1" ...).
     static const char* ringWord(int L);
 
@@ -61,7 +76,17 @@ public:
     // kept from an earlier frame.
     std::array<uint64_t, ringCount> drawnFrame{};
     bool isRingOnScreen(int L) const;
+    // The boundary angles each ring was last drawn with (what a release is tested against).
+    std::array<std::vector<float>, ringCount> drawnAngles;
 
 private:
     void latch(std::deque<bool>& flags, bool& level, int& index);
+    // Whether the fill of arc i of ring L is drawn: a ring with a selection shows only its selected arc.
+    bool isArcDrawn(int L, int i) const;
+    // The closed outline of arc i in the ring's own frame (degrees a0 to a1, radii inner to outer).
+    static ofPolyline arcOutline(float inner, float outer, float a0, float a1);
+    // Start and end angle in degrees of arc i, with the gap before the next arc.
+    static void arcSpan(const std::vector<float>& angles, int i, float& a0, float& a1);
+    // The window point (x, y) in ring L's own frame: rings 1-5 are drawn turned by -90 degrees.
+    ofVec3f toRingFrame(int L, float x, float y) const;
 };

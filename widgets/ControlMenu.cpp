@@ -59,6 +59,7 @@ void ControlMenu::initTimerVars() {
 }
 
 void ControlMenu::update(bool isMainView) {
+    isMainViewShown = isMainView;
     const float mx = (float)ofGetMouseX(), my = (float)ofGetMouseY();
     const ofRectangle& box = rects[1];
     // The hover region reaches well below the box, over the contents' background.
@@ -102,6 +103,7 @@ void ControlMenu::draw(std::deque<bool> zoomState, std::deque<bool> viewState) {
     ofSetColor(p4, 220);
     ofSetLineWidth(1);
 
+    drawnFrame = ofGetFrameNum();
     rects[1].set(kLeft, kTop, menuWidth, menuHeight);
     const float W = menuWidth, Hm = menuHeight;
 
@@ -119,11 +121,11 @@ void ControlMenu::draw(std::deque<bool> zoomState, std::deque<bool> viewState) {
     ofPopStyle();
 
     ofPushStyle();
-    const ofRectangle toggleBox(kLeft + W - 18, kTop + 10 + (T - 14) / 2, 14, 14);
-    drawButton(toggleBox, labelFont, isMenuOpen ? "-" : "+", p3, hoverColor, currentPulseAlpha, 5,
+    toggleBtnRect.set(kLeft + W - 18, kTop + 10 + (T - 14) / 2, 14, 14);
+    drawButton(toggleBtnRect, labelFont, isMenuOpen ? "-" : "+", p3, hoverColor, currentPulseAlpha, 5,
                isToggleBtnHovered, false);
     // Set after drawing, so the button shows the previous frame's hover.
-    isToggleBtnHovered = toggleBox.inside(mx, my);
+    isToggleBtnHovered = toggleBtnRect.inside(mx, my);
     ofPopStyle();
 
     const unsigned duration = (unsigned)menuTweenDuration;
@@ -138,6 +140,7 @@ void ControlMenu::draw(std::deque<bool> zoomState, std::deque<bool> viewState) {
         menuWidth = tweenOpenWidth.update();
         if (tweenOpenWidth.isCompleted()) menuHeight = tweenOpenHeight.update();
         if (tweenOpenHeight.isCompleted()) {
+            contentsDrawnFrame = drawnFrame;
             drawZoomSection(zoomState);
             drawViewSection(viewState);
             drawModeSection();
@@ -210,8 +213,33 @@ void ControlMenu::drawFps(float width, float height, int margin) {
     ofPopStyle();
 }
 
-void ControlMenu::mouseReleased(int /*x*/, int /*y*/) {
-    // The hover flags of the last draw decide, not the release position.
+bool ControlMenu::isOnScreen() const { return isMainViewShown && drawnFrame == ofGetFrameNum(); }
+
+bool ControlMenu::areContentsOnScreen() const { return isOnScreen() && contentsDrawnFrame == drawnFrame; }
+
+void ControlMenu::updateHoverAt(float x, float y) {
+    const bool shown = isOnScreen(), contents = areContentsOnScreen();
+    const ofRectangle& box = rects[1];
+    // The same region as update's: well below the box, over the contents' background.
+    isMenuHovered = shown && x >= box.getMinX() - 5 && x <= box.getMaxX() + 5 && y >= box.getMinY() - 5 &&
+                    y <= box.getMaxY() + 156;
+    isToggleBtnHovered = shown && toggleBtnRect.inside(x, y);
+    isZoomAreaHovered = contents && rects[3].inside(x, y);
+    isLeoBandHovered = contents && polylines[1].inside(x, y);
+    isMeoBandHovered = contents && polylines[2].inside(x, y);
+    isHeoBandHovered = contents && polylines[3].inside(x, y);
+    isViewAreaHovered = contents && rects[4].inside(x, y);
+    isApogeeBtnHovered = contents && apogeeBtnRect.inside(x, y);
+    isPerigeeBtnHovered = contents && perigeeBtnRect.inside(x, y);
+    isZoneInfoBtnHovered = contents && rects[6].inside(x, y);
+    isTimeframeBtnHovered = contents && rects[7].inside(x, y);
+    isReloadDataBtnHovered = contents && rects[2].inside(x, y);
+}
+
+void ControlMenu::mouseReleased(int x, int y) {
+    // The release acts where it happens, exactly as if the mouse had moved there first: a
+    // control under a resting cursor takes it, a hover the last draw left behind does not.
+    updateHoverAt((float)x, (float)y);
     if (isToggleBtnHovered) {
         isMenuOpen = !isMenuOpen;
         areMenuTweensStarted = false;   // the next draw starts the other tween pair

@@ -66,9 +66,26 @@ public:
     void update(bool isMainView);
     void draw(std::deque<bool> zoomState, std::deque<bool> viewState);
     void drawFps(float width, float height, int margin);
+    // A release at (x, y): the hover flags are first brought up to date for that point,
+    // exactly as if the mouse had moved there, then the release acts on them.
     void mouseReleased(int x, int y);
+    // Every hover flag for the pointer at (x, y), from the shapes this frame's draw left;
+    // a control this frame did not draw is not hovered.
+    void updateHoverAt(float x, float y);
+    // The menu, and the contents of the open menu (zoom bands, view and mode buttons,
+    // RELOAD DATA), were drawn in the current frame.
+    bool isOnScreen() const;
+    bool areContentsOnScreen() const;
+
+    // Hit boxes of the last draw: the "-"/"+" toggle and the two view buttons.
+    ofRectangle toggleBtnRect;
+    ofRectangle apogeeBtnRect;
+    ofRectangle perigeeBtnRect;
 
 private:
+    bool isMainViewShown = false;               // from the last update
+    uint64_t drawnFrame = UINT64_MAX;           // frame number of the last draw (never: the largest value)
+    uint64_t contentsDrawnFrame = UINT64_MAX;   // frame number of the last draw of the contents
     // Sections of draw, each in its own saved style.
     void drawZoomSection(const std::deque<bool>& zoomState);
     void drawViewSection(const std::deque<bool>& viewState);

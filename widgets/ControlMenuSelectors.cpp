@@ -142,8 +142,10 @@ void ControlMenu::drawViewSection(const std::deque<bool>& viewState) {
     if (viewName) menuFont.drawString(viewName, kLeft + 45, rects[4].y + T);
 
     const float y0 = rects[4].y + T + 5 + 17.5f;
-    const ofRectangle apogeeBox(kLeft + 51, y0 - 7.5f, 137, 15);
-    const ofRectangle perigeeBox(kLeft + 8, y0 - 7.5f, 23, 15);
+    apogeeBtnRect.set(kLeft + 51, y0 - 7.5f, 137, 15);
+    perigeeBtnRect.set(kLeft + 8, y0 - 7.5f, 23, 15);
+    const ofRectangle& apogeeBox = apogeeBtnRect;
+    const ofRectangle& perigeeBox = perigeeBtnRect;
 
     // The orbit and the Earth near its left end.
     ofDrawEllipse(kLeft + 98, y0, 190, 36);

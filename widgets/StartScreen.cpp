@@ -360,7 +360,11 @@ void StartScreen::mouseMoved(int x, int y) {
     isCancelBtnHovered = isCancelBtnLive() && inGrown(cancelBtnRect);
 }
 
-void StartScreen::mouseReleased(int /*x*/, int /*y*/) {
+void StartScreen::mouseReleased(int x, int y) {
+    // The release acts where it happens, exactly as if the mouse had moved there first: a
+    // button that appeared under a resting cursor takes the click, and a hover left from an
+    // earlier move fires nothing once the release comes from elsewhere.
+    mouseMoved(x, y);
     // Each button acts only while it is live: a flag left from an earlier move
     // does not fire a button that is no longer drawn active.
     if (isGoBtnHovered && isGoBtnLive()) {

@@ -55,6 +55,7 @@ public:
     void draw(float goRadius, bool dataLoaded, std::string fetchDate, std::string fetchTime,
               std::vector<ofColor> palette);
     void mouseMoved(int x, int y);
+    // Brings the hover flags up to date for (x, y) as a move there would, then acts.
     void mouseReleased(int x, int y);
 
     // A button takes the mouse only while draw shows it active.

@@ -1,7 +1,7 @@
 // Mouse and keyboard routing of the application object: ring-hover bands, the
 // back button's hover box and release, the menu's zoom bands, view buttons and
-// mode copy, the order in which a release reaches the controls, and the
-// full-screen key.
+// mode copy, the order in which a release reaches the controls, releases that act
+// where they happen, the main view without records, and the full-screen key.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app_harness.h"
+#include "filter_fixture.h"
 
 namespace {
 using Flags = std::deque<bool>;
@@ -53,6 +54,38 @@ int lineIndex(const std::vector<std::string>& lines, const std::string& line) {
     for (size_t i = 0; i < lines.size(); ++i)
         if (lines[i] == line) return (int)i;
     return -1;
+}
+
+// Frames of 50 ms until the menu's opening has ended and its contents are drawn.
+void openMenu(AppHarness& h) {
+    ASSERT_TRUE(h->controlMenu.isMenuOpen);
+    ASSERT_TRUE(filter_fixture::stepUntil(h, [&] { return h->controlMenu.tweenOpenHeight.isCompleted(); }));
+    h.step();
+}
+
+// The mouse moves to p and a frame is drawn, so everything drawn sees it there.
+void hoverAt(AppHarness& h, const ofVec3f& p) {
+    h.moveMouse((int)p.x, (int)p.y);
+    h.step();
+}
+
+void releaseAt(AppHarness& h, const ofVec3f& p) { h.release((int)p.x, (int)p.y); }
+
+// Points on the open menu's controls, where its last draw put them.
+ofVec3f zoomBandPoint(AppHarness& h, int band) {   // 1 low, 2 medium, 3 high
+    const ControlMenu& m = h->controlMenu;
+    const ofVec3f c(15, m.rects[3].y + m.rects[8].height + 22.5f, 0);
+    const float dx[4] = {0, 40, 100, 160};
+    return c + ofVec3f(dx[band], 0, 0);
+}
+ofVec3f viewButtonPoint(AppHarness& h, bool apogee) {
+    const ControlMenu& m = h->controlMenu;
+    const float y0 = m.rects[4].y + m.rects[8].height + 22.5f;
+    return apogee ? ofVec3f(10 + 51 + 60, y0, 0) : ofVec3f(10 + 8 + 11, y0, 0);
+}
+ofVec3f togglePoint(AppHarness& h) {
+    const ControlMenu& m = h->controlMenu;
+    return {10 + m.menuWidth - 18 + 7, 10 + 10 + (m.rects[8].height - 14) / 2 + 7, 0};
 }
 }  // namespace
 
@@ -169,9 +202,11 @@ TEST(AppRelease, BackButtonStepsBackOneLevel) {
         AppHarness h;
         prepareMainView(h, c.km);
         h->arcs.depth = 3;
-        h->isBackBtnHovered = true;
+        h->isSatSelected = true;
+        h->backBtnRect.set(100, 50, 80, 20);
+        h->wasBackBtnDrawn = true;
         h.out.clear();
-        h.release(10, 10, c.button);
+        h.release(140, 60, c.button);
         EXPECT_TRUE(h->isReleased_backBtn);
         EXPECT_EQ(h->arcs.depth, 2);
         EXPECT_EQ(h->zoomRequest[0], c.zoomsLow);
@@ -185,16 +220,18 @@ TEST(AppRelease, SecondBackReleaseWhileTheStepIsPendingIsIgnored) {
     AppHarness h;
     prepareMainView(h, 90);
     h->arcs.depth = 3;
-    h->isBackBtnHovered = true;
-    h.release(10, 10);
-    h.release(10, 10);
-    h.release(10, 10, 2);
+    h->isSatSelected = true;
+    h->backBtnRect.set(100, 50, 80, 20);
+    h->wasBackBtnDrawn = true;
+    h.release(140, 60);
+    h.release(140, 60);
+    h.release(140, 60, 2);
     EXPECT_EQ(h->arcs.depth, 2);
     EXPECT_EQ(h.out.countLine("isReleased_backBtn = 1"), 1);
 
     // Once the step back has been taken, the button works again.
     h->isReleased_backBtn = false;
-    h.release(10, 10);
+    h.release(140, 60);
     EXPECT_EQ(h->arcs.depth, 1);
 }
 
@@ -221,6 +258,7 @@ TEST(AppRelease, ZoomBands) {
         SCOPED_TRACE(c.name);
         AppHarness h;
         prepareMainView(h);
+        openMenu(h);
         placeBands(h);
         h->kmPerPx = c.km;
         h.release(c.x, c.y);
@@ -228,46 +266,84 @@ TEST(AppRelease, ZoomBands) {
     }
 }
 
+// The real band outlines take a release only in a frame that drew them.
+TEST(AppRelease, ZoomBandsTakeAReleaseOnlyWhileDrawn) {
+    struct Case { const char* name; bool open; Flags requests; };
+    for (const Case& c : {Case{"drawn", true, {true, false, false, false}},
+                          Case{"opening: not drawn yet", false, {false, false, false, false}}}) {
+        SCOPED_TRACE(c.name);
+        AppHarness h;
+        prepareMainView(h, 570);
+        openMenu(h);
+        const ofVec3f low = zoomBandPoint(h, 1);
+        if (!c.open) {
+            releaseAt(h, togglePoint(h));   // close, then open again: the outlines stay where they were
+            ASSERT_FALSE(h->controlMenu.isMenuOpen);
+            h.step();
+            ASSERT_TRUE(filter_fixture::stepUntil(h, [&] { return h->controlMenu.tweenCloseWidth.isCompleted(); }));
+            h.step();
+            releaseAt(h, togglePoint(h));
+            ASSERT_TRUE(h->controlMenu.isMenuOpen);
+            h.step();
+        }
+        releaseAt(h, low);
+        EXPECT_EQ(h->zoomRequest, c.requests);
+    }
+}
+
 TEST(AppRelease, ViewButtonsAndModeCopy) {
-    struct Case { const char* name; bool apogee, perigee, zoneInfo; Flags view; };
+    struct Case { const char* name; int where; bool zoneInfo; Flags view; };   // where: 1 apogee, 2 perigee, 0 neither
     const Case cases[] = {
-        {"apogee", true, false, false, {true, false, false}},
-        {"perigee", false, true, true, {false, true, false}},
-        {"apogee wins", true, true, false, {true, false, false}},
-        {"neither: unchanged (both stays both)", false, false, true, {false, false, true}},
+        {"apogee", 1, false, {true, false, false}},
+        {"perigee", 2, true, {false, true, false}},
+        {"neither: unchanged (both stays both)", 0, true, {false, false, true}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         AppHarness h;
         prepareMainView(h);
+        openMenu(h);
         h->viewState = {false, false, true};
-        h->controlMenu.isApogeeBtnHovered = c.apogee;
-        h->controlMenu.isPerigeeBtnHovered = c.perigee;
         h->controlMenu.isZoneInfoModeOn = c.zoneInfo;
-        h.release(600, 600);
+        releaseAt(h, c.where == 0 ? ofVec3f(600, 600, 0) : viewButtonPoint(h, c.where == 1));
         EXPECT_EQ(h->viewState, c.view);
         EXPECT_EQ(h->isAltitudeDataShown, c.zoneInfo);
     }
 }
 
-// A closed menu, or one its own handler closes in this release, offers nothing.
+// A closed menu, or one its own handler closes in this release, offers nothing; "+"
+// opens it and hands the mode on, but its bands are not drawn yet.
 TEST(AppRelease, ClosedMenuIsNotEvaluated) {
-    for (bool closesNow : {false, true}) {
-        SCOPED_TRACE(closesNow);
+    struct Case { const char* name; bool startOpen; bool onToggle; bool openAfter, modeCopied; };
+    const Case cases[] = {
+        {"closed, released where a band was", false, false, false, false},
+        {"closed, \"+\" over a band's old place", false, true, true, true},
+        {"open, \"-\" over a band", true, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         AppHarness h;
         prepareMainView(h);
+        openMenu(h);
+        if (!c.startOpen) {
+            releaseAt(h, togglePoint(h));
+            ASSERT_FALSE(h->controlMenu.isMenuOpen);
+            h.step();
+            ASSERT_TRUE(filter_fixture::stepUntil(h, [&] { return h->controlMenu.tweenCloseWidth.isCompleted(); }));
+            h.step();
+        }
+        // The low band's stand-in lies under the toggle.
+        const ofVec3f toggle = togglePoint(h);
         placeBands(h);
-        if (closesNow) h->controlMenu.isToggleBtnHovered = true;
-        else h->controlMenu.isMenuOpen = false;
-        h->controlMenu.isApogeeBtnHovered = true;
+        h->controlMenu.polylines[1] = square(toggle.x - 5, toggle.y - 5, 10);
         h->controlMenu.isZoneInfoModeOn = true;
         h->viewState = {false, true, false};
         h->kmPerPx = 570;
-        h.release(30, 310);
-        EXPECT_FALSE(h->controlMenu.isMenuOpen);
+        releaseAt(h, c.onToggle ? toggle : ofVec3f(60, 310, 0));   // the medium band's stand-in
+        EXPECT_EQ(h->controlMenu.isMenuOpen, c.openAfter);
         EXPECT_EQ(h->zoomRequest, Flags(4, false));
         EXPECT_EQ(h->viewState, (Flags{false, true, false}));
-        EXPECT_FALSE(h->isAltitudeDataShown);
+        EXPECT_EQ(h->isAltitudeDataShown, c.modeCopied);
     }
 }
 
@@ -275,16 +351,16 @@ TEST(AppRelease, BeforeTheRecordsExistOnlyTheStartScreenListens) {
     AppHarness h;
     h.step();
     placeBands(h);
-    h->isBackBtnHovered = true;
-    h->controlMenu.isApogeeBtnHovered = true;
+    h->backBtnRect.set(20, 300, 20, 20);
     h->viewState = {false, true, false};
     h->startScreen.isDataLoaded = true;
     h->startScreen.isFirstRun = true;
-    h->startScreen.isGoBtnHovered = true;
     h.release(30, 310);
     EXPECT_EQ(h->zoomRequest, Flags(4, false));
     EXPECT_EQ(h->viewState, (Flags{false, true, false}));
     EXPECT_FALSE(h->isReleased_backBtn);
+    EXPECT_FALSE(h->startScreen.isGoBtnReleased);
+    h.release(512, 384);   // GO, at the window centre
     EXPECT_TRUE(h->startScreen.isGoBtnReleased);
 }
 
@@ -296,7 +372,7 @@ TEST(AppRelease, StartScreenListensOnlyWhileShown) {
         h->isMainViewActive = mainView;
         h->startScreen.isDataLoaded = true;
         h->startScreen.isFirstRun = true;
-        h->startScreen.isGoBtnHovered = true;
+        h->startScreen.goRadius = 100;
         h.release(512, 384);
         EXPECT_EQ(h->startScreen.isGoBtnReleased, mainView == 0);
     }
@@ -305,14 +381,16 @@ TEST(AppRelease, StartScreenListensOnlyWhileShown) {
 // ---------------------------------------------------------------- rings
 
 namespace {
-// Puts the mouse on decade arc 3 (2 to 3 rad, 20 px inside the rim at low orbit) and
-// draws a frame; the arc is hit-tested again directly, so the test does not depend on
-// how the ring layer is drawn.
-void hoverDecadeArc3(AppHarness& h) {
+// Decade arc 3 (2 to 3 rad), 15 px inside the rim at low orbit.
+ofVec3f decadeArc3Point() {
     const float R = 6371.0f / 18, a = 2.5f, d = R - 15;
-    const int x = (int)std::lround(512 + d * std::cos(a)), y = (int)std::lround(384 + d * std::sin(a));
-    h.moveMouse(x, y);
-    h.step();
+    return {(float)std::lround(512 + d * std::cos(a)), (float)std::lround(384 + d * std::sin(a)), 0};
+}
+
+// Puts the mouse on decade arc 3 and draws a frame; the arc is hit-tested again directly,
+// so the test does not depend on how the ring layer is drawn.
+void hoverDecadeArc3(AppHarness& h) {
+    hoverAt(h, decadeArc3Point());
     h->arcs.drawArc(0, h->decadeAngles, 3, h->palette);
 }
 }  // namespace
@@ -324,7 +402,7 @@ TEST(AppRelease, RingsTakeAReleaseWhenShown) {
     ASSERT_TRUE(h->wereFilterRingsDrawn);
     ASSERT_TRUE(h->arcs.arcHovered[0][3]);
     h.out.clear();
-    h.release(0, 0);
+    releaseAt(h, decadeArc3Point());
     EXPECT_TRUE(h->arcs.arcSelected[0][3]);
     EXPECT_EQ(h->arcs.depth, 0);
     EXPECT_EQ(h.out.countLine("Decade clicked. 3"), 1);
@@ -349,47 +427,229 @@ TEST(AppRelease, HiddenRingsIgnoreAReleaseDespiteStaleHoverFlags) {
         h->isMainViewActive = c.mainView;
         h.step();   // a frame without the rings
         ASSERT_TRUE(h->arcs.arcHovered[0][3]);   // stale
-        h.release(0, 0);
+        releaseAt(h, decadeArc3Point());
         EXPECT_FALSE(h->arcs.arcSelected[0][3]);
         EXPECT_EQ(h->arcs.depth, -1);
     }
 }
 
 // One release passes the rings, the menu, the cards, the back button and (off the
-// main view) the start screen, in that order.
+// main view) the start screen, in that order. Stand-ins put RELOAD DATA and the back
+// button where the ring arc is, so that one release reaches all of them.
 TEST(AppRelease, OrderOfTheControls) {
     AppHarness h;
     prepareMainView(h);
+    openMenu(h);
+    const ofVec3f p = decadeArc3Point();
     hoverDecadeArc3(h);
-    h->controlMenu.isReloadDataBtnHovered = true;
-    h->isBackBtnHovered = true;
+    h->controlMenu.rects[2].set(p.x - 10, p.y - 10, 20, 20);
     h.out.clear();
-    h.release(0, 0);
+    releaseAt(h, p);
     const auto lines = h.out.lines();
     const int rings = lineIndex(lines, "Decade clicked. 3");
     const int menu = lineIndex(lines, "isReloadDataBtnReleased = 1");
-    const int back = lineIndex(lines, "isReleased_backBtn = 1");
     ASSERT_GE(rings, 0);
     ASSERT_GE(menu, 0);
-    ASSERT_GE(back, 0);
     EXPECT_LT(rings, menu);
-    EXPECT_LT(menu, back);
-    // The rings went one level deeper and the back button one level up again.
-    EXPECT_EQ(h->arcs.depth, -1);
 
-    // Off the main view the start screen comes last.
+    // The frame that hands over to the start screen still drew the selected object's
+    // back button: a release there reaches it, then the start screen.
     h->isMainViewActive = 0;
-    h->isReleased_backBtn = false;
-    h->isBackBtnHovered = true;
+    h->isSatSelected = true;
+    h->backBtnRect.set(p.x - 10, p.y - 10, 20, 20);
+    h->wasBackBtnDrawn = true;
     h->startScreen.isDataLoaded = true;
     h->startScreen.isFirstRun = true;
-    h->startScreen.isGoBtnHovered = true;
+    h->startScreen.goRadius = 400;
     h.out.clear();
-    h.release(0, 0);
+    releaseAt(h, p);
     const auto lines2 = h.out.lines();
     const int back2 = lineIndex(lines2, "isReleased_backBtn = 1");
     const int go = lineIndex(lines2, "go button pressed");
     ASSERT_GE(back2, 0);
     ASSERT_GE(go, 0);
     EXPECT_LT(back2, go);
+}
+
+// ---------------------------------------------------------------- releases act where they happen
+
+// A ring arc takes a release where it happens, even when no frame saw the mouse there,
+// and an arc hovered in the last frame takes none from elsewhere.
+TEST(AppRelease, RingsActWhereTheReleaseHappens) {
+    const ofVec3f arc3 = decadeArc3Point();
+    // Decade arc 4 (3 to 4 rad) where it runs under the open menu's hover region.
+    const float d = 6371.0f / 18 - 15;
+    const ofVec3f underMenu((float)std::lround(512 + d * std::cos(3.5f)), (float)std::lround(384 + d * std::sin(3.5f)),
+                            0);
+    struct Case { const char* name; ofVec3f frameMouse, releaseAt; int selected; };
+    const Case cases[] = {
+        {"arc under the release, mouse elsewhere in the last frame", {900, 700, 0}, arc3, 3},
+        {"arc hovered in the last frame, released outside the Earth", arc3, {900, 700, 0}, -1},
+        {"arc hovered in the last frame, released at the centre", arc3, {512, 384, 0}, -1},
+        {"arc under the menu, which locks the rings", {900, 700, 0}, underMenu, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppHarness h;
+        prepareMainView(h);
+        openMenu(h);
+        hoverAt(h, c.frameMouse);
+        h.out.clear();
+        releaseAt(h, c.releaseAt);
+        for (int i = 1; i <= 6; ++i) EXPECT_EQ(h->arcs.arcSelected[0][(size_t)i], i == c.selected) << "arc " << i;
+        EXPECT_EQ(h->arcs.depth, c.selected > 0 ? 0 : -1);
+    }
+}
+
+namespace {
+// A catalogue drilled down to one object, its card and "< GO BACK" shown, the mouse away.
+void selectOneObject(AppHarness& h) {
+    using namespace filter_fixture;
+    ofApp& app = h.app();
+    loadCatalogue(app, generatedCatalogue());
+    h.moveMouse(900, 700);
+    h.step();
+    for (int L = 0; L < 3; ++L) ASSERT_TRUE(drillTo(h, L, "2025-002A")) << "ring " << L;
+    ASSERT_TRUE(drillTo(h, 3, "2025-002B"));   // the letter B holds one object
+    ASSERT_TRUE(stepUntil(h, [&] { return app.isSatSelected && app.isDataAllocated_TLE; }));
+    h.step(2);
+}
+}  // namespace
+
+TEST(AppRelease, BackButtonActsWhereTheReleaseHappens) {
+    struct Case { const char* name; bool restOnButton, hoverButton, reloadFirst; bool steps; };
+    const Case cases[] = {
+        {"shown under a resting cursor", true, false, false, true},
+        {"hovered, released elsewhere", false, true, false, false},
+        {"gone with the main view after RELOAD DATA", false, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppHarness h;
+        selectOneObject(h);
+        const ofVec3f back = h->backBtnRect.getCenter();
+        if (c.restOnButton) {
+            ofSetMousePosition((int)back.x, (int)back.y);   // the cursor is there; no move event came
+            h.step();
+        }
+        if (c.hoverButton) {
+            hoverAt(h, back);
+            ASSERT_TRUE(h->isBackBtnHovered);
+        }
+        ofVec3f at = c.restOnButton ? back : ofVec3f(900, 700, 0);
+        if (c.reloadFirst) {
+            h->controlMenu.isReloadDataBtnReleased = true;
+            h.step(2);   // the hand-off, then the start screen; the object stays selected
+            ASSERT_EQ(h->isMainViewActive, 0);
+            ASSERT_TRUE(h->isSatSelected);
+            hoverAt(h, back);
+            at = back;
+        }
+        h.out.clear();
+        releaseAt(h, at);
+        EXPECT_EQ(h->isReleased_backBtn, c.steps);
+        EXPECT_EQ(h.out.countLine("isReleased_backBtn = 1"), c.steps ? 1 : 0);
+    }
+}
+
+TEST(AppRelease, MenuActsWhereTheReleaseHappens) {
+    struct Case { const char* name; bool hoverReloadFirst; bool atReload; bool reloads; };
+    const Case cases[] = {
+        {"RELOAD DATA under a resting cursor", false, true, true},
+        {"RELOAD DATA hovered, released over empty space", true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppHarness h;
+        prepareMainView(h);
+        openMenu(h);
+        const ofVec3f reload = h->controlMenu.rects[2].getCenter();
+        if (c.hoverReloadFirst) {
+            hoverAt(h, reload);
+            ASSERT_TRUE(h->controlMenu.isReloadDataBtnHovered);
+        }
+        h.out.clear();
+        releaseAt(h, c.atReload ? reload : ofVec3f(600, 600, 0));
+        EXPECT_EQ(h.out.countLine("isReloadDataBtnReleased = 1"), c.reloads ? 1 : 0);
+        h.step();
+        EXPECT_EQ(h->isMainViewActive, c.reloads ? 0 : 1);
+    }
+}
+
+// ---------------------------------------------------------------- no records
+
+// A catalogue answer with no entry gives a main view without records; its controls
+// still work: RELOAD DATA, the menu's toggle, zoom bands and view buttons.
+TEST(AppRelease, MainViewWithoutRecordsKeepsItsControls) {
+    enum What { Reload, Toggle, LowBand, Perigee };
+    for (What what : {Reload, Toggle, LowBand, Perigee}) {
+        SCOPED_TRACE((int)what);
+        AppHarness h;
+        ASSERT_TRUE(h->json_SATCAT.parse("[]"));
+        ASSERT_TRUE(h->json_TLE.parse("[]"));
+        h->setUpLoadedData();
+        h.step();
+        hoverAt(h, {512, 384, 0});   // GO
+        h.release(512, 384);
+        ASSERT_TRUE(filter_fixture::stepUntil(h, [&] { return h->isMainViewActive == 1; }));
+        h.step(2);
+        ASSERT_FALSE(h->isSatDataAllocated) << "the record pass found nothing";
+        openMenu(h);
+
+        const ofVec3f at = what == Reload    ? h->controlMenu.rects[2].getCenter()
+                           : what == Toggle  ? togglePoint(h)
+                           : what == LowBand ? zoomBandPoint(h, 1)
+                                             : viewButtonPoint(h, false);
+        hoverAt(h, at);
+        h.out.clear();
+        releaseAt(h, at);
+        switch (what) {
+        case Reload:
+            EXPECT_EQ(h.out.countLine("isReloadDataBtnReleased = 1"), 1);
+            h.step();
+            EXPECT_EQ(h->isMainViewActive, 0);
+            break;
+        case Toggle: EXPECT_FALSE(h->controlMenu.isMenuOpen); break;
+        case LowBand: EXPECT_EQ(h->zoomRequest, (Flags{true, false, false, false})); break;
+        case Perigee: EXPECT_EQ(h->viewState, (Flags{false, true, false})); break;
+        }
+    }
+}
+
+// ---------------------------------------------------------------- zoom requests during a tween
+
+// Zoom bands clicked while a tween runs: the user's last choice is where the zoom ends.
+TEST(AppRelease, LastZoomChoiceDuringATweenWins) {
+    struct Case { const char* name; std::vector<int> bands; float end; Flags state; };
+    const Case cases[] = {
+        {"medium, then high", {2, 3}, 570, {false, false, true}},
+        {"high, then medium", {3, 2}, 90, {false, true, false}},
+        {"high, then low again", {3, 1}, 18, {true, false, false}},
+        {"medium", {2}, 90, {false, true, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppHarness h;
+        prepareMainView(h, 570);
+        openMenu(h);
+        auto click = [&](int band) {
+            const ofVec3f p = zoomBandPoint(h, band);
+            hoverAt(h, p);
+            releaseAt(h, p);
+        };
+        click(1);   // from high to low orbit
+        h.step(10);
+        ASSERT_TRUE(h->isZoomTweenStarted);
+        for (int band : c.bands) {
+            click(band);
+            h.step(5);
+        }
+        ASSERT_TRUE(filter_fixture::stepUntil(h, [&] {
+            bool pending = h->isZoomTweenStarted;
+            for (bool r : h->zoomRequest) pending = pending || r;
+            return !pending;
+        }, 400, 16));
+        EXPECT_EQ(h->kmPerPx, c.end);
+        EXPECT_EQ(h->zoomState, c.state);
+    }
 }

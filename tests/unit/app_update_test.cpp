@@ -280,20 +280,24 @@ TEST(AppZoom, StateOnlyAtExactLevels) {
     }
 }
 
-// A request made while a tween runs is served once that tween has ended.
+// A request made while a tween runs is served once that tween has ended; of several,
+// the last one made decides where the zoom ends.
 TEST(AppZoom, RequestDuringATweenIsServedAfterIt) {
     struct Case {
         const char* name;
-        int first;     // request index set at the start
-        int second;    // request index set half-way through
+        int first;                  // request index set at the start
+        std::vector<int> during;    // request indices set one after another during the tween
         float end;
         Flags state;
     };
     const Case cases[] = {
-        {"medium while going low", 0, 1, 90, kMedium},
-        {"high while going low (the reload hand-off)", 0, 3, 570, kHigh},
-        {"low while going high", 3, 0, 18, kLow},
-        {"the same level again", 0, 0, 18, kLow},
+        {"medium while going low", 0, {1}, 90, kMedium},
+        {"high while going low (the reload hand-off)", 0, {3}, 570, kHigh},
+        {"low while going high", 3, {0}, 18, kLow},
+        {"the same level again", 0, {0}, 18, kLow},
+        {"medium, then high while going low", 0, {1, 3}, 570, kHigh},
+        {"high, then medium while going low", 0, {3, 1}, 90, kMedium},
+        {"medium, then low while going high", 3, {2, 0}, 18, kLow},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -301,7 +305,10 @@ TEST(AppZoom, RequestDuringATweenIsServedAfterIt) {
         h->zoomRequest[(size_t)c.first] = true;
         for (int f = 0; f < 30; ++f) h.step();
         ASSERT_TRUE(h->isZoomTweenStarted);
-        h->zoomRequest[(size_t)c.second] = true;
+        for (int k : c.during) {
+            h->zoomRequest[(size_t)k] = true;
+            h.step(5);
+        }
         runZoom(h);
         EXPECT_EQ(h->kmPerPx, c.end);
         EXPECT_EQ(h->zoomState, c.state);

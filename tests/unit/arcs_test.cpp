@@ -399,6 +399,7 @@ TEST_F(ArcsTest, OutOfRangeRequestsAreIgnored) {
     EXPECT_FALSE(arcs.isArcHovered(6, 0));
     EXPECT_FALSE(arcs.isArcSelected(2, 100000));
     EXPECT_FALSE(arcs.isArcSelected(2, -3));
+    arcs.update(center, away, R, false);   // an Earth large enough to show every ring
     rec->reset();
     arcs.drawArc(0, angles[0], 0, testPalette);                       // item 0 does not exist
     arcs.drawArc(0, angles[0], int(angles[0].size()), testPalette);    // past the last item
@@ -412,6 +413,71 @@ TEST_F(ArcsTest, OutOfRangeRequestsAreIgnored) {
     fresh.update(center, away, R, false);
     fresh.mouseReleased();
     EXPECT_EQ(fresh.levelHovered.size(), 6u);
+}
+
+
+// While the zoom tween shrinks the Earth, a ring's radii pass through the centre. A ring
+// whose inner radius is at or below 0 is neither drawn nor hit: straddling the centre it
+// would overlap its own arcs there, and with both radii negative it would be drawn
+// mirrored through the centre, over the band of the ring outside it.
+TEST_F(ArcsTest, RingWithItsInnerRadiusAtOrBelowZeroIsNeitherDrawnNorHit) {
+    struct Case { int L; float R; bool shown; };   // inner radius int(R - 50(L + 1)) + 25
+    const Case cases[] = {
+        {1, 200, true},    // inner 125
+        {1, 76, true},     // inner 1
+        {1, 75, false},    // inner 0
+        {1, 60, false},    // inner -15, outer 5: across the centre
+        {1, 40, false},    // inner -35, outer -15: mirrored
+        {0, 10, false},    // inner -15, outer 5
+        {0, 1, false},     // inner -24, outer -4
+        {3, 160, false},   // inner -15
+        {5, 250, false},   // inner -25, outer -5
+        {5, 276, true},    // inner 1
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "ring " << c.L << ", R " << c.R);
+        setupQuietly();
+        for (int L = 0; L < c.L; ++L) arcs.levelSelected[L] = true;   // the rings above chose an item
+        R = c.R;
+        for (int i = 1; i <= 6; ++i) {
+            // onArc lies in the middle of the band, at a negative radius where the band is
+            // mirrored: exactly where a mirrored arc would be drawn.
+            frame(onArc(c.L, i), {c.L});
+            EXPECT_EQ(rec->ofKind(ofDrawRecord::Triangles).size(), c.shown ? 6u : 0u);
+            EXPECT_EQ(arcs.arcHovered[c.L][i], c.shown) << "arc " << i;
+            EXPECT_EQ(release(), c.shown ? std::string(Arcs::ringWord(c.L)) + " clicked. " + std::to_string(i) + "\n"
+                                         : std::string());
+            arcs.arcSelected[c.L][i] = false;
+            arcs.depth = c.L - 1;
+        }
+    }
+}
+
+// A release acts where it happens: the arcs drawn in this frame are hit-tested at the
+// release's own position, whatever the mouse was when the frame was drawn.
+TEST_F(ArcsTest, ReleaseAtAPositionHitTestsThere) {
+    struct Case { const char* name; ofVec3f frameMouse, releaseAt; bool drawRing; bool locked; const char* log; };
+    const Case cases[] = {
+        {"arc under the release, mouse elsewhere in the frame", away, onArc(0, 3), true, false, "Decade clicked. 3\n"},
+        {"arc hovered in the frame, released away", onArc(0, 3), away, true, false, ""},
+        {"released on another arc than the hovered one", onArc(0, 3), onArc(0, 5), true, false, "Decade clicked. 5\n"},
+        {"ring not drawn in this frame", away, onArc(0, 3), false, false, ""},
+        {"locked by the menu", away, onArc(0, 3), true, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setupQuietly();
+        frame(c.frameMouse, {0});
+        if (!c.drawRing) {
+            clock.advanceMillis(16);
+            ofFrameClockTick();
+            arcs.update(center, c.frameMouse, R, false);
+        }
+        arcs.isLocked = c.locked;
+        testing::internal::CaptureStdout();
+        arcs.mouseReleased(int(std::lround(c.releaseAt.x)), int(std::lround(c.releaseAt.y)));
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.log);
+    }
 }
 
 }  // namespace

@@ -226,6 +226,7 @@ struct DecadeCase {
     const char* name;
     std::vector<std::pair<int, int>> perYear;
     std::vector<std::string> ids;   // expected first ids of the items, then the end id
+    bool sixthItem;                 // a sixth item opens: "isLastYear true?: 1", then "... false?: 0"
 };
 
 TEST(CatalogueDecades, OneItemPerDecadeOfTheDataAndAnEndSlot) {
@@ -236,14 +237,17 @@ TEST(CatalogueDecades, OneItemPerDecadeOfTheDataAndAnEndSlot) {
         // The few 1950s objects lie inside the first item's lead and open the 1960s item;
         // the 2020s get their own item instead of overwriting the 2010s.
         {"today's catalogue", today,
-         {"1958-001A", "1970-001A", "1980-001A", "1990-001A", "2000-001A", "2010-001A", "2020-001A", "2026-001AAA"}},
+         {"1958-001A", "1970-001A", "1980-001A", "1990-001A", "2000-001A", "2010-001A", "2020-001A", "2026-001AAA"},
+         true},
         {"a 1950s decade wider than the lead", {{1957, 100}, {1958, 100}, {1960, 50}, {1970, 50}},
-         {"1957-001A", "1960-001A", "1970-001A", "1971-001AAA"}},
+         {"1957-001A", "1960-001A", "1970-001A", "1971-001AAA"}, false},
         {"starting in 1961", {{1961, 50}, {1969, 50}, {1970, 50}, {1979, 50}},
-         {"1961-001A", "1970-001A", "1980-001AAA"}},
+         {"1961-001A", "1970-001A", "1980-001AAA"}, false},
         {"a missing decade", {{1975, 100}, {1999, 100}, {2001, 100}},
-         {"1975-001A", "1999-001A", "2001-001A", "2002-001AAA"}},
-        {"one decade", {{2011, 30}, {2019, 30}}, {"2011-001A", "2020-001AAA"}},
+         {"1975-001A", "1999-001A", "2001-001A", "2002-001AAA"}, false},
+        {"one decade", {{2011, 30}, {2019, 30}}, {"2011-001A", "2020-001AAA"}, false},
+        {"six decades exactly", {{1965, 5}, {1975, 5}, {1985, 5}, {1995, 5}, {2005, 5}, {2015, 5}},
+         {"1965-001A", "1975-001A", "1985-001A", "1995-001A", "2005-001A", "2015-001A", "2016-001AAA"}, true},
     };
     for (const DecadeCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -268,6 +272,11 @@ TEST(CatalogueDecades, OneItemPerDecadeOfTheDataAndAnEndSlot) {
         EXPECT_GE(h->arcs.arcSelected[0].size(), c.ids.size());
         EXPECT_GE(h->arcs.arcHovered[0].size(), c.ids.size());
         EXPECT_TRUE(h.out.contains("firstObjIdDecades[" + std::to_string(c.ids.size() - 1) + "] = " + c.ids.back()));
+        // The sixth item is the last of the seven slots; its opening says so, in that order.
+        const std::string lastYear = "decadeCounter = 6\nisLastYear true?: 1\nisLastYear false?: 0\n";
+        EXPECT_EQ(h.out.contains(lastYear), c.sixthItem) << h.out.text();
+        EXPECT_EQ(h.out.countLine("isLastYear true?: 1"), c.sixthItem ? 1 : 0);
+        EXPECT_EQ(h.out.countLine("isLastYear false?: 0"), c.sixthItem ? 1 : 0);
     }
 }
 

@@ -66,6 +66,12 @@ protected:
         const float T = menu.rects[8].height;
         return {10 + menu.menuWidth - 18 + 7, 10 + 10 + (T - 14) / 2 + 7};
     }
+    // A release on "-" / "+" where the last draw put it.
+    void releaseOnToggle() {
+        const ofVec3f t = toggleCentre();
+        ofSetMousePosition((int)t.x, (int)t.y);
+        menu.mouseReleased((int)t.x, (int)t.y);
+    }
     // Centre of the ZOOM picture.
     ofVec3f zoomCentre() const { return {15, menu.rects[3].y + menu.rects[8].height + 22.5f}; }
     ofColor active() const { return ofColor(kPalette[3], (int)menu.currentPulseAlpha); }
@@ -118,13 +124,11 @@ TEST_F(ControlMenuTest, ToggleClosesToTitleWidthAndShowsTheCaptureDate) {
 
 TEST_F(ControlMenuTest, ToggleTwiceWithin250MsJumpsToTheOtherPairsStart) {
     settle();
-    menu.isToggleBtnHovered = true;
-    menu.mouseReleased(0, 0);   // close
+    releaseOnToggle();   // close
     frame();
     frame(kHigh, kApogee, true, 100'000);
     ASSERT_LT(menu.menuHeight, 210);
-    menu.isToggleBtnHovered = true;
-    menu.mouseReleased(0, 0);   // open again mid-way
+    releaseOnToggle();   // open again mid-way
     frame();
     EXPECT_FLOAT_EQ(menu.menuWidth, menu.rects[8].width + 50);
 }
@@ -172,53 +176,79 @@ TEST_F(ControlMenuTest, ReadoutCountsHoursMinutesSecondsSinceCapture) {
 TEST_F(ControlMenuTest, ReadoutStaysCurrentWhileClosed) {
     menu.initTimerVars();
     settle();
-    menu.isToggleBtnHovered = true;
-    menu.mouseReleased(0, 0);
+    releaseOnToggle();
     for (int i = 0; i < 5; ++i) frame(kHigh, kApogee, true, 60'000'000);   // five minutes closed
-    menu.isToggleBtnHovered = true;
-    menu.mouseReleased(0, 0);
+    releaseOnToggle();
     settle();
     EXPECT_EQ(menu.minutesAgo, 5);
     EXPECT_NE(text("5"), nullptr);
 }
 
-TEST_F(ControlMenuTest, ReleasesActOnTheHoverOfTheLastDraw) {
+// A release acts where it happens, as if the mouse had moved there first: a control under
+// the cursor takes it even when no draw saw the mouse there, and a hover the last draw
+// left behind fires nothing once the release comes from elsewhere.
+TEST_F(ControlMenuTest, ReleasesActWhereTheyHappen) {
     menu.initTimerVars();
-    settle();
+    settle();   // drawn with the mouse far from the menu
     const ofVec3f zone = menu.rects[6].getCenter(), frameBtn = menu.rects[7].getCenter();
-    const ofVec3f reload = menu.rects[2].getCenter();
+    const ofVec3f reload = menu.rects[2].getCenter(), empty(600, 600, 0);
+    auto releaseAt = [&](const ofVec3f& p) {
+        ofSetMousePosition((int)p.x, (int)p.y);
+        menu.mouseReleased((int)p.x, (int)p.y);
+    };
 
-    hover(zone.x, zone.y);
-    menu.mouseReleased(0, 0);
+    releaseAt(zone);
     EXPECT_TRUE(menu.isZoneInfoModeOn);
-    menu.mouseReleased(0, 0);   // already selected: no change
+    releaseAt(zone);   // already selected: no change
     EXPECT_TRUE(menu.isZoneInfoModeOn);
-    hover(frameBtn.x, frameBtn.y);
-    menu.mouseReleased(0, 0);
+    releaseAt(frameBtn);
     EXPECT_FALSE(menu.isZoneInfoModeOn);
 
-    hover(reload.x, reload.y);
-    ASSERT_TRUE(menu.isReloadDataBtnHovered);
     log.str("");
-    menu.mouseReleased(0, 0);
+    releaseAt(reload);
     EXPECT_TRUE(menu.isReloadDataBtnReleased);
     EXPECT_FALSE(menu.isReloadDataBtnHovered);
     EXPECT_EQ(log.str(), "isReloadDataBtnReleased = 1\n");
-
-    // Closed: a stale RELOAD DATA hover does nothing.
     menu.isReloadDataBtnReleased = false;
-    menu.isMenuOpen = false;
-    menu.isReloadDataBtnHovered = true;
-    menu.mouseReleased(0, 0);
-    EXPECT_FALSE(menu.isReloadDataBtnReleased);
 
-    // "+" opens, and that release does nothing else even with stale content flags.
-    menu.isToggleBtnHovered = true;
-    menu.isZoneInfoBtnHovered = true;
-    menu.mouseReleased(0, 0);
-    EXPECT_TRUE(menu.isMenuOpen);
-    EXPECT_FALSE(menu.isZoneInfoModeOn);
+    // Hovered in the last draw, released over empty space: nothing.
+    hover(reload.x, reload.y);
+    ASSERT_TRUE(menu.isReloadDataBtnHovered);
+    hover(zone.x, zone.y);
+    ASSERT_TRUE(menu.isZoneInfoBtnHovered);
+    releaseAt(empty);
     EXPECT_FALSE(menu.isReloadDataBtnReleased);
+    EXPECT_FALSE(menu.isZoneInfoModeOn);
+    EXPECT_FALSE(menu.isZoneInfoBtnHovered);
+    EXPECT_FALSE(menu.isMenuHovered);
+
+    // The view buttons' hover follows the release too; ofApp reads it right after.
+    const float y0 = menu.rects[4].y + menu.rects[8].height + 22.5f;
+    releaseAt({10 + 51 + 60, y0, 0});
+    EXPECT_TRUE(menu.isApogeeBtnHovered);
+    EXPECT_FALSE(menu.isPerigeeBtnHovered);
+    releaseAt({10 + 8 + 11, y0, 0});
+    EXPECT_FALSE(menu.isApogeeBtnHovered);
+    EXPECT_TRUE(menu.isPerigeeBtnHovered);
+
+    // "-" under the cursor closes the menu, and that release does nothing else.
+    ofSetMousePosition(1000, 700);
+    frame();
+    releaseAt(toggleCentre());
+    EXPECT_FALSE(menu.isMenuOpen);
+    settle();
+    // Closed: where RELOAD DATA was is empty space now.
+    releaseAt(reload);
+    EXPECT_FALSE(menu.isReloadDataBtnReleased);
+    // "+" opens it again; the contents take no release until they are drawn.
+    releaseAt(toggleCentre());
+    EXPECT_TRUE(menu.isMenuOpen);
+    frame();
+    releaseAt(zone);
+    EXPECT_FALSE(menu.isZoneInfoModeOn);
+    settle();
+    releaseAt(zone);
+    EXPECT_TRUE(menu.isZoneInfoModeOn);
 }
 
 TEST_F(ControlMenuTest, StartScreenFramesClearTheMenuHover) {
@@ -232,7 +262,15 @@ TEST_F(ControlMenuTest, StartScreenFramesClearTheMenuHover) {
     menu.update(false);   // the start screen: the menu is not drawn
     EXPECT_FALSE(menu.isMenuHovered);
     EXPECT_FALSE(menu.isReloadDataBtnHovered);
-    menu.mouseReleased(0, 0);
+    // Not drawn, so not there: a release where RELOAD DATA was does nothing.
+    ofSetMousePosition((int)reload.x, (int)reload.y);
+    menu.mouseReleased((int)reload.x, (int)reload.y);
+    EXPECT_FALSE(menu.isReloadDataBtnReleased);
+    // Nor in the next frame, which draws the start screen without the menu.
+    clock.micros += 16'667;
+    ofFrameClockTick();
+    menu.update(true);
+    menu.mouseReleased((int)reload.x, (int)reload.y);
     EXPECT_FALSE(menu.isReloadDataBtnReleased);
 }
 
@@ -279,8 +317,7 @@ TEST_F(ControlMenuTest, BandOutlinesHitTestFollowTheirShapes) {
     }
     // The outlines keep their shape while the menu is closed.
     const size_t points = menu.polylines[2].size();
-    menu.isToggleBtnHovered = true;
-    menu.mouseReleased(0, 0);
+    releaseOnToggle();
     settle();
     EXPECT_EQ(menu.polylines[2].size(), points);
     EXPECT_TRUE(menu.polylines[2].inside(c.x + 100, c.y));
@@ -415,7 +452,7 @@ TEST_F(ControlMenuTest, ModeDotsAndTheirSquareHitBoxes) {
     // The corner switches the mode although no hover dot showed.
     menu.isZoneInfoModeOn = false;
     hover(where[3].x, where[3].y);
-    menu.mouseReleased(0, 0);
+    menu.mouseReleased((int)where[3].x, (int)where[3].y);
     EXPECT_TRUE(menu.isZoneInfoModeOn);
 }
 

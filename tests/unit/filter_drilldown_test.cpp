@@ -201,4 +201,56 @@ TEST(FilterDrillDown, TenYearCapHoldsInTheLastDecadeItemToo) {
     EXPECT_EQ(app.numSelectedYear, 8);
 }
 
+
+// The log lines of the letter rings: one "sats[i].objID = " line per item start (the
+// literal text, no index), and ring 4's closing line, which names the launch when the
+// record that closes the list still belongs to the chosen launch (the next first letter,
+// or the catalogue's last record), and the year otherwise.
+TEST(FilterDrillDown, LetterRingLogLines) {
+    struct Case {
+        const char* name;
+        bool laterLaunch;            // 2025-003 follows the chosen launch
+        const char* letter1;         // the first-letter item chosen
+        std::vector<std::string> ring4Starts;
+        const char* closing;
+    };
+    const Case cases[] = {
+        {"closed by the next first letter", true, "2025-002A", {"2025-002A", "2025-002AA", "2025-002AB"},
+         "num unique letIDs_2 in letID_1 = 3"},
+        {"closed by a later launch", true, "2025-002B", {"2025-002B", "2025-002BA"},
+         "num unique letIDs_2 in year = 2"},
+        {"closed by the catalogue's last record", false, "2025-002B", {"2025-002B", "2025-002BA"},
+         "num unique letIDs_2 in letID_1 = 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> ids = {"2024-001A",   "2025-001A",   "2025-002A", "2025-002AA", "2025-002AB",
+                                        "2025-002ABA", "2025-002ABB", "2025-002B", "2025-002BA"};
+        if (c.laterLaunch) ids.insert(ids.end(), {"2025-003A", "2025-003B"});
+        AppHarness h;
+        ofApp& app = h.app();
+        loadCatalogue(app, records(ids));
+        h.step();
+        for (int L = 0; L < 3; ++L) ASSERT_TRUE(drillTo(h, L, c.letter1)) << "ring " << L;
+        h.out.clear();
+        ASSERT_TRUE(drillTo(h, 3, c.letter1));
+        auto lines = h.out.lines();
+        for (const std::string& id : c.ring4Starts) EXPECT_EQ(countLine(lines, "sats[i].objID = " + id), 1) << id;
+        EXPECT_EQ(countLine(lines, c.closing), 1);
+        for (const std::string& l : lines) {
+            EXPECT_FALSE(startsWith(l, "sats[") && !startsWith(l, "sats[i].objID = ")) << l;
+            EXPECT_FALSE(startsWith(l, "num unique letIDs_2 in ") && l != c.closing) << l;
+        }
+
+        if (std::string(c.letter1) != "2025-002A") continue;
+        // Ring 5 of the item AB: its three item starts, written the same way.
+        h.out.clear();
+        ASSERT_TRUE(drillTo(h, 4, "2025-002AB"));
+        lines = h.out.lines();
+        for (const char* id : {"2025-002AB", "2025-002ABA", "2025-002ABB"})
+            EXPECT_EQ(countLine(lines, std::string("sats[i].objID = ") + id), 1) << id;
+        EXPECT_EQ(countLine(lines, "num unique letIDs_3 in letID_2 = 3"), 1);
+    }
+}
+
 }  // namespace

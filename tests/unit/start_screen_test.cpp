@@ -173,6 +173,55 @@ TEST_F(StartScreenTest, StaleHoverDoesNotFireAButtonThatStoppedBeingLive) {
     EXPECT_EQ(textRecord("FETCH SATELLITE DATA"), nullptr);
 }
 
+// A release acts where it happens, as if the mouse had moved there first: a button that
+// appeared under a resting cursor takes the click, and a hover flag left from an earlier
+// move fires nothing once the release comes from elsewhere.
+TEST_F(StartScreenTest, ReleaseActsWhereItHappens) {
+    // Where the buttons of a later-run offer sit once drawn.
+    screen.isFirstRun = false;
+    typeOffer(false);
+    const ofVec3f download = screen.downloadBtnRect.getCenter(), cancel = screen.cancelBtnRect.getCenter();
+    const ofVec3f go(512, 384, 0), empty(5, 5, 0), none(-1, -1, 0);
+
+    enum Button { None, Go, Download, Cancel };
+    struct Case {
+        const char* name;
+        bool laterRun, dataReady;
+        ofVec3f restAt;       // the last move before the buttons were drawn
+        ofVec3f hoverAt;      // a move while they are drawn (none: no such move)
+        ofVec3f releaseAt;
+        Button fired;
+    };
+    const Case cases[] = {
+        {"FETCH typed out under a resting cursor", false, false, download, none, download, Download},
+        {"DOWNLOAD NEW DATA under a resting cursor", true, false, download, none, download, Download},
+        {"CANCEL & GO BACK under a resting cursor", true, false, cancel, none, cancel, Cancel},
+        {"GO shown under a resting cursor", false, true, go, none, go, Go},
+        {"FETCH hovered, released over empty space", false, false, empty, download, empty, None},
+        {"GO hovered, released over empty space", false, true, empty, go, empty, None},
+        {"empty space only", false, false, empty, none, empty, None},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        screen.reset();
+        screen.isGoBtnHovered = false;
+        ofSetMousePosition((int)c.restAt.x, (int)c.restAt.y);
+        screen.mouseMoved((int)c.restAt.x, (int)c.restAt.y);
+        ASSERT_FALSE(screen.isGoBtnHovered || screen.isDownloadBtnHovered || screen.isCancelBtnHovered);
+        screen.isDataReady = c.dataReady;
+        typeOffer(!c.laterRun, c.dataReady);
+        if (!(c.hoverAt == none)) {
+            screen.mouseMoved((int)c.hoverAt.x, (int)c.hoverAt.y);
+            ASSERT_TRUE(screen.isGoBtnHovered || screen.isDownloadBtnHovered);
+        }
+        ofSetMousePosition((int)c.releaseAt.x, (int)c.releaseAt.y);
+        screen.mouseReleased((int)c.releaseAt.x, (int)c.releaseAt.y);
+        EXPECT_EQ(screen.isGoBtnReleased, c.fired == Go);
+        EXPECT_EQ(screen.isDownloadRequested, c.fired == Download);
+        EXPECT_EQ(screen.isCancelBtnReleased, c.fired == Cancel);
+    }
+}
+
 TEST_F(StartScreenTest, GoHitTestIsStrictlyInsideTheCircle) {
     screen.isDataReady = true;
     typeOffer(true, true);

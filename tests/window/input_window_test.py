@@ -1,0 +1,151 @@
+#!/usr/bin/env python3
+"""Clicks under a resting pointer, in a real window with real pointer events.
+
+A button that appears under a pointer that does not move must take a click: the program
+decides a release by where it happens, not by the last mouse move. Runs the program
+against the local stand-in service with a small generated catalogue:
+
+1. As soon as the window shows, the pointer moves to where "FETCH SATELLITE DATA" will
+   be drawn; once the button shows, one click without a move starts the download.
+2. During the download the pointer moves into the place of the "GO" circle, which is
+   not drawn yet; once it shows, one click without a move goes to the main view.
+3. "RELOAD DATA", then the pointer moves at once to where "DOWNLOAD NEW DATA" will be
+   typed out again; once it shows, one click without a move starts a new download.
+
+Every wait is for a log line or for pixels of a screenshot. Screenshots are left in
+BUILD_DIR/window-shots/input_*.png for a look.
+
+Usage: input_window_test.py --build BUILD_DIR --source SOURCE_DIR [--keep]
+Uses $DISPLAY when set, else starts a private Xvfb.
+"""
+import argparse
+import os
+import sys
+import time
+
+sys.dont_write_bytecode = True   # no cache files in the source tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from window_support import HEIGHT, P2, P3, P4, WIDTH, Failure, Session, check, near  # noqa: E402
+
+DOWNLOAD_AT = (660, 360)   # inside the download button of both offers
+GO_AT = (530, 396)         # inside the GO circle, away from its centre pixel
+
+
+def dark(c):
+    return c is not None and sum(c) < 360
+
+
+def shot_until(s, name, ready, timeout):
+    """Screenshots, about two a second, until ready(shot) holds; the last one either way."""
+    end = time.time() + timeout
+    while True:
+        shot = s.shot(name)
+        if ready(shot) or time.time() > end:
+            return shot
+        time.sleep(0.5)
+
+
+def start_screen(shot):
+    """The start screen's light backdrop is up (the window is mapped and drawing)."""
+    return near(shot.px(20, 400), P2) and near(shot.px(WIDTH - 20, 100), P2)
+
+
+def offer_shown(shot):
+    """The start screen with the download button's dark label box drawn."""
+    return start_screen(shot) and shot.count(600, 350, 780, 372, dark) > 60
+
+
+def go_shown(shot):
+    """The GO disc is drawn (dark, not the start screen's light backdrop) around GO_AT."""
+    return start_screen(shot) and sum(1 for dx in (-20, 0, 20) for dy in (-20, 0, 20)
+               if near(shot.px(GO_AT[0] + dx, GO_AT[1] + dy), P4, 60)) >= 6
+
+
+def find_button_top(shot, x0, x1, y0, y1):
+    """The middle of a button found by the top edge of its grey outline (a run of at
+    least 40 pixels); (x, y) inside it, or None."""
+    for y in range(y0, y1):
+        run = 0
+        for x in range(x0, x1):
+            if near(shot.px(x, y), P3, 20):
+                run += 1
+                continue
+            if run >= 40:
+                return x - run // 2, y + 8
+            run = 0
+    return None
+
+
+def click_in_place(s, app, line, timeout=5.0):
+    """One click where the pointer rests, then the log line it must bring."""
+    seen = app.count(line)
+    s.xdo("click", 1)
+    check(app.wait_for(line, timeout, seen + 1), "a click without a move gives %r" % line)
+
+
+def run(s):
+    s.ensure_display()
+    s.make_catalogue(300)
+    s.start_service()
+    data = s.prepare_data()
+
+    # 1. The pointer goes to its place as soon as the window shows (the X server moves
+    #    it only once a window exists), and the button is typed out under it.
+    app = s.start_app(data)
+    check(app.wait_for("originalTitleBoxHeight = ", 20), "the program starts")
+    shot = shot_until(s, "input_start", start_screen, 20)
+    check(start_screen(shot) and not offer_shown(shot), "the start screen shows, without its button yet")
+    s.move(*DOWNLOAD_AT)
+    check(not offer_shown(s.shot("input_waiting")), "the pointer waits before the button is drawn")
+    shot = shot_until(s, "input_fetch", offer_shown, 30)
+    check(offer_shown(shot), '"FETCH SATELLITE DATA" is drawn under the resting pointer')
+    click_in_place(s, app, "dl button pressed")
+
+    # 2. GO appears where the pointer waits.
+    s.move(*GO_AT)
+    check(app.wait_for("Data retrieval finished.", 60), "the download finishes")
+    shot = shot_until(s, "input_go", go_shown, 10)
+    check(go_shown(shot), '"GO" is drawn under the resting pointer')
+    click_in_place(s, app, "go button pressed")
+    check(app.wait_for("Satellite data allocated internally.", 10), "the main view fills its records")
+
+    # 3. RELOAD DATA, then DOWNLOAD NEW DATA typed out under the pointer.
+    s.move(WIDTH - 60, HEIGHT - 60)
+    menu = shot_until(s, "input_menu", lambda sh: find_button_top(sh, 12, 236, 300, 420) is not None, 10)
+    reload_btn = find_button_top(menu, 12, 236, 300, 420)
+    check(reload_btn is not None, 'the menu shows "RELOAD DATA"')
+    s.press(reload_btn[0], reload_btn[1], "isReloadDataBtnReleased = 1")
+    s.move(*DOWNLOAD_AT, settle=0)
+    shot = shot_until(s, "input_download_new", offer_shown, 30)
+    check(offer_shown(shot), '"DOWNLOAD NEW DATA" is drawn under the resting pointer')
+    click_in_place(s, app, "dl button pressed")
+    s.shot("input_downloading")
+    check(app.wait_for("Data retrieval finished.", 60, 2), "the new download finishes")
+    return 0
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--build", required=True)
+    ap.add_argument("--source", required=True)
+    ap.add_argument("--keep", action="store_true", help="keep the temporary folder")
+    args = ap.parse_args()
+    session = Session(args.build, args.source, args.keep, prefix="lumora-input-")
+    status = 1
+    started = time.time()
+    try:
+        status = run(session)
+    except Failure as e:
+        print("FAIL " + str(e))
+        if session.app:
+            print("program output (last 40 lines):")
+            for line in session.app.tail(40):
+                print("  " + line)
+    finally:
+        session.close()
+        print("%.1f s" % (time.time() - started))
+    return status
+
+
+if __name__ == "__main__":
+    sys.exit(main())
