@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   libglfw3-dev libglew-dev libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri
-  libfreetype-dev libfontconfig-dev libfreeimage-dev libjsoncpp-dev
+  libfreetype-dev libfontconfig-dev libfreeimage-dev libjsoncpp-dev libsimdjson-dev
   libpoco-dev libboost-filesystem-dev libutfcpp-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev
