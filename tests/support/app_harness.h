@@ -57,7 +57,7 @@ private:
 };
 
 // The prepared data root the harness links from: $LUMORA_TEST_DATA, else ./data
-// (ctest runs in the build directory, where the set-up script writes data/), else "".
+// (ctest runs in the build directory, where the data.prepare fixture writes data/), else "".
 std::string defaultTestDataRoot();
 
 class AppHarness {
