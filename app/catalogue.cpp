@@ -1,11 +1,11 @@
-// The catalogue load (in the frame both documents have arrived) and the record
-// pass (in the first main-view frame), with the decade ring built from the records.
+// The set-up of freshly downloaded documents (completeDownload in download.cpp
+// parses and checks them, then calls setUpLoadedData) and the record pass (in the
+// first main-view frame), with the decade ring built from the records.
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
 
 #include "catalogue_support.h"
-#include "download_support.h"
 #include "ofApp.h"
 
 namespace catalogue {
@@ -24,20 +24,6 @@ std::string endIdAfter(const std::string& lastId) {
 }
 
 }  // namespace catalogue
-
-void ofApp::loadDownloadedDocuments() {
-    std::cout << "Data retrieval finished. " << std::endl;
-    std::cout << "Stored at your app's location, in your app bundle's Contents/Resources/"
-                 "spaceTrackQuery_SATCAT.json and Contents/Resources/spaceTrackQuery_TLE.json"
-              << std::endl;
-    // A document that does not parse keeps what the parser read; one that is not an
-    // array counts as holding no entries. Neither ends the program.
-    if (!json_SATCAT.open(download::kSatcatFile) || !json_SATCAT.isArray())
-        ofLogError("ofApp::setup", "Failed to parse JSON in SATCAT file.");
-    if (!json_TLE.open(download::kTleFile) || !json_TLE.isArray())
-        ofLogError("ofApp::setup", "Failed to parse JSON in TLE file.");
-    setUpLoadedData();
-}
 
 void ofApp::setUpLoadedData() {
     std::cout << "setting up json vars... " << std::endl;

@@ -3,7 +3,7 @@
 // flags. Its sources are split by concern:
 //   ofApp.cpp           construction, setup, update, draw dispatch, exit
 //   download.cpp        the download step, the curl child, the progress table
-//   catalogue.cpp       the load and the record pass
+//   catalogue.cpp       the set-up of a downloaded pair and the record pass
 //   filter.cpp          the filter-level engine and its per-level table
 //   catalogue_view.cpp  drawSatellite, the unfiltered view, ring drawing
 //   selection.cpp       element-set lookup, orbit, card
@@ -229,7 +229,6 @@ public:
     // download.cpp
     void drawDownloadStep();           // J5: the download step and, when both are in, the load
     // catalogue.cpp
-    void loadDownloadedDocuments();    // the load, in the frame the element sets arrive
     void fillSatelliteRecords();       // the record pass, the first main-view frame
     // catalogue_view.cpp
     void drawUnfilteredView();         // E2 (or the record pass)

@@ -63,8 +63,9 @@ std::string workDir(const std::string& data) {
     const std::string fonts = fontRoot();
     for (const char* f : {"DINBla.ttf", "DINLig.ttf", "DINEng.otf", "img"})
         if (!fonts.empty()) symlink((fonts + "/" + f).c_str(), (dir + "/" + f).c_str());
+    // The answers where the download children leave them.
     for (const char* f : {"spaceTrackQuery_SATCAT.json", "spaceTrackQuery_TLE.json"})
-        symlink((data + "/" + f).c_str(), (dir + "/" + f).c_str());
+        symlink((data + "/" + f).c_str(), (dir + "/" + f + ".part").c_str());
     return dir;
 }
 
@@ -90,7 +91,7 @@ struct Scene {
         ofSetDataFolder(dir);   // the program's "./" root: this folder
         ofSetDataPathRoot("./");
         app->setup();
-        app->loadDownloadedDocuments();
+        app->completeDownload();   // the program's last download step: check, store, set up
         app->isMainViewActive = 1;
         app->isStartScreenActive = false;
         step(3);

@@ -1,5 +1,6 @@
-// Cost of the catalogue load in the frame the downloads finish (both documents
-// parsed, the count pass, records sized and angles set) and of the record pass in
+// Cost of the catalogue load in the frame the downloads finish (both answers parsed
+// and checked by the program's own last download step, stored, the count pass,
+// records sized and angles set) and of the record pass in
 // the first main-view frame (every record filled, designator keys parsed, decade
 // ring built), with the peak memory the two take.
 //
@@ -79,7 +80,11 @@ void BM_CatalogueLoad(benchmark::State& state, const std::string& name) {
     auto renderer = std::make_shared<ofRecordingRenderer>();
     renderer->recording = false;
     ofSetRenderer(renderer);
-    ofSetDataPathRoot(dir);
+    // The answers arrive as a download leaves them ("*.part" beside the stored pair), and
+    // the program's own last download step checks, stores and sets them up.
+    const std::string work = dir.substr(0, dir.size() - 1) + "-work/";
+    mkdir(work.c_str(), 0755);
+    ofSetDataPathRoot(work);
 
     double loadMs = 1e30, passMs = 1e30, peakMb = 0;   // the fastest round: the machine may be busy
     int records = 0, decades = 0;
@@ -90,8 +95,13 @@ void BM_CatalogueLoad(benchmark::State& state, const std::string& name) {
         malloc_trim(0);                           // freed memory of the last round back to the system
         const long before = statusBytes("VmRSS:");
         resetPeak();
+        for (const char* f : {"spaceTrackQuery_SATCAT.json", "spaceTrackQuery_TLE.json"}) {
+            const std::string part = work + f + ".part";
+            unlink(part.c_str());
+            if (symlink((dir + f).c_str(), part.c_str()) != 0) state.SkipWithError("cannot link the answers");
+        }
         const auto t0 = std::chrono::steady_clock::now();
-        app->loadDownloadedDocuments();
+        app->completeDownload();
         const auto t1 = std::chrono::steady_clock::now();
         app->fillSatelliteRecords();
         const auto t2 = std::chrono::steady_clock::now();

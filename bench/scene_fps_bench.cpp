@@ -85,15 +85,16 @@ struct Scene {
         const std::string fonts = fontRoot();
         for (const char* f : {"DINBla.ttf", "DINLig.ttf", "DINEng.otf", "img"})
             if (!fonts.empty()) symlink((fonts + "/" + f).c_str(), f);
+        // The answers where the download children leave them.
         for (const char* f : {"spaceTrackQuery_SATCAT.json", "spaceTrackQuery_TLE.json"})
-            symlink((data + "/" + f).c_str(), f);
+            symlink((data + "/" + f).c_str(), (std::string(f) + ".part").c_str());
         ofSetDataFolder(templ);   // the program's "./" root: this folder
         ofSetDataPathRoot("./");
         ofSetMousePosition(kWidth - 40, kHeight - 60);
         gl->beginFrame(kWidth, kHeight);
         app->setup();
         gl->endFrame();
-        app->loadDownloadedDocuments();
+        app->completeDownload();   // the program's last download step: check, store, set up
         app->isMainViewActive = 1;
         app->isStartScreenActive = false;
         app->zoomRequest[(size_t)zoomRequest] = true;

@@ -273,8 +273,8 @@ int runLoop(ofBaseApp* app) {
     app->setup();
     ofGetRenderer().endFrame();
 
-    using clock = std::chrono::steady_clock;
-    auto deadline = clock::now();
+    ofFramePacer pacer;
+    pacer.start(ofGetSystemTimeMicros());
     while (!shouldStop()) {
         runFrame(*app);
         glfwSwapBuffers(w.handle);
@@ -282,16 +282,8 @@ int runLoop(ofBaseApp* app) {
 
         // Pace to the target rate by sleeping: vertical sync may do nothing
         // (virtual displays), and must not be relied on.
-        int fps = ofGetTargetFrameRate();
-        if (fps > 0) {
-            auto period = std::chrono::nanoseconds(1000000000LL / fps);
-            deadline += period;
-            auto now = clock::now();
-            // A late frame (a busy machine) is made up by the next few frames, so the
-            // rate holds on average; only far behind does the schedule restart.
-            if (deadline < now - 4 * period) deadline = now;
-            std::this_thread::sleep_until(deadline);
-        }
+        const uint64_t wait = pacer.waitAfterFrame(ofGetSystemTimeMicros(), ofGetTargetFrameRate());
+        if (wait > 0) std::this_thread::sleep_for(std::chrono::microseconds(wait));
     }
 
     w.running = false;

@@ -87,3 +87,15 @@ void ofResetFrameClock() {
     }
     frame.lastTickMicros = source->nowMicros();
 }
+
+void ofFramePacer::start(uint64_t nowMicros) { deadlineNanos_ = nowMicros * 1000; }
+
+uint64_t ofFramePacer::waitAfterFrame(uint64_t nowMicros, int fps) {
+    if (fps <= 0) return 0;
+    const uint64_t period = 1000000000ULL / (uint64_t)fps;
+    const uint64_t now = nowMicros * 1000;
+    deadlineNanos_ += period;
+    if (deadlineNanos_ + 4 * period < now) deadlineNanos_ = now;
+    if (deadlineNanos_ <= now) return 0;
+    return (deadlineNanos_ - now + 999) / 1000;   // never wake before the deadline
+}

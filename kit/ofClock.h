@@ -32,3 +32,20 @@ float ofGetFrameRate();               // smoothed measured rate
 void ofSetFrameRate(int fps);
 int ofGetTargetFrameRate();
 void ofResetFrameClock();
+
+// The run loop's frame limiter. After each frame it says how long to wait so that frames
+// begin at the target rate; its schedule is kept on the installed time source, so tests
+// drive it with an ofManualClock. A frame that ends late is made up by the next few
+// frames (shorter or no waits), so the rate holds on average; more than four periods
+// behind, the schedule starts again from now instead of racing to catch up.
+class ofFramePacer {
+public:
+    // Starts the schedule: the next frame may begin at once.
+    void start(uint64_t nowMicros);
+    // Microseconds to wait after a frame that ended at nowMicros, for a target of `fps`
+    // frames a second; 0 without a target (fps <= 0) or while behind the schedule.
+    uint64_t waitAfterFrame(uint64_t nowMicros, int fps);
+
+private:
+    uint64_t deadlineNanos_ = 0;   // when the next frame may begin
+};

@@ -1,6 +1,6 @@
 // A small program on the kit that draws known shapes at known places, for the
 // window test: it takes a screenshot and checks pixels, and reads what this
-// program reports on standard error (frame rate, events, exit). Nothing goes to
+// program reports on standard error (its first frames drawn, events, frame rate, exit). Nothing goes to
 // standard output, so the test can also check that the kit writes nothing there.
 //
 //   kit_demo [--seconds S] [--window]
@@ -49,6 +49,8 @@ public:
 
     void update() override {
         updateFrame = ofGetFrameNum();
+        // The first frames are on the screen: a test can look at them now.
+        if (updateFrame == 3) std::fprintf(stderr, "3 frames drawn\n");
         double elapsed = (ofGetElapsedTimeMicros() - startMicros) / 1e6;
         if (elapsed >= 1.0 && !reportedRate) {
             // Frames in the first second after set-up.

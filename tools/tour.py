@@ -17,8 +17,11 @@ rate-limited login: each failure line shows, the download is offered again, and 
 and the catalogue from before stay.
 
 Every step saves a screenshot into OUT (NN-run-step.png), checks pixels where a fault
-would show and the program's log lines of that step. Exit status 0 when every check
-held; the failing check, the log tail and the screenshot name otherwise.
+would show and the program's log lines of that step. Nothing waits a fixed time for the
+program: each step waits for its log lines, and a screenshot is taken again until what
+it checks is drawn, each with a time-out generous enough for a busy machine (the short
+sleeps left only pace the pointer). Exit status 0 when every check held; the failing
+check, the log tail and the screenshot name otherwise.
 
   tools/tour.py --build BUILD_DIR --out OUT_DIR [--objects 10000] [--runs main,refused,down,kept]
                 [--readme-shots DIR] [--keep]
@@ -48,10 +51,26 @@ P2 = (204, 204, 204)    # light grey
 P3 = (102, 102, 102)    # grey
 P4 = (50, 50, 50)       # background of the main view
 EMAIL, PASSWORD = "demo@example.org", "demo-password"
+WAIT = 120              # seconds a log line or a picture may take on a busy machine
 
 
 class TourFailure(Exception):
     pass
+
+
+class Steady:
+    """Whether a value read from successive screenshots has stayed the same for `seconds`:
+    a picture that moves (a tween) is measured only once it has come to rest."""
+
+    def __init__(self, seconds=1.0):
+        self.seconds = seconds
+        self.value = self.since = None
+
+    def __call__(self, value):
+        now = time.time()
+        if self.since is None or value != self.value:
+            self.value, self.since = value, now
+        return now - self.since >= self.seconds
 
 
 # ---------------------------------------------------------------------------- pixels
@@ -288,8 +307,10 @@ class Program:
         lines = self.since_mark() if since_mark else self.lines
         return any((l == text) if exact else (text in l) for l in lines)
 
-    def wait(self, text, timeout=15, since_mark=True, exact=False):
-        end = time.time() + timeout
+    def wait(self, text, timeout=WAIT, since_mark=True, exact=False):
+        """Waits for a line holding `text`. The time-out is at least WAIT: the wait ends as
+        soon as the line arrives, so a generous one costs nothing on a fast machine."""
+        end = time.time() + max(timeout, WAIT)
         while time.time() < end:
             if self.has(text, since_mark, exact):
                 return True
@@ -313,12 +334,24 @@ class Program:
         if self.proc.poll() is None:
             self.proc.send_signal(signal.SIGTERM)
             try:
-                self.proc.wait(5)
+                self.proc.wait(30)
             except subprocess.TimeoutExpired:
                 self.proc.kill()
                 self.proc.wait()
         self.reader.join(2)
         self.log.close()
+
+
+def boot_clock():
+    """Seconds since boot, on the clock the kernel records process starts with."""
+    return time.clock_gettime(time.CLOCK_BOOTTIME)
+
+
+def process_start(pid):
+    """When process `pid` started, in boot_clock() seconds (rounded down to a clock tick)."""
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return int(fields[19]) / os.sysconf("SC_CLK_TCK")
 
 
 def free_port():
@@ -367,6 +400,7 @@ class Tour:
         self.shot_no = 0
         self.run_name = ""
         self.checks = 0
+        self.passed = None       # checks held back while settle tries a screenshot
         self.app = None
         self.services = []
         self.failures = []
@@ -386,11 +420,17 @@ class Tour:
         self.satcat = os.path.join(cache, "satcat_%d.json" % self.objects)
         self.gp = os.path.join(cache, "gp_%d.json" % self.objects)
         if not (os.path.exists(self.satcat) and os.path.exists(self.gp)):
-            subprocess.run([sys.executable, os.path.join(ROOT, "tools", "make_catalogue.py"),
-                            "--objects", str(self.objects), "--out-satcat", self.satcat + ".tmp",
-                            "--out-gp", self.gp + ".tmp"], check=True, stdout=subprocess.DEVNULL)
-            os.replace(self.satcat + ".tmp", self.satcat)
-            os.replace(self.gp + ".tmp", self.gp)
+            try:
+                subprocess.run([sys.executable, os.path.join(ROOT, "tools", "make_catalogue.py"),
+                                "--objects", str(self.objects), "--out-satcat", self.satcat + ".tmp",
+                                "--out-gp", self.gp + ".tmp"], check=True, stdout=subprocess.DEVNULL)
+                os.replace(self.satcat + ".tmp", self.satcat)
+                os.replace(self.gp + ".tmp", self.gp)
+            finally:
+                # An interrupted generation leaves no half-written catalogue behind.
+                for partial in (self.satcat + ".tmp", self.gp + ".tmp"):
+                    if os.path.exists(partial):
+                        os.remove(partial)
         self.cat = Catalogue(self.satcat)
         if not os.environ.get("DISPLAY"):
             raise TourFailure("DISPLAY is not set: run under an X server (Xvfb :N -screen 0 1024x768x24)")
@@ -433,12 +473,15 @@ class Tour:
 
     # ------------------------------------------------------------ primitives
     def check(self, cond, what):
-        self.checks += 1
         if not cond:
             raise TourFailure(what)
+        if self.passed is not None:      # settle holds it back until its screenshot holds
+            self.passed.append(what)
+            return
+        self.checks += 1
         print("  ok  " + what, flush=True)
 
-    def expect_log(self, text, timeout=15, exact=False):
+    def expect_log(self, text, timeout=WAIT, exact=False):
         self.check(self.app.wait(text, timeout, exact=exact), 'log line "%s"' % text)
 
     def shot(self, name):
@@ -448,7 +491,7 @@ class Tour:
         self.last_shot = path
         return Shot(path)
 
-    def shot_until(self, name, ready, timeout, every=0.5):
+    def shot_until(self, name, ready, timeout=WAIT, every=0.5):
         """Screenshots until `ready` holds for one (kept) or the time is up (the last kept)."""
         end = time.time() + timeout
         while True:
@@ -456,8 +499,47 @@ class Tour:
             s = self.shot(name)
             if ready(s) or time.time() > end:
                 return s
-            os.remove(s.path)
-            self.shot_no -= 1
+            self.drop(s)
+
+    def drop(self, s):
+        os.remove(s.path)
+        self.shot_no -= 1
+
+    def settle(self, name, checks, timeout=WAIT):
+        """Screenshots until `checks(shot)` runs through without a TourFailure: the wait for
+        a picture that a busy machine draws late (or a tween still moves). Only the
+        screenshot that held is kept and its checks reported; after the time-out the last
+        one and its failure stand. Returns the screenshot."""
+        end = time.time() + timeout
+        while True:
+            s = self.shot(name)
+            self.passed = []
+            try:
+                checks(s)
+            except TourFailure:
+                if time.time() > end:
+                    raise
+                self.drop(s)
+                time.sleep(0.25)
+                continue
+            finally:
+                passed, self.passed = self.passed, None
+            for what in passed:
+                self.checks += 1
+                print("  ok  " + what, flush=True)
+            return s
+
+    def until_drawn(self, name, checks, act, timeout=WAIT, each=10):
+        """Does `act` (a click) until `checks` holds for a screenshot within `each` seconds
+        of it: for a control that may not take a click yet (a menu still opening)."""
+        end = time.time() + timeout
+        while True:
+            act()
+            try:
+                return self.settle(name, checks, min(each, max(0.0, end - time.time())))
+            except TourFailure:
+                if time.time() > end:
+                    raise
 
     @staticmethod
     def xdo(*args):
@@ -477,6 +559,23 @@ class Tour:
 
     def key(self, name):
         self.xdo("key", name)
+
+    def click_drawn(self, name, x, y, level):
+        """Moves onto ring `level` at (x, y), waits until the ring is drawn there, clicks."""
+        self.move(x, y)
+        self.settle(name, lambda s: self.check(
+            s.count(int(x) - 7, int(y) - 7, int(x) + 8, int(y) + 8, lambda c: not is_bg(c)) > 10,
+            "ring %d is drawn at (%d,%d)" % (level, x, y)))
+        self.click(x, y)
+
+    def until(self, condition, timeout=WAIT):
+        """Whether `condition()` came to hold within the time-out."""
+        end = time.time() + timeout
+        while not condition():
+            if time.time() > end or self.app.proc.poll() is not None:
+                return condition()
+            time.sleep(0.05)
+        return True
 
     def step(self, title, mark=True):
         print("%s: %s" % (self.run_name, title), flush=True)
@@ -507,13 +606,10 @@ class Tour:
         cat = self.cat
 
         self.step("start screen, title typed")
-        self.check(app.wait("originalTitleBoxHeight = ", 20), "the program starts and sets up its menu")
-        time.sleep(0.3)
-        s = self.shot("start-waiting")
-        self.check(s.count(150, 330, 430, 440, lambda c: c is not None and sum(c) < 300) < 50,
-                   "nothing but the logo during the first two seconds (no title yet)")
+        self.title_waits_two_seconds(app)
+        self.check(app.wait("originalTitleBoxHeight = "), "the program starts and sets up its menu")
         button = lambda c: c is not None and sum(c) < 360
-        s = self.shot_until("start-title", lambda s: s.count(600, 350, 780, 372, button) > 60, 20)
+        s = self.shot_until("start-title", lambda s: s.count(600, 350, 780, 372, button) > 60)
         self.check(s.count(205, 345, 345, 380, lambda c: c is not None and sum(c) < 300) > 150,
                    'the title "Lumora_v0.9" is typed in dark letters left of the globe')
         self.check(s.count(600, 350, 780, 372, lambda c: c is not None and sum(c) < 360) > 60,
@@ -524,61 +620,73 @@ class Tour:
 
         self.step('"FETCH SATELLITE DATA" and the live progress table')
         self.move(690, 360)
-        time.sleep(0.3)
+        time.sleep(0.3)   # the picture is for the record
         self.shot("fetch-hovered")
         self.click(690, 360)
         self.expect_log("dl button pressed", 5)
         self.expect_log("resetupDownloadVarsOnce = 1", 5)
         self.expect_log("Child process running...", 10)
         self.move(900, 620)
-        cells = lambda s: s.count(50, 28, 840, 52, lambda c: near(c, P4, 10), step=2) > 800
-        table = self.shot_until("progress", cells, 10, every=0.25)
-        self.check(cells(table), "the progress table's cells are drawn along the top while curl runs")
-        self.check(table.count(50, 28, 840, 52, is_light, step=1) > 80,
-                   "the progress table shows characters of curl's meter")
-        self.check(table.count(370, 170, 650, 570, lambda c: near(c, P4, 10), step=3) > 500,
-                   "the last meter character is drawn large behind the table")
+
+        def table(t):
+            # The table shows only while curl runs: a download that ended first fails the step.
+            self.check(not app.has("Data retrieval finished."), "the download is still running")
+            self.check(t.count(50, 28, 840, 52, lambda c: near(c, P4, 10), step=2) > 800,
+                       "the progress table's cells are drawn along the top while curl runs")
+            self.check(t.count(50, 28, 840, 52, is_light, step=1) > 80,
+                       "the progress table shows characters of curl's meter")
+            self.check(t.count(370, 170, 650, 570, lambda c: near(c, P4, 10), step=3) > 500,
+                       "the last meter character is drawn large behind the table")
+
+        try:
+            self.settle("progress", table)
+        except TourFailure as e:
+            raise TourFailure("no screenshot showed the progress table while curl ran (%s)" % e)
         self.expect_log("SIGCHLD received, isJsonMade_satcat = 1", 60)
         self.expect_log("SIGCHLD received, isJsonMade_tle = 1", 90)
         self.expect_log("Data retrieval finished.", 30)
         self.expect_log("numResults_SATCAT = %d" % cat.n, 30)
         self.expect_log(" areVarsInitiated?: 1", 30)
         self.check(not app.has("Download failed"), "the download did not fail")
-        time.sleep(1.5)
-        s = self.shot("ready")
-        self.check(s.count(490, 370, 535, 400, lambda c: c is not None and sum(c) / 3 > 170) > 20,
-                   '"GO" is written on the globe')
-        self.check(s.count(612, 384, 930, 400, lambda c: near(c, P4, 8)) > 1500,
-                   'the row "Data fetched on ..." is drawn')
+
+        def ready(s):
+            self.check(s.count(490, 370, 535, 400, lambda c: c is not None and sum(c) / 3 > 170) > 20,
+                       '"GO" is written on the globe')
+            self.check(s.count(612, 384, 930, 400, lambda c: near(c, P4, 8)) > 1500,
+                       'the row "Data fetched on ..." is drawn')
+
+        self.settle("ready", ready)
 
         self.step('"GO"')
         self.move(CX, CY)
-        time.sleep(0.4)
+        time.sleep(0.4)   # the picture is for the record
         self.shot("go-hovered")
         self.click(CX, CY)
         self.expect_log("go button pressed", 5)
         self.expect_log("fadeOutOnce = true", 5)
         self.expect_log("Satellite data allocated internally. No longer reading from JSON file.", 20)
         self.move(W - 80, H - 120)
-        time.sleep(1.5)
-        s = self.shot("main-high")
-        self.check(near(s.px(W - 150, H - 150), P4, 10) and near(s.px(400, H - 100), P4, 10),
-                   "the main view's background fills the window")
-        self.check(s.count(CX - 100, CY - 100, CX + 100, CY + 100, is_light, step=2) > 150,
-                   "the catalogue is drawn around the Earth at the high-orbit zoom")
-        self.check(s.count(10, 60, 238, 400, lambda c: near(c, P3, 20)) > 1500, "the control menu is open")
+
+        def main_high(s):
+            self.check(near(s.px(W - 150, H - 150), P4, 10) and near(s.px(400, H - 100), P4, 10),
+                       "the main view's background fills the window")
+            self.check(s.count(CX - 100, CY - 100, CX + 100, CY + 100, is_light, step=2) > 150,
+                       "the catalogue is drawn around the Earth at the high-orbit zoom")
+            self.check(s.count(10, 60, 238, 400, lambda c: near(c, P3, 20)) > 1500, "the control menu is open")
+
+        self.settle("main-high", main_high)
         self.menu = self.menu_geometry()
 
         self.step("zoom to low orbit")
-        self.click(*self.menu["low"])
-        self.move(W - 60, H - 60)
-        time.sleep(1.6)
-        s = self.shot("main-low")
-        self.check(s.count(CX - 60, 2, CX + 60, 28, not_bg) > 200,
-                   "objects are drawn above the Earth's top at the low-orbit zoom")
         ring0 = self.ring_radius(0)
-        self.check(s.count(*self.box_at(200, ring0, 6), lambda c: not is_bg(c)) > 20,
-                   "the decade ring lies just inside the Earth's rim")
+
+        def main_low(s):
+            self.check(s.count(CX - 60, 2, CX + 60, 28, not_bg) > 200,
+                       "objects are drawn above the Earth's top at the low-orbit zoom")
+            self.check(s.count(*self.box_at(200, ring0, 6), lambda c: not is_bg(c)) > 20,
+                       "the decade ring lies just inside the Earth's rim")
+
+        s = self.until_drawn("main-low", main_low, lambda: (self.click(*self.menu["low"]), self.move(W - 60, H - 60)))
         if self.readme:
             self.save_readme(s.path, "screenshot-main.png")
 
@@ -593,10 +701,9 @@ class Tour:
             angle = target["screen_angle"]
             x, y = polar(angle, self.ring_radius(level))
             self.move(x, y)
-            time.sleep(0.35)
-            s = self.shot("ring%d-hovered" % level)
-            self.check(s.count(*self.box_at(angle, self.ring_radius(level), 7), lambda c: not is_bg(c)) > 10,
-                       "ring %d is drawn where the item is" % level)
+            self.settle("ring%d-hovered" % level, lambda s: self.check(
+                s.count(*self.box_at(angle, self.ring_radius(level), 7), lambda c: not is_bg(c)) > 10,
+                "ring %d is drawn where the item is" % level))
             self.click(x, y)
             word = ["Decade", "Year", "Number ID", "Letter ID 1", "Letter ID 2", "Letter ID 3"][level]
             self.expect_log("%s clicked. " % word, 5)
@@ -615,57 +722,65 @@ class Tour:
             if level < 5:
                 # The objects turn to the top, spread, and the next ring is built.
                 self.expect_log("isThisFilterAnimationDone = true.", 12)
-                time.sleep(0.6)
                 self.move(W - 60, H - 60)
-                time.sleep(0.3)
-                s = self.shot("ring%d-chosen" % level)
-                top = s.count(CX + 2, 0, CX + 90, 30, lambda c: not_bg(c) and not near(c, P3, 8))
-                self.check(top > 25, "after the filter step the chosen objects start at the top (%d px)" % top)
                 nxt = self.ring_radius(level + 1)
-                self.check(s.count(*self.box_at(road[level + 1]["screen_angle"], nxt, 7),
-                                   lambda c: not is_bg(c)) > 10,
-                           "ring %d is built and shown" % (level + 1))
+
+                def spread_out(s):
+                    top = s.count(CX + 2, 0, CX + 90, 30, lambda c: not_bg(c) and not near(c, P3, 8))
+                    self.check(top > 25, "after the filter step the chosen objects start at the top (%d px)" % top)
+                    self.check(s.count(*self.box_at(road[level + 1]["screen_angle"], nxt, 7),
+                                       lambda c: not is_bg(c)) > 10,
+                               "ring %d is built and shown" % (level + 1))
+
+                self.settle("ring%d-chosen" % level, spread_out)
 
         self.step("the selected object: orbit, card and back button", mark=False)
         self.expect_log("isSatSelected = 1", 10)
         self.expect_log("objID = %s" % road[5]["first"], 10)
         self.expect_log("isDataAllocated_TLE = 1", 10)
         self.move(W - 60, H - 200)
-        time.sleep(1.0)
-        s = self.shot("selected")
-        orbit = s.count(0, 0, W, H - 20, is_highlight, step=2)
-        self.check(orbit > 40, "the orbit is drawn in the highlight colour (%d px)" % orbit)
-        card = s.count(740, 50, W - 12, 200, lambda c: near(c, P3, 6))
-        self.check(card > 800, "the info card's text is drawn at the top right (%d px)" % card)
-        back = self.find_button_top(s, 400, W - 100, 8, 24)
-        self.check(back is not None, '"< GO BACK" is drawn at the top right, left of the breadcrumb')
-        back_x, back_y = back
+        found = []
+        steady = Steady()
+
+        def selected(s):
+            orbit = s.count(0, 0, W, H - 20, is_highlight, step=2)
+            self.check(orbit > 40, "the orbit is drawn in the highlight colour (%d px)" % orbit)
+            card = s.count(740, 50, W - 12, 200, lambda c: near(c, P3, 6))
+            self.check(card > 800, "the info card's text is drawn at the top right (%d px)" % card)
+            found.append(self.find_button_top(s, 400, W - 100, 8, 24))
+            self.check(found[-1] is not None, '"< GO BACK" is drawn at the top right, left of the breadcrumb')
+            self.check(steady(found[-1]), '"< GO BACK" has come to rest at %s' % (found[-1],))
+
+        s = self.settle("selected", selected)
+        back_x, back_y = found[-1]
         if self.readme:
             self.save_readme(s.path, "screenshot-selected.png")
         self.move(back_x, back_y)
-        time.sleep(0.4)
+        time.sleep(0.4)   # the picture is for the record
         self.shot("back-hovered")
         self.click(back_x, back_y)
         self.expect_log("isReleased_backBtn = 1", 5)
         self.expect_log("Sat deselected.", 5)
         self.move(W - 60, H - 60)
-        time.sleep(0.6)
-        s = self.shot("back")
-        left = s.count(740, 50, W - 12, 200, lambda c: near(c, P3, 6))
-        self.check(left < 400, "the card is gone (%d px left)" % left)
 
-        # Back out ring by ring: a release on the selected arc of the deepest ring.
+        def back(s):
+            left = s.count(740, 50, W - 12, 200, lambda c: near(c, P3, 6))
+            self.check(left < 400, "the card is gone (%d px left)" % left)
+
+        self.settle("back", back)
+
+        # Back out ring by ring: a release on the selected arc of the deepest ring, once
+        # that ring is drawn again.
         for level, x, y, word, index in reversed(chosen[:5]):
             self.step("back out of ring %d" % level)
-            self.click(x, y)
+            self.click_drawn("ring%d-to-unchoose" % level, x, y, level)
             self.expect_log("%s unclicked. %s" % (word, index), 5)
             self.move(W - 60, H - 60)
-            time.sleep(0.4 if level else 1.0)
+            time.sleep(0.4 if level else 1.0)   # paces the steps back; the picture is for the record
             self.shot("ring%d-unchosen" % level)
         self.expect_log("Decade deselected.", 10)
-        time.sleep(1.0)
-        s = self.shot("unfiltered-again")
-        self.check(s.count(CX - 60, 2, CX + 60, 28, not_bg) > 200, "the whole catalogue is back")
+        self.settle("unfiltered-again", lambda s: self.check(
+            s.count(CX - 60, 2, CX + 60, 28, not_bg) > 200, "the whole catalogue is back"))
 
         self.many_launches_ring()
         self.menu_and_zoom()
@@ -673,24 +788,55 @@ class Tour:
 
         self.step('"f" toggles full screen')
         self.key("f")
-        time.sleep(1.0)
-        s = self.shot("f-key")
-        self.check(app.proc.poll() is None, "the program still runs after 'f'")
-        self.check(s.count(0, 0, W, H, lambda c: near(c, P4, 10), step=4) > 5000, "the main view is still drawn")
+
+        def f_key(s):
+            self.check(app.proc.poll() is None, "the program still runs after 'f'")
+            self.check(s.count(0, 0, W, H, lambda c: near(c, P4, 10), step=4) > 5000, "the main view is still drawn")
+
+        self.settle("f-key", f_key)
         self.key("f")
-        time.sleep(1.0)
-        self.shot("f-key-again")
+        self.settle("f-key-again", f_key)
 
         self.step("ESC ends the program")
         self.key("Escape")
         try:
-            app.proc.wait(10)
+            app.proc.wait(WAIT)
         except subprocess.TimeoutExpired:
             raise TourFailure("the program did not end on ESC")
         self.check_exit(app)
         app.stop()
         self.app = None
         svc.stop()
+
+    def title_waits_two_seconds(self, app):
+        """Nothing but the logo while the program's clock is under two seconds, then the
+        typed title. The program's clock starts after its process does, so a screenshot
+        finished before the process was two seconds old (by the kernel's record of its
+        start) was taken before the title's time: each such screenshot must show no title,
+        however slow the machine. Screenshots are taken from the start until the title is
+        typed; those before the window's first frame (no backdrop yet) tell nothing."""
+        born = process_start(app.proc.pid)
+        dark = lambda c: c is not None and sum(c) < 300
+        early = 0
+        end = time.time() + WAIT
+        while True:
+            s = self.shot("start-waiting")
+            age = boot_clock() - born
+            drawn = near(s.px(W - 24, 20), P2, 10) and near(s.px(20, H - 68), P2, 10)
+            if drawn and age < 2.0:
+                early += 1
+                self.check(s.count(150, 330, 430, 440, dark) < 50,
+                           "nothing but the logo at %.2f s of the program's life (no title yet)" % age)
+            elif drawn and s.count(205, 345, 345, 380, dark) > 150:
+                self.drop(s)
+                break
+            if time.time() > end:
+                raise TourFailure("the title was not typed within %d s" % WAIT)
+            if not (drawn and age < 2.0 and early == 1):
+                self.drop(s)      # the first early picture is kept for the record
+        if early == 0:
+            print("  --  no screenshot fell in the program's first two seconds on this machine "
+                  "(the title's delay is also checked by the start screen's unit test)", flush=True)
 
     def choose_road(self):
         """The items of the drill-down, with the screen angle of each: the decade and
@@ -747,10 +893,9 @@ class Tour:
         a0 = self.decade_angle(decade)
         x0, y0 = polar(a0, self.ring_radius(0))
         app.set_mark()
-        self.click(x0, y0)
+        self.click_drawn("many-launches-decade", x0, y0, 0)
         self.expect_log("Decade clicked. ", 5)
         self.expect_log("isThisFilterAnimationDone = true.", 12)
-        time.sleep(0.5)
         sel_decade = [cat.ids[k] for k in decade]
         bounds, starts = cat.ring(1, sel_decade)
         n = next(n for n, j in enumerate(starts) if sel_decade[j][:4] == year)
@@ -759,19 +904,20 @@ class Tour:
         a1 = clear_of_menu(bounds[n] - 90.0, bounds[n + 1] - 91.0, self.ring_radius(1))
         x1, y1 = polar(a1, self.ring_radius(1))
         app.set_mark()
-        self.click(x1, y1)
+        self.click_drawn("many-launches-year", x1, y1, 1)
         self.expect_log("numSelectedYear = %d" % len(sel_year), 5)
         self.expect_log("isThisFilterAnimationDone = true.", 12)
-        time.sleep(0.8)
         self.move(W - 60, H - 60)
-        time.sleep(0.3)
-        s = self.shot("many-launches-ring")
         r2 = self.ring_radius(2)
-        drawn = sum(1 for d in range(10, 350, 2) if not is_bg(s.px(*polar(d - 90, r2))))
-        self.check(drawn > 120, "the launch-number ring of %s is drawn round its band (%d of 170 samples)"
-                   % (year, drawn))
-        ends = [not_bg(s.px(*polar(d - 90, r2))) for d in (9.5, 351.5)]
-        self.check(all(ends), "its first item starts near 8 degrees and its last ends near 353 degrees")
+
+        def ring(s):
+            drawn = sum(1 for d in range(10, 350, 2) if not is_bg(s.px(*polar(d - 90, r2))))
+            self.check(drawn > 120, "the launch-number ring of %s is drawn round its band (%d of 170 samples)"
+                       % (year, drawn))
+            ends = [not_bg(s.px(*polar(d - 90, r2))) for d in (9.5, 351.5)]
+            self.check(all(ends), "its first item starts near 8 degrees and its last ends near 353 degrees")
+
+        self.settle("many-launches-ring", ring)
         # The launch with the most objects of that year.
         launches = collections.Counter(i[:8] for i in sel_year)
         launch = max(launches, key=lambda l: (launches[l], l))
@@ -779,134 +925,163 @@ class Tour:
         n = next(n for n, j in enumerate(starts) if sel_year[j][:8] == launch)
         a2 = clear_of_menu(bounds[n] - 90.0, bounds[n + 1] - 91.0, r2)
         x2, y2 = polar(a2, r2)
-        self.move(x2, y2)
-        time.sleep(0.3)
-        self.shot("many-launches-hovered")
         app.set_mark()
-        self.click(x2, y2)
+        self.click_drawn("many-launches-hovered", x2, y2, 2)
         self.expect_log("Number ID clicked. ", 5)
         self.expect_log("filteredFirstObjIds[0] = %s" % sel_year[starts[n]], 8)
-        time.sleep(2.5)
+        # The launch's objects spread (or its one object is selected).
+        self.check(self.until(lambda: app.has("isThisFilterAnimationDone = true.") or app.has("isSatSelected = 1")),
+                   "the chosen launch is shown")
         self.move(W - 60, H - 60)
-        time.sleep(0.3)
+        time.sleep(0.3)   # the picture is for the record
         self.shot("many-launches-chosen")
-        for (x, y, word) in ((x2, y2, "Number ID"), (x1, y1, "Year"), (x0, y0, "Decade")):
+        for (x, y, word, level) in ((x2, y2, "Number ID", 2), (x1, y1, "Year", 1), (x0, y0, "Decade", 0)):
             if app.has("isSatSelected = 1") and word == "Number ID":
                 continue
             app.set_mark()
-            self.click(x, y)
+            self.click_drawn("many-launches-back-%d" % level, x, y, level)
             self.expect_log("%s unclicked. " % word, 5)
-            time.sleep(0.5)
+            time.sleep(0.5)   # paces the steps back
         self.expect_log("Decade deselected.", 10)
-        time.sleep(1.0)
-        self.shot("many-launches-done")
+        self.move(W - 60, H - 60)
+        self.settle("many-launches-done", lambda s: self.check(
+            s.count(CX - 60, 2, CX + 60, 28, not_bg) > 200, "the whole catalogue is back"))
 
     def menu_and_zoom(self):
         app, m = self.app, self.menu
+        # The picture along the centre line: what a zoom tween moves.
+        centre_line = lambda s: s.count(CX - 400, CY - 2, CX + 400, CY + 3, not_bg)
+
         self.step("zoom to medium orbit")
         self.move(*m["medium"])
-        time.sleep(0.3)
+        time.sleep(0.3)   # the picture is for the record
         self.shot("zoom-medium-hovered")
         self.click(*m["medium"])
         self.move(W - 60, H - 60)
-        time.sleep(1.8)
-        s = self.shot("zoom-medium")
         r = 6371 / 90.0
-        self.check(not_bg(s.px(CX + r * 0.5, CY)) and s.count(CX + r + 40, CY - 4, CX + r + 120, CY + 4, not_bg) > 0,
-                   "medium orbit: a small Earth with the catalogue around it")
+        at_rest = Steady()
+
+        def medium(s):
+            self.check(at_rest(centre_line(s)), "the zoom has come to rest")
+            self.check(not_bg(s.px(CX + r * 0.5, CY)) and
+                       s.count(CX + r + 40, CY - 4, CX + r + 120, CY + 4, not_bg) > 0,
+                       "medium orbit: a small Earth with the catalogue around it")
+
+        self.settle("zoom-medium", medium)
 
         self.step("zoom to high orbit")
         self.click(*m["high"])
         self.move(W - 60, H - 60)
-        time.sleep(1.8)
-        s = self.shot("zoom-high")
-        self.check(s.count(CX - 300, CY - 300, CX - 150, CY - 150, is_light, step=2) <
-                   s.count(CX - 60, CY - 60, CX + 60, CY + 60, is_light, step=2),
-                   "high orbit: the catalogue is gathered round a tiny Earth")
+        at_rest = Steady()
+
+        def high(s):
+            self.check(at_rest(centre_line(s)), "the zoom has come to rest")
+            self.check(s.count(CX - 300, CY - 300, CX - 150, CY - 150, is_light, step=2) <
+                       s.count(CX - 60, CY - 60, CX + 60, CY + 60, is_light, step=2),
+                       "high orbit: the catalogue is gathered round a tiny Earth")
+
+        self.settle("zoom-high", high)
 
         self.step("close and open the menu")
-        s = self.shot("menu-open")
-        self.check(near(s.px(225, m["title_line_y"]), P3, 25) or near(s.px(225, m["title_line_y"] + 1), P3, 25),
-                   "the open menu's title line reaches x = 225 (width 228)")
+        menu_open = lambda what: lambda s: self.check(
+            near(s.px(225, m["title_line_y"]), P3, 25) or near(s.px(225, m["title_line_y"] + 1), P3, 25), what)
+        self.settle("menu-open", menu_open("the open menu's title line reaches x = 225 (width 228)"))
         toggle = (10 + 228 - 18 + 7, 10 + 10 + (m["title_line_y"] - 10 - 27 - 14) / 2 + 7)
         self.click(*toggle)
         self.move(W - 60, H - 60)
-        time.sleep(1.0)
-        s = self.shot("menu-closed")
-        self.check(s.count(12, 90, 236, 400, lambda c: near(c, P3, 20)) < 400,
-                   "the closed menu shows no contents")
-        line_end = max((x for x in range(10, 240) if near(s.px(x, m["title_line_y"]), P3, 25)), default=0)
-        self.check(150 < line_end < 215, "the closed menu is narrower (title line ends at x = %d)" % line_end)
-        closed_toggle = (line_end - 18 + 7, toggle[1])
+        folded, ends = Steady(), []
+
+        def closed(s):
+            self.check(s.count(12, 90, 236, 400, lambda c: near(c, P3, 20)) < 400,
+                       "the closed menu shows no contents")
+            ends.append(max((x for x in range(10, 240) if near(s.px(x, m["title_line_y"]), P3, 25)), default=0))
+            self.check(folded(ends[-1]), "the menu has stopped folding (title line ends at x = %d)" % ends[-1])
+            self.check(150 < ends[-1] < 215, "the closed menu is narrower (title line ends at x = %d)" % ends[-1])
+
+        self.settle("menu-closed", closed)
+        closed_toggle = (ends[-1] - 18 + 7, toggle[1])
         self.move(*closed_toggle)
-        time.sleep(0.3)
+        time.sleep(0.3)   # the picture is for the record
         self.shot("menu-toggle-hovered")
         self.click(*closed_toggle)
         self.move(W - 60, H - 60)
-        time.sleep(1.0)
-        s = self.shot("menu-reopened")
-        self.check(near(s.px(225, m["title_line_y"]), P3, 25) or near(s.px(225, m["title_line_y"] + 1), P3, 25),
-                   "the reopened menu is 228 pixels wide again")
-        self.check(s.count(12, 90, 236, 400, lambda c: near(c, P3, 20)) > 1500, "the menu's contents are back")
+
+        def reopened(s):
+            menu_open("the reopened menu is 228 pixels wide again")(s)
+            self.check(s.count(12, 90, 236, 400, lambda c: near(c, P3, 20)) > 1500, "the menu's contents are back")
+
+        self.settle("menu-reopened", reopened)
 
         self.step("perigee view, then apogee again")
+        far = lambda s: s.count(CX - 250, CY - 250, CX + 250, CY + 250, is_light, step=3)
+        before = far(self.shot("before-perigee"))
         self.move(*m["perigee"])
-        time.sleep(0.3)
+        time.sleep(0.3)   # the picture is for the record
         self.shot("perigee-hovered")
         self.click(*m["perigee"])
         self.move(W - 60, H - 60)
-        time.sleep(0.5)
-        s_peri = self.shot("view-perigee")
+        counts, at_rest = [], Steady()
+
+        def changed(name, other):
+            def checks(s):
+                counts.append(far(s))
+                self.check(at_rest(counts[-1]), "the %s view has come to rest" % name)
+                self.check(counts[-1] != other, "the %s view draws other lines than the view before (%d vs %d)"
+                           % (name, counts[-1], other))
+            return checks
+
+        self.settle("view-perigee", changed("perigee", before))
+        far_peri = counts[-1]
         self.click(*m["apogee"])
         self.move(W - 60, H - 60)
-        time.sleep(0.5)
-        s_apo = self.shot("view-apogee")
-        far_peri = s_peri.count(CX - 250, CY - 250, CX + 250, CY + 250, is_light, step=3)
-        far_apo = s_apo.count(CX - 250, CY - 250, CX + 250, CY + 250, is_light, step=3)
-        self.check(far_apo != far_peri, "the perigee view draws other lines than the apogee view (%d vs %d)"
-                   % (far_peri, far_apo))
+        at_rest = Steady()
+        self.settle("view-apogee", changed("apogee", far_peri))
 
         self.step('"ORBITAL ZONE INFO" and the altitude scale')
         self.click(*m["zoneinfo"])
         for k, (ang, rad) in enumerate(((300, 200), (20, 330), (120, 370), (200, 420), (250, 100))):
             self.move(*polar(ang, rad))
-            time.sleep(0.4)
-            s = self.shot("zone-info-%d" % k)
-            self.check(s.count(0, H - 17, W, H - 1, is_light) > 30, "the item-info bar explains the zone under the mouse")
+            self.settle("zone-info-%d" % k, lambda s: self.check(
+                s.count(0, H - 17, W, H - 1, is_light) > 30, "the item-info bar explains the zone under the mouse"))
         self.click(*m["timeframe"])
         self.move(W - 60, H - 60)
-        time.sleep(0.4)
+        time.sleep(0.4)   # the picture is for the record
         self.shot("zone-info-off")
 
     def reload_and_cancel(self):
         app = self.app
         self.step('"RELOAD DATA", then "CANCEL & GO BACK"')
-        s = self.shot("before-reload")
-        reload_btn = self.find_button_top(s, 12, 236, 300, 420)
-        self.check(reload_btn is not None, 'the menu shows "RELOAD DATA"')
+        found = []
+
+        def reload_shown(s):
+            found.append(self.find_button_top(s, 12, 236, 300, 420))
+            self.check(found[-1] is not None, 'the menu shows "RELOAD DATA"')
+
+        self.settle("before-reload", reload_shown)
+        reload_btn = found[-1]
         self.move(*reload_btn)
-        time.sleep(0.3)
+        time.sleep(0.3)   # the picture is for the record
         self.shot("reload-hovered")
         self.click(*reload_btn)
         self.expect_log("isReloadDataBtnReleased = 1", 5)
-        time.sleep(3.0)
         self.move(W - 100, H - 100)
-        time.sleep(0.3)
-        s = self.shot("reload")
-        self.check(s.count(600, 350, 930, 372, lambda c: c is not None and sum(c) < 360) > 60,
-                   'the start screen offers "DOWNLOAD NEW DATA" again')
-        buttons = self.button_runs(s, 600, W, 340, 372, lambda c: c is not None and sum(c) < 400)
-        self.check(len(buttons) == 2, 'the start screen offers "CANCEL & GO BACK" beside the download button')
-        cancel = buttons[1]
+        found = []
+
+        def offered(s):
+            self.check(s.count(600, 350, 930, 372, lambda c: c is not None and sum(c) < 360) > 60,
+                       'the start screen offers "DOWNLOAD NEW DATA" again')
+            found.append(self.button_runs(s, 600, W, 340, 372, lambda c: c is not None and sum(c) < 400))
+            self.check(len(found[-1]) == 2, 'the start screen offers "CANCEL & GO BACK" beside the download button')
+
+        self.settle("reload", offered)
+        cancel = found[-1][1]
         self.move(*cancel)
-        time.sleep(0.3)
+        time.sleep(0.3)   # the picture is for the record
         self.shot("cancel-hovered")
         self.click(*cancel)
         self.expect_log("cancel button pressed", 5)
         self.move(W - 60, H - 60)
-        time.sleep(2.0)
-        s = self.shot("cancelled")
-        self.check(near(s.px(W - 150, H - 150), P4, 10), "back in the main view")
+        self.settle("cancelled", lambda s: self.check(near(s.px(W - 150, H - 150), P4, 10), "back in the main view"))
         self.check(not app.has("Child process running..."), "cancel started no download")
 
     # ------------------------------------------------------------ failure runs
@@ -919,22 +1094,24 @@ class Tour:
             self.services.append(svc)
         app = self.start_program(run, url, password)
         self.step("start screen (%s)" % ("service down" if service_down else "refused login"))
-        self.check(app.wait("originalTitleBoxHeight = ", 20), "the program starts")
+        self.check(app.wait("originalTitleBoxHeight = "), "the program starts")
         button = lambda c: c is not None and sum(c) < 360
-        s = self.shot_until("offer", lambda s: s.count(600, 350, 780, 372, button) > 60, 20)
+        s = self.shot_until("offer", lambda s: s.count(600, 350, 780, 372, button) > 60)
         self.check(s.count(600, 350, 780, 372, button) > 60, 'the "FETCH SATELLITE DATA" button is offered')
         self.click(690, 360)
         self.expect_log("dl button pressed", 5)
         reason = "Could not connect" if service_down else "Login refused"
         self.expect_log("Download failed: " + reason, 40)
         self.move(W - 100, H - 100)
-        time.sleep(1.0)
-        s = self.shot("failed")
-        row = s.count(612, 429, W, 444, lambda c: near(c, P4, 8))
-        self.check(row > 2000, "the failure line is drawn on the start screen (%d px)" % row)
-        self.check(s.count(612, 429, W, 444, is_light) > 150, "the failure line has its text")
-        self.check(s.count(600, 350, 780, 372, lambda c: c is not None and sum(c) < 360) > 60,
-                   "the download button is offered again")
+
+        def failed(s):
+            row = s.count(612, 429, W, 444, lambda c: near(c, P4, 8))
+            self.check(row > 2000, "the failure line is drawn on the start screen (%d px)" % row)
+            self.check(s.count(612, 429, W, 444, is_light) > 150, "the failure line has its text")
+            self.check(s.count(600, 350, 780, 372, lambda c: c is not None and sum(c) < 360) > 60,
+                       "the download button is offered again")
+
+        self.settle("failed", failed)
         self.check(app.proc.poll() is None, "the program still runs")
 
         self.step("try again, now with %s" % ("the service up" if service_down else "the right password"))
@@ -947,20 +1124,24 @@ class Tour:
         self.expect_log("dl button pressed", 5)
         self.expect_log("Data retrieval finished.", 90)
         self.expect_log("numResults_SATCAT = %d" % self.cat.n, 30)
-        time.sleep(1.5)
-        s = self.shot("retry-ready")
-        self.check(s.count(612, 429, W, 444, lambda c: near(c, P4, 8)) < 200, "the failure line is gone")
+        self.move(W - 100, H - 100)
+
+        def retry_ready(s):
+            self.check(s.count(612, 429, W, 444, lambda c: near(c, P4, 8)) < 200, "the failure line is gone")
+            self.check(s.count(490, 370, 535, 400, lambda c: c is not None and sum(c) / 3 > 170) > 20,
+                       '"GO" is written on the globe')
+
+        self.settle("retry-ready", retry_ready)
         self.click(CX, CY)
         self.expect_log("go button pressed", 5)
         self.expect_log("Satellite data allocated internally.", 20)
         self.move(W - 60, H - 60)
-        time.sleep(1.5)
-        s = self.shot("retry-main")
-        self.check(s.count(CX - 100, CY - 100, CX + 100, CY + 100, is_light, step=2) > 150,
-                   "the catalogue is drawn after the second try")
+        self.settle("retry-main", lambda s: self.check(
+            s.count(CX - 100, CY - 100, CX + 100, CY + 100, is_light, step=2) > 150,
+            "the catalogue is drawn after the second try"))
         self.key("Escape")
         try:
-            app.proc.wait(10)
+            app.proc.wait(WAIT)
         except subprocess.TimeoutExpired:
             raise TourFailure("the program did not end on ESC")
         self.check_exit(app)
@@ -1073,7 +1254,7 @@ class Tour:
         return clear_of_menu(a0 + 2, a1 - 2, self.ring_radius(0)) % 360.0
 
     def check_exit(self, app):
-        app.reader.join(20)
+        app.reader.join(WAIT)
         self.check(app.proc.returncode == 0, "the program ended with status 0 (%s)" % app.proc.returncode)
         self.check(app.lines and app.lines[-1] == "Exiting.", 'the last output is "Exiting."')
         self.check(not any("Sanitizer" in l or "runtime error:" in l for l in app.lines), "no sanitizer report")

@@ -1,19 +1,26 @@
-// Feeds arbitrary catalogue and element-set documents through the app's own load:
-// the files are written where a download leaves them, the load parses them and sets
-// up the records, the record pass builds the decade ring, and a few frames of the main
-// view draw the records and drill into the first decade and year items.
+// Feeds arbitrary catalogue and element-set answers through the road the program takes
+// when the second download child has ended: both answers are written where the children
+// leave them ("*.part"), and completeDownload checks the pair and either puts it in place
+// and sets it up, or rejects it. A pair is taken only when both documents are JSON lists,
+// and then stored byte for byte; a rejected pair must leave the stored files and the
+// records of the last good load exactly as they were. A taken pair then goes through the record pass and a few frames of the main
+// view that draw the records and drill into the first decade and year items.
 //
 // Input: two bytes giving where the catalogue ends, the catalogue document, then the
 // element-set document.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
-#include <memory>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "app_harness.h"
+#include "catalogue_support.h"
+#include "download_support.h"
 
 namespace {
 
@@ -25,6 +32,47 @@ void dropHarness() {
     made = nullptr;
 }
 
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool exists(const std::string& path) { return std::ifstream(path).good(); }
+
+[[noreturn]] void fault(const char* what) {
+    std::fprintf(stderr, "catalogue_load_fuzz: %s\n", what);
+    std::abort();
+}
+
+// What a rejected download must leave as it was.
+struct Kept {
+    bool varsInitiated, satDataAllocated;
+    int entries, kept, elementSets;
+    std::vector<std::string> ids, decadeIds;
+    std::string satcatFile, tleFile;
+
+    explicit Kept(AppHarness& h)
+        : varsInitiated(h->areVarsInitiated), satDataAllocated(h->isSatDataAllocated),
+          entries(h->numEntries_SATCAT), kept(h->numResults_SATCAT),
+          elementSets((int)ofxJsonArraySize(h->json_TLE)), decadeIds(h->firstObjIdDecades),
+          satcatFile(readFile(download::kSatcatFile)), tleFile(readFile(download::kTleFile)) {
+        for (const Satellite& s : h->sats) ids.push_back(s.objID);
+    }
+    bool operator==(const Kept& o) const {
+        return varsInitiated == o.varsInitiated && satDataAllocated == o.satDataAllocated && entries == o.entries &&
+               kept == o.kept && elementSets == o.elementSets && ids == o.ids && decadeIds == o.decadeIds &&
+               satcatFile == o.satcatFile && tleFile == o.tleFile;
+    }
+};
+
+// Brings the program to the main view with its records filled, as the first main-view frame does.
+void showMainView(AppHarness& h) {
+    h->isMainViewActive = 1;
+    h->isStartScreenActive = false;
+    h->zoomRequest[0] = true;   // low orbit, where the rings are
+    h.step(2, 1100000);         // the record pass, then the unfiltered view
+}
+
 AppHarness& harness() {
     static AppHarness* h = [] {
         AppHarness::Options o;
@@ -32,14 +80,16 @@ AppHarness& harness() {
         made = new AppHarness(o);
         made->renderer().recording = false;   // count primitives only
         std::atexit(dropHarness);
+        // A good pair first, so that every rejected input has stored data to keep.
+        const std::string satcat =
+            R"([{"OBJECT_ID":"1961-001A","APOGEE":"900","COMMENT":null},{"OBJECT_ID":"1999-025C","APOGEE":"800"}])";
+        const std::string tle = R"([{"OBJECT_ID":"1961-001A","ECCENTRICITY":"0.01"}])";
+        if (!made->deliverDownload(satcat, tle)) fault("the seed pair was not taken");
+        showMainView(*made);
+        made->out.clear();
         return made;
     }();
     return *h;
-}
-
-void writeFile(const char* name, const uint8_t* data, size_t size) {
-    std::ofstream(name, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data),
-                                                                  (std::streamsize)size);
 }
 
 // Chooses item `item` of ring L as a click would, then lets a few long frames run the
@@ -65,16 +115,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
     const size_t split = std::min(size - 2, (size_t)(data[0] | (data[1] << 8)));
     AppHarness& h = harness();
-    writeFile("spaceTrackQuery_SATCAT.json", data + 2, split);
-    writeFile("spaceTrackQuery_TLE.json", data + 2 + split, size - 2 - split);
+    const std::string satcat(reinterpret_cast<const char*>(data) + 2, split);
+    const std::string tle(reinterpret_cast<const char*>(data) + 2 + split, size - 2 - split);
 
-    h->startScreen.isDownloadRequested = true;
-    h->resetupDownloadVarsOnce = true;
-    h->loadDownloadedDocuments();
-    h->isMainViewActive = 1;
-    h->isStartScreenActive = false;
-    h->zoomRequest[0] = true;                 // low orbit, where the rings are
-    h.step(2, 1100000);                       // the record pass, then the unfiltered view
+    // What the pair holds, read apart from the program's download step: both documents
+    // lists, and how many catalogue entries the program would keep.
+    ofxJSONElement satcatDoc, tleDoc;
+    const bool sound = satcatDoc.parse(satcat) && satcatDoc.isArray() && tleDoc.parse(tle) && tleDoc.isArray();
+    int keepable = 0;
+    if (sound)
+        for (Json::ArrayIndex i = 0; i < satcatDoc.size(); ++i) keepable += catalogue::passesKeepTest(satcatDoc[i]);
+
+    const Kept before(h);
+    const bool taken = h.deliverDownload(satcat, tle);
+    if (exists(std::string(download::kSatcatFile) + download::kPartSuffix) ||
+        exists(std::string(download::kTleFile) + download::kPartSuffix))
+        fault("a partial download was left behind");
+    if (!taken) {
+        // A sound pair is only turned away when its catalogue holds no object to show.
+        if (sound && keepable > 0) fault("a pair of two sound lists was rejected");
+        if (h->startScreen.downloadFailureReason.empty()) fault("a rejected download gave no reason");
+        if (!(Kept(h) == before)) fault("a rejected download changed the stored files or the records");
+        if (h->areVarsInitiated != before.varsInitiated) fault("a rejected download changed the data-ready state");
+        h.out.clear();
+        return 0;
+    }
+    if (!sound) fault("a pair that is not two JSON lists was taken");
+    if (readFile(download::kSatcatFile) != satcat || readFile(download::kTleFile) != tle)
+        fault("a taken download was not stored as it arrived");
+    if (h->sats.size() != (size_t)h->numResults_SATCAT) fault("the records do not match the kept count");
+
+    showMainView(h);
     if (h->isSatDataAllocated && h->firstObjIdDecades.size() >= 2) {
         chooseAndSettle(h, 0, 1);
         if (h->firstObjIdYears.size() >= 2 && h->areYearAnglesAllocated) chooseAndSettle(h, 1, 1);

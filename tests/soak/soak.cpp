@@ -1,7 +1,7 @@
-// Long run of the app without a window: the catalogue and element sets are loaded
-// through the app's own load, "GO" is clicked, then every frame gets bounded random
-// input (mouse moves biased to the rings, releases, zoom and view changes, odd frame
-// lengths). Checks that no frame draws a non-finite coordinate, that the selection
+// Long run of the app without a window: the catalogue and element sets arrive as a
+// download does and go through the program's own check and set-up (completeDownload),
+// "GO" is clicked, then every frame gets bounded random input (mouse moves biased to
+// the rings, releases, zoom and view changes, odd frame lengths). Checks that no frame draws a non-finite coordinate, that the selection
 // flags stay consistent, and that resident memory stays flat after the warm-up.
 //
 //   lumora_soak --satcat satcat.json --gp gp.json [--frames 20000] [--seed 1]
@@ -94,13 +94,6 @@ void memoryKb(long& rss, long& hwm) {
     }
 }
 
-bool copyFile(const std::string& from, const std::string& to) {
-    std::ifstream in(from, std::ios::binary);
-    std::ofstream out(to, std::ios::binary);
-    out << in.rdbuf();
-    return in.good() || in.eof() ? bool(out) : false;
-}
-
 int failures = 0;
 void fail(long frame, const std::string& what) {
     if (++failures <= 20) std::fprintf(stderr, "soak: frame %ld: %s\n", frame, what.c_str());
@@ -129,15 +122,13 @@ int main(int argc, char** argv) {
     AppHarness h(opt);
     ofRecordingRenderer& rec = h.renderer();
     rec.recording = false;
-    if (!copyFile(satcat, "spaceTrackQuery_SATCAT.json") || !copyFile(gp, "spaceTrackQuery_TLE.json")) {
-        std::fprintf(stderr, "soak: cannot copy %s and %s into the working directory\n", satcat.c_str(), gp.c_str());
-        return 2;
-    }
 
-    // The download's last step: both documents in, the app's load runs.
-    h->startScreen.isDownloadRequested = true;
-    h->resetupDownloadVarsOnce = true;
-    h->loadDownloadedDocuments();
+    // The download's last step: both answers in, the program checks, stores and sets them up.
+    if (!h.deliverDownloadFiles(satcat, gp)) {
+        std::fprintf(stderr, "soak: the download of %s and %s was rejected: %s\n", satcat.c_str(), gp.c_str(),
+                     h->startScreen.downloadFailureReason.c_str());
+        return 1;
+    }
     std::fprintf(stderr, "soak: loaded %d kept objects, %d element sets\n", h->numResults_SATCAT, h->numResults_TLE);
     if (h->numResults_SATCAT <= 0) {
         std::fprintf(stderr, "soak: the catalogue loaded no objects\n");

@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <stdexcept>
 
+#include "download_support.h"
 #include "ofAppRunner.h"
 #include "ofGraphics.h"
 #include "ofUtils.h"
@@ -162,6 +164,55 @@ void AppHarness::release(int x, int y, int button) {
 }
 
 void AppHarness::pressKey(int key) { app_->keyPressed(key); }
+
+namespace {
+std::string partPath(const char* file) { return ofToDataPath(std::string(file) + download::kPartSuffix); }
+
+bool writeWhole(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(text.data(), (std::streamsize)text.size());
+    return bool(out);
+}
+
+bool copyWhole(const std::string& from, const std::string& to) {
+    std::ifstream in(from, std::ios::binary);
+    std::ofstream out(to, std::ios::binary | std::ios::trunc);
+    out << in.rdbuf();
+    return in.good() || in.eof() ? bool(out) : false;
+}
+
+// What the frames of a download have set when the second child has ended: the request
+// taken (resetDownloadVars once), a download running, both answers reaped as usable.
+void downloadHasArrived(ofApp& app) {
+    app.startScreen.isDownloadRequested = true;
+    app.resetDownloadVars();
+    app.resetupDownloadVarsOnce = true;
+    app.startScreen.isDownloading = true;
+    app.isSatcatChildStarted = app.isTleChildStarted = true;
+    app.isSatcatFetched = app.isTleFetched = true;
+}
+
+// A rejected pair ends the download through failDownload, which always gives a reason.
+bool taken(const ofApp& app) { return app.startScreen.downloadFailureReason.empty(); }
+}  // namespace
+
+bool AppHarness::deliverDownload(const std::string* satcat, const std::string* tle) {
+    downloadHasArrived(*app_);
+    if (satcat && !writeWhole(partPath(download::kSatcatFile), *satcat))
+        throw std::runtime_error("cannot write the catalogue answer");
+    if (tle && !writeWhole(partPath(download::kTleFile), *tle))
+        throw std::runtime_error("cannot write the element-set answer");
+    app_->completeDownload();
+    return taken(*app_);
+}
+
+bool AppHarness::deliverDownloadFiles(const std::string& satcatPath, const std::string& tlePath) {
+    downloadHasArrived(*app_);
+    if (!copyWhole(satcatPath, partPath(download::kSatcatFile)) || !copyWhole(tlePath, partPath(download::kTleFile)))
+        throw std::runtime_error("cannot copy " + satcatPath + " and " + tlePath);
+    app_->completeDownload();
+    return taken(*app_);
+}
 
 void AppHarness::exitApp() {
     if (exited_ || !app_) return;

@@ -58,7 +58,7 @@ private:
 };
 
 // The prepared data root the harness links from: $LUMORA_TEST_DATA, else ./data
-// (ctest runs in the build directory, where the set-up script writes data/), else "".
+// (ctest runs in the build directory, where the data.prepare fixture writes data/), else "".
 std::string defaultTestDataRoot();
 
 class AppHarness {
@@ -96,6 +96,17 @@ public:
     void release(int x, int y, int button = 0);
     void pressKey(int key);
     void exitApp();                             // the loop's end: exit once
+
+    // A download whose two children have ended: the catalogue and element-set answers
+    // are written where the children leave them ("*.part" in the working directory),
+    // the download state is what the frames before set up, and the program's own
+    // last step (completeDownload) checks the pair and either puts it in place and
+    // loads it or rejects it. True when the pair was taken. `satcat`/`tle` nullptr:
+    // that child left no file.
+    bool deliverDownload(const std::string* satcat, const std::string* tle);
+    bool deliverDownload(const std::string& satcat, const std::string& tle) { return deliverDownload(&satcat, &tle); }
+    // The same with the answers in files elsewhere, copied into place.
+    bool deliverDownloadFiles(const std::string& satcatPath, const std::string& tlePath);
     bool hasExited() const { return exited_; }
 
     StdoutCapture out;                          // everything the program printed

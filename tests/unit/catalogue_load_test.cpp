@@ -4,12 +4,14 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app_harness.h"
 #include "catalogue_support.h"
+#include "download_support.h"
 
 namespace {
 
@@ -19,8 +21,9 @@ Json::Value parsed(const std::string& text) {
     return v;
 }
 
-void writeFile(const std::string& name, const std::string& text) {
-    std::ofstream(name, std::ios::binary) << text;
+std::string readFile(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 AppHarness::Options quietOptions() {
@@ -70,78 +73,136 @@ TEST(CatalogueEndId, YearAfterTheLastRecordWithItsCarry) {
     for (const auto& c : cases) EXPECT_EQ(catalogue::endIdAfter(c.first), c.second) << c.first;
 }
 
-// Malformed documents load what they can, report themselves on the error log and
-// never end the program; the start screen still gets its data-ready flags.
-TEST(CatalogueLoad, MalformedDocumentsLoadWhatTheyCan) {
+// Everything a load leaves behind that a rejected download must not touch.
+struct LoadedState {
+    bool varsInitiated = false, satDataAllocated = false;
+    int entries = 0, kept = 0, elementSets = 0;
+    std::vector<std::string> ids, decadeIds;
+    std::string satcatFile, tleFile;   // the stored documents, byte for byte ("" when absent)
+
+    static LoadedState of(AppHarness& h) {
+        LoadedState s;
+        s.varsInitiated = h->areVarsInitiated;
+        s.satDataAllocated = h->isSatDataAllocated;
+        s.entries = h->numEntries_SATCAT;
+        s.kept = h->numResults_SATCAT;
+        s.elementSets = (int)ofxJsonArraySize(h->json_TLE);
+        for (const Satellite& sat : h->sats) s.ids.push_back(sat.objID);
+        s.decadeIds = h->firstObjIdDecades;
+        s.satcatFile = readFile(download::kSatcatFile);
+        s.tleFile = readFile(download::kTleFile);
+        return s;
+    }
+    bool operator==(const LoadedState& o) const {
+        return varsInitiated == o.varsInitiated && satDataAllocated == o.satDataAllocated && entries == o.entries &&
+               kept == o.kept && elementSets == o.elementSets && ids == o.ids && decadeIds == o.decadeIds &&
+               satcatFile == o.satcatFile && tleFile == o.tleFile;
+    }
+};
+
+bool exists(const std::string& path) { return std::ifstream(path).good(); }
+
+// The answers of a download go through the program's own last step: a pair that does not
+// parse as two JSON lists is rejected with its reason and an error-log line, and leaves
+// the stored files and the records of the last good load as they were (or none, on the
+// first download); a sound pair replaces the files and is set up. Each case runs as the
+// first download of a run and as a download after a good one.
+TEST(CatalogueLoad, ADownloadedPairIsCheckedBeforeItReplacesTheData) {
     const std::string goodTle = R"([{"OBJECT_ID":"1998-067A","ECCENTRICITY":"0.0004"}])";
     const std::string oneKept = R"([{"OBJECT_ID":"1998-067A","APOGEE":"420","PERIGEE":"415","COMMENT":null}])";
+    const std::string previousSatcat =
+        R"([{"OBJECT_ID":"1970-001A","APOGEE":"900","COMMENT":null},{"OBJECT_ID":"1985-010B","APOGEE":"700"}])";
+    const std::string previousTle = R"([{"OBJECT_ID":"1970-001A"},{"OBJECT_ID":"1985-010B"},{"OBJECT_ID":"X"}])";
+    const char* kSatcatLine = "Failed to parse JSON in SATCAT file.";
+    const char* kTleLine = "Failed to parse JSON in TLE file.";
     struct Case {
         const char* name;
-        const char* satcat;   // nullptr: no file
-        std::string tle;
+        const char* satcat;   // nullptr: the child left no file
+        const char* tle;
+        const char* reason;   // nullptr: the pair is taken
         bool satcatError, tleError;
-        int entries, kept, tleEntries;
+        int entries, kept, elementSets;   // of a taken pair
     };
     const Case cases[] = {
-        {"html page", "<!DOCTYPE html><html><body>Service unavailable</body></html>", goodTle, true, false, 0, 0, 1},
-        {"empty file", "", goodTle, true, false, 0, 0, 1},
-        {"root is an error object", R"({"error":"Query failed"})", goodTle, true, false, 0, 0, 1},
-        {"single-command text", "Single command deprecated. See API help for cookie use.", goodTle, true, false, 0, 0, 1},
-        {"truncated array",
-         R"([{"OBJECT_ID":"1990-001A","APOGEE":"500","COMMENT":""},{"OBJECT_ID":"1991-0)", goodTle, true, false,
-         -1, 1, 1},
-        {"entries of every type", R"([1, "x", null, true, [], {}, {"OBJECT_ID":"1999-001A","APOGEE":"400"}])", goodTle,
-         false, false, 7, 1, 1},
-        {"element sets not an array", oneKept.c_str(), R"({"error":"no"})", false, true, 1, 1, 0},
-        {"element sets truncated", oneKept.c_str(), R"([{"OBJECT_ID":"1998-)", false, true, 1, 1, -1},
-        {"both empty arrays", "[]", "[]", false, false, 0, 0, 0},
-        {"no files at all", nullptr, "", true, true, 0, 0, 0},
-        {"no entry kept",
-         R"([{"OBJECT_ID":"2000-001A","APOGEE":"400","COMMENT":"DEBRIS"},{"OBJECT_ID":"2000-002A","APOGEE":"0"}])",
-         goodTle, false, false, 2, 0, 1},
+        {"html page", "<!DOCTYPE html><html><body>Service unavailable</body></html>", goodTle.c_str(),
+         "The catalogue did not parse as JSON.", true, false, 0, 0, 0},
+        {"empty file", "", goodTle.c_str(), "The catalogue did not parse as JSON.", true, false, 0, 0, 0},
+        {"root is an error object", R"({"error":"Query failed"})", goodTle.c_str(),
+         "The catalogue did not parse as JSON.", true, false, 0, 0, 0},
+        {"single-command text", "Single command deprecated. See API help for cookie use.", goodTle.c_str(),
+         "The catalogue did not parse as JSON.", true, false, 0, 0, 0},
+        {"truncated catalogue",
+         R"([{"OBJECT_ID":"1990-001A","APOGEE":"500","COMMENT":""},{"OBJECT_ID":"1991-0)", goodTle.c_str(),
+         "The catalogue did not parse as JSON.", true, false, 0, 0, 0},
+        {"element sets not a list", oneKept.c_str(), R"({"error":"no"})", "The element sets did not parse as JSON.",
+         false, true, 0, 0, 0},
+        {"element sets truncated", oneKept.c_str(), R"([{"OBJECT_ID":"1998-)",
+         "The element sets did not parse as JSON.", false, true, 0, 0, 0},
+        {"both broken", "<html>", "[", "The catalogue did not parse as JSON.", true, true, 0, 0, 0},
+        {"no files at all", nullptr, nullptr, "The catalogue did not parse as JSON.", true, true, 0, 0, 0},
+        {"no element-set file", oneKept.c_str(), nullptr, "The element sets did not parse as JSON.", false, true,
+         0, 0, 0},
+        {"entries of every type", R"([1, "x", null, true, [], {}, {"OBJECT_ID":"1999-001A","APOGEE":"400"}])",
+         goodTle.c_str(), nullptr, false, false, 7, 1, 1},
+        {"a byte-order mark and blank lines", "\xEF\xBB\xBF\n\n[{\"OBJECT_ID\":\"2001-001A\",\"APOGEE\":\"1\"}]\n",
+         "\n[]\n", nullptr, false, false, 1, 1, 0},
+        {"a sound pair", previousSatcat.c_str(), goodTle.c_str(), nullptr, false, false, 2, 2, 1},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        AppHarness h(quietOptions());
-        if (c.satcat) {
-            writeFile("spaceTrackQuery_SATCAT.json", c.satcat);
-            writeFile("spaceTrackQuery_TLE.json", c.tle);
-        }
-        h->startScreen.isDownloadRequested = true;
-        h->startScreen.isDownloading = true;
-        h->resetupDownloadVarsOnce = true;
+    for (const bool afterAGoodLoad : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (afterAGoodLoad ? ", after a good load" : ", first download"));
+            AppHarness h(quietOptions());
+            if (afterAGoodLoad) {
+                ASSERT_TRUE(h.deliverDownload(previousSatcat, previousTle)) << h->startScreen.downloadFailureReason;
+                h->fillSatelliteRecords();   // the first main-view frame
+            }
+            const LoadedState before = LoadedState::of(h);
+            const std::string satcat = c.satcat ? c.satcat : "", tle = c.tle ? c.tle : "";
+            h.out.clear();
 
-        testing::internal::CaptureStderr();
-        h->loadDownloadedDocuments();
-        const std::string errors = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(errors.find("Failed to parse JSON in SATCAT file.") != std::string::npos, c.satcatError) << errors;
-        EXPECT_EQ(errors.find("Failed to parse JSON in TLE file.") != std::string::npos, c.tleError) << errors;
-        if (c.satcatError) {
-            EXPECT_NE(errors.find("ofApp::setup"), std::string::npos) << errors;
-        }
+            testing::internal::CaptureStderr();
+            const bool taken = h.deliverDownload(c.satcat ? &satcat : nullptr, c.tle ? &tle : nullptr);
+            const std::string errors = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(taken, c.reason == nullptr);
+            EXPECT_EQ(errors.find(kSatcatLine) != std::string::npos, c.satcatError) << errors;
+            // The element sets are read whatever became of the catalogue.
+            EXPECT_EQ(errors.find(kTleLine) != std::string::npos, c.tleError) << errors;
+            if (c.satcatError || c.tleError) EXPECT_NE(errors.find("ofApp::setup"), std::string::npos) << errors;
+            // Nothing is left in the working directory but the stored pair.
+            EXPECT_FALSE(exists("spaceTrackQuery_SATCAT.json.part"));
+            EXPECT_FALSE(exists("spaceTrackQuery_TLE.json.part"));
+            // The download has ended either way; the start screen no longer shows it running.
+            EXPECT_FALSE(h->startScreen.isDownloadRequested);
+            EXPECT_FALSE(h->startScreen.isDownloading);
+            EXPECT_FALSE(h->resetupDownloadVarsOnce);
 
-        if (c.entries >= 0) EXPECT_EQ(h->numEntries_SATCAT, c.entries);
-        EXPECT_EQ(h->numResults_SATCAT, c.kept);
-        if (c.tleEntries >= 0) EXPECT_EQ(h->numResults_TLE, c.tleEntries);
-        EXPECT_EQ(h->sats.size(), (size_t)c.kept);
-        EXPECT_DOUBLE_EQ(h->angleIncrementation, TWO_PI / (c.kept + 1));
-        EXPECT_TRUE(h->areVarsInitiated);
-        EXPECT_FALSE(h->resetupDownloadVarsOnce);
-        EXPECT_FALSE(h->startScreen.isDownloadRequested);
-        EXPECT_FALSE(h->startScreen.isDownloading);
-        EXPECT_TRUE(h->startScreen.isDataReady);
-        EXPECT_EQ(h->timeDataFetched_date.size(), 10u);
-        EXPECT_EQ(h->timeDataFetched_time.size(), 8u);
-
-        // The record pass, as the first main-view frame runs it.
-        h->fillSatelliteRecords();
-        EXPECT_TRUE(h->isSatDataAllocated);
-        if (c.kept == 0) {
-            EXPECT_TRUE(h->firstObjIdDecades.empty());
-            EXPECT_TRUE(h->decadeAngles.empty());
-        } else {
-            EXPECT_EQ(h->firstObjIdDecades.size(), 2u);   // one item and its end
-            EXPECT_NE(h->sats.back().objID, "undefined");
+            if (c.reason) {
+                EXPECT_EQ(h->startScreen.downloadFailureReason, c.reason);
+                EXPECT_EQ(h.out.countLine(std::string("Download failed: ") + c.reason), 1) << h.out.text();
+                EXPECT_FALSE(h.out.contains("Data retrieval finished."));
+                EXPECT_TRUE(LoadedState::of(h) == before) << "the last good files and records changed";
+                EXPECT_EQ(h->areVarsInitiated, afterAGoodLoad);
+                continue;
+            }
+            EXPECT_EQ(h->startScreen.downloadFailureReason, "");
+            EXPECT_TRUE(h.out.contains("Data retrieval finished. \n"));
+            EXPECT_EQ(readFile(download::kSatcatFile), satcat);
+            EXPECT_EQ(readFile(download::kTleFile), tle);
+            EXPECT_EQ(h->numEntries_SATCAT, c.entries);
+            EXPECT_EQ(h->numResults_SATCAT, c.kept);
+            EXPECT_EQ(h->numResults_TLE, c.elementSets);
+            EXPECT_EQ(h->sats.size(), (size_t)c.kept);
+            EXPECT_DOUBLE_EQ(h->angleIncrementation, TWO_PI / (c.kept + 1));
+            EXPECT_TRUE(h->areVarsInitiated);
+            EXPECT_TRUE(h->startScreen.isDataReady);
+            EXPECT_EQ(h->timeDataFetched_date.size(), 10u);
+            EXPECT_EQ(h->timeDataFetched_time.size(), 8u);
+            // The new records replace the old ones: the record pass starts afresh.
+            EXPECT_FALSE(h->isSatDataAllocated);
+            h->fillSatelliteRecords();
+            EXPECT_TRUE(h->isSatDataAllocated);
+            ASSERT_FALSE(h->firstObjIdDecades.empty());
+            EXPECT_EQ(h->firstObjIdDecades.back(), catalogue::endIdAfter(h->sats.back().objID));
         }
     }
 }

@@ -146,11 +146,19 @@ TEST(FilterDrillDown, DecadeItemsWithFewYearsStillCloseTheirYearRing) {
 
 TEST(FilterDrillDown, LaunchNumbersOfDifferentYearsInOneYearItemStayApart) {
     // The 1958 item of the first decade holds 1958, 1959 and 1960: 1958-001 and 1959-001
-    // share their launch number text but are different launches.
+    // share their launch number text but are different launches. The 1970s hold enough
+    // launches that the few records before 1961 lie inside the first decade item's lead.
     AppHarness h;
     ofApp& app = h.app();
-    loadCatalogue(app, records({"1957-001A", "1957-002A", "1958-001A", "1958-001B", "1959-001A", "1959-002A",
-                                "1960-001A", "1961-001A", "1970-001A"}));
+    std::vector<std::string> ids = {"1957-001A", "1957-002A", "1958-001A", "1958-001B", "1959-001A", "1959-002A",
+                                    "1960-001A", "1961-001A"};
+    for (int n = 1; n <= 400; ++n) {
+        char id[16];
+        std::snprintf(id, sizeof id, "1970-%03dA", n);
+        ids.push_back(id);
+    }
+    loadCatalogue(app, records(ids));
+    ASSERT_EQ(app.firstObjIdDecades, (std::vector<std::string>{"1957-001A", "1970-001A", "1971-001AAA"}));
     h.step();
     ASSERT_TRUE(drillTo(h, 0, "1958-001A"));
     ASSERT_TRUE(drillTo(h, 1, "1959-001A"));

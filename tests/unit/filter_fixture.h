@@ -1,9 +1,10 @@
 #pragma once
-// A catalogue built in memory the way the load and the record pass leave it, and
+// A catalogue loaded through the program's own set-up and record pass, and
 // helpers to choose ring items and let the filter animations run, for the tests of
 // the catalogue view and the filter levels.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -25,45 +26,34 @@ inline std::vector<Record> records(const std::vector<std::string>& ids) {
     return r;
 }
 
-// Fills the records, their fixed angles and the decade ring (one item per decade of the
-// data; 1960 opens none), and shows the main view at the low-orbit zoom.
+// The catalogue document of these records as the service words it: each entry kept
+// (no comment, a positive apogee), the numbers as text.
+inline Json::Value catalogueDocument(const std::vector<Record>& recs) {
+    auto text = [](double v) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%.17g", v);
+        return std::string(buf);
+    };
+    Json::Value doc(Json::arrayValue);
+    for (const Record& r : recs) {
+        Json::Value e(Json::objectValue);
+        e["OBJECT_ID"] = r.id;
+        e["APOGEE"] = text(r.apogee);
+        e["PERIGEE"] = text(r.perigee);
+        e["COMMENT"] = Json::Value();
+        doc.append(e);
+    }
+    return doc;
+}
+
+// Loads the records through the program's own functions (the set-up of a downloaded
+// catalogue, then the record pass with its decade grouping), so the tests see the
+// records, angles and decade ring the program builds, and shows the main view at the
+// low-orbit zoom.
 inline void loadCatalogue(ofApp& app, const std::vector<Record>& recs) {
-    const int n = (int)recs.size();
-    app.numEntries_SATCAT = n;
-    app.numResults_SATCAT = n;
-    app.angleIncrementation = TWO_PI / (n + 1);
-    app.sats.assign((size_t)n, Satellite());
-    app.satAngles.assign((size_t)n, 0.0);
-    app.firstObjIdDecades.clear();
-    app.decadeAngles.clear();
-    bool decadeEnded = true;
-    for (int i = 0; i < n; ++i) {
-        Satellite& s = app.sats[(size_t)i];
-        s.objID = recs[(size_t)i].id;
-        s.apogee = recs[(size_t)i].apogee;
-        s.perigee = recs[(size_t)i].perigee;
-        s.parseDesignator();
-        double a = i * app.angleIncrementation + 3 * HALF_PI;
-        if (a >= TWO_PI) a -= TWO_PI;
-        app.satAngles[(size_t)i] = a;
-        const char last = s.objID.size() > 3 ? s.objID[3] : 0;
-        if (i == 0 || (decadeEnded && last == '0' && s.objID.compare(0, 4, "1960") != 0)) {
-            app.firstObjIdDecades.push_back(s.objID);
-            app.decadeAngles.push_back((float)(i == 0 ? a + ofDegToRad(6) : a));
-            decadeEnded = false;
-        }
-        if (last == '9') decadeEnded = true;
-    }
-    if (n > 0) {
-        char end[32];
-        std::snprintf(end, sizeof end, "%04d-001AAA", app.sats.back().launchYear + 1);
-        app.firstObjIdDecades.push_back(end);
-        app.decadeAngles.push_back((float)(3 * HALF_PI - ofDegToRad(5)));
-    }
-    app.arcs.setup();
-    app.arcs.setRingSize(0, (int)app.decadeAngles.size());
-    app.isSatDataAllocated = true;
-    app.areVarsInitiated = true;
+    app.json_SATCAT = catalogueDocument(recs);
+    app.setUpLoadedData();
+    app.fillSatelliteRecords();
     app.isMainViewActive = 1;
     app.isStartScreenActive = false;
     app.kmPerPx = 18;
@@ -143,7 +133,8 @@ inline bool startsWith(const std::string& s, const std::string& p) { return s.co
 namespace filter_fixture {
 
 // A catalogue shaped like the real one, small enough for a test: 1957 to 2026 with a
-// few launches a year, 1958 to 1960 as the first decade item needs them, and 2025 with
+// few launches a year, the 1950s few enough to lie inside the first decade item's lead
+// (so that, as in the real catalogue, they open the 1960s item), and 2025 with
 // 260 launch numbers, its first launch holding 200 pieces (so that single-object
 // launch items are narrower than a degree) and its second one, 2025-002, the pieces
 // A, AA, AB, ABA, ABB and B. Sorted by designator.
@@ -163,7 +154,7 @@ inline std::vector<Record> generatedCatalogue() {
         for (int k = 0; k < pieces; ++k) ids.push_back(std::string(head) + letters(k));
     };
     for (int year = 1957; year <= 2026; ++year) {
-        int launches = year == 1957 ? 2 : year == 1958 ? 5 : year <= 1960 ? 3 : year >= 2020 ? 6 : 3;
+        int launches = year == 1957 ? 2 : year == 1959 ? 1 : year >= 2020 ? 6 : 3;
         if (year == 2025) launches = 260;
         for (int n = 1; n <= launches; ++n) {
             int pieces = 1 + (year + n) % 3;

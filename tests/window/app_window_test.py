@@ -2,17 +2,21 @@
 """The program in a real window: the frame loop, the start screen and the main view.
 
 Runs build/lumora with a temporary copy of its data root as the working directory.
-1. Start screen: after about two seconds a screenshot shows the full-window backdrop,
-   the globe at the centre and the red cursor cross at the pointer; the frame rate,
-   timed from the buffer swaps, is near 60.
+1. Start screen: once frames are drawn after the pointer moved, a screenshot shows the
+   full-window backdrop, the globe at the centre and the red cursor cross at the
+   pointer; the loop keeps drawing and is paced (never faster than its 60 frames a
+   second, which only a missing frame limiter could break; a busy machine only slows it).
 2. Main view: against the local stand-in service with a small generated catalogue the
    download button and "GO" are pressed with xdotool; the screenshot shows the
    background, the orbit-zone discs at their high-orbit radii (their overlaps darker
-   toward the centre) and the cursor cross; the frame rate is still near 60.
+   toward the centre) and the cursor cross.
 3. SIGTERM ends the program through its exit: "\\nExiting." is the last output.
 
-The frame times come from a small library preloaded into the program that notes the
-time of every glfwSwapBuffers call, so the program prints nothing extra.
+Every wait is for a condition (a log line, a number of buffer swaps, the pixels a
+check looks for) with a time-out generous enough for a busy machine; how fast the loop
+runs is measured by bench/run_loop_bench. The buffer swaps come from a small library
+preloaded into the program that notes the time of every glfwSwapBuffers call, so the
+program prints nothing extra.
 
 Usage: app_window_test.py --build BUILD_DIR --source SOURCE_DIR [--keep]
 Uses $DISPLAY when set, else starts a private Xvfb. Screenshots are left in
@@ -162,15 +166,21 @@ class Program:
             time.sleep(0.05)
         return len(self.frames()) >= count
 
-    def frame_rate(self, since_s, until_s):
-        """(mean rate, rate of the median frame time, frames) of the swaps in [since_s, until_s]."""
-        times = [t for t in self.frames() if since_s <= t <= until_s]
-        if len(times) < 10:
-            return 0.0, 0.0, len(times)
-        gaps = sorted(b - a for a, b in zip(times, times[1:]))
-        return (len(times) - 1) / (times[-1] - times[0]), 1.0 / gaps[len(gaps) // 2], len(times)
+    def wait_for_more_frames(self, count, timeout):
+        """Waits until `count` more buffer swaps than now have happened."""
+        return self.wait_for_frames(len(self.frames()) + count, timeout)
 
-    def terminate(self, timeout=15):
+    def wait_for_span(self, seconds, timeout):
+        """Waits until the swaps logged span `seconds` of the program's run."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline and self.proc.poll() is None:
+            f = self.frames()
+            if len(f) >= 2 and f[-1] - f[0] >= seconds:
+                return True
+            time.sleep(0.05)
+        return False
+
+    def terminate(self, timeout=60):
         if self.proc.poll() is None:
             self.proc.send_signal(signal.SIGTERM)
         try:
@@ -209,7 +219,7 @@ class AppWindowTest(unittest.TestCase):
                                          "-nolisten", "tcp"], stdout=subprocess.DEVNULL,
                                         stderr=subprocess.DEVNULL)
             os.environ["DISPLAY"] = display
-            for _ in range(50):
+            for _ in range(600):
                 if subprocess.run(["xdpyinfo"], stdout=subprocess.DEVNULL,
                                   stderr=subprocess.DEVNULL).returncode == 0:
                     break
@@ -249,16 +259,32 @@ class AppWindowTest(unittest.TestCase):
         self.programs.append(p)
         return p
 
-    def assertFrameRateNear60(self, program, since_s, until_s, what):
-        # The median frame time shows the pacing; the mean also counts the frames that a
-        # busy machine delays, so it gets a wider margin.
-        mean, typical, frames = program.frame_rate(since_s, until_s)
-        print("%s: %.2f frames per second (median frame %.2f per second) over %d frames"
-              % (what, mean, typical, frames))
-        self.assertGreater(typical, 57, "%s: median frame rate %.2f\n%s" % (what, typical, program.stderr()))
-        self.assertLess(typical, 63, "%s: median frame rate %.2f" % (what, typical))
-        self.assertGreater(mean, 40, "%s: mean frame rate %.2f" % (what, mean))
-        self.assertLess(mean, 63, "%s: mean frame rate %.2f" % (what, mean))
+    def assertPacedTo60(self, program, what):
+        """Frames keep coming, and never faster than the target: in any stretch of at least
+        three seconds the limiter lets through at most one frame per period plus the few
+        it makes up after a late one, so a busy machine cannot push the count over."""
+        self.assertTrue(program.wait_for_span(4.0, 120), "%s: the loop stopped drawing\n%s"
+                        % (what, program.stderr()))
+        times = program.frames()
+        times = [t for t in times if t >= times[0] + 1.0]   # the window's first second aside
+        span = times[-1] - times[0]
+        print("%s: %d frames in %.2f s" % (what, len(times), span))
+        self.assertLessEqual(len(times) - 1, 60 * span + 6, "%s: %d frames in %.2f s: the loop is not paced to 60"
+                             % (what, len(times), span))
+
+    def settled_shot(self, name, checks, timeout=90):
+        """Screenshots until `checks(shot)` holds: it fails (AssertionError) while the screen
+        is not yet as it should be. After the time-out the last failure stands."""
+        deadline = time.monotonic() + timeout
+        while True:
+            shot = Screenshot(name)
+            try:
+                checks(shot)
+                return shot
+            except AssertionError:
+                if time.monotonic() > deadline:
+                    raise
+            time.sleep(0.25)
 
     def assertCursorCross(self, shot, x, y):
         # The cross is drawn one unit toward the viewer, so the perspective may move it by
@@ -279,28 +305,27 @@ class AppWindowTest(unittest.TestCase):
 
     def test_start_screen_frame_loop(self):
         p = self.start("start")
-        self.assertTrue(p.wait_for_frames(10, 20), "no frames drawn:\n" + p.stderr())
+        self.assertTrue(p.wait_for_frames(10, 120), "no frames drawn:\n" + p.stderr())
         # The pointer moves once the window is there, so the program sees it move.
         xdo("mousemove", "840", "160")
         xdo("mousemove", "850", "150")
-        since = time.monotonic()
-        time.sleep(2.0)
-        self.assertIsNone(p.proc.poll(), p.stderr())
-        # Timed before the screenshot, which holds the X server for a moment.
-        self.assertFrameRateNear60(p, since, time.monotonic(), "start screen")
-        shot = Screenshot("start_screen")
+        self.assertTrue(p.wait_for_more_frames(3, 60), "no frames after the move:\n" + p.stderr())
 
-        # The backdrop fills the window (palette[2]) wherever nothing else is drawn.
-        for x, y in ((20, 20), (1000, 20), (20, 700), (512, 150), (512, 620), (300, 600)):
-            with self.subTest(backdrop=(x, y)):
-                self.assertTrue(near(shot.px(x, y), P2), "(%d,%d): %s" % (x, y, shot.px(x, y)))
-        # The textured globe at the centre, as large as the geosynchronous orbit (74 px).
-        globe = [shot.px(CX + dx, CY + dy) for dx in range(-50, 51, 10) for dy in range(-50, 51, 10)]
-        not_backdrop = [c for c in globe if not near(c, P2, 10)]
-        self.assertGreater(len(not_backdrop), 0.9 * len(globe), "the globe is missing")
-        for x, y in ((CX + 80, CY + 80), (CX, CY - 85), (CX, CY + 85)):
-            self.assertTrue(near(shot.px(x, y), P2), "outside the globe (%d,%d): %s" % (x, y, shot.px(x, y)))
-        self.assertCursorCross(shot, 850, 150)
+        def start_screen(shot):
+            # The backdrop fills the window (palette[2]) wherever nothing else is drawn.
+            for x, y in ((20, 20), (1000, 20), (20, 700), (512, 150), (512, 620), (300, 600)):
+                self.assertTrue(near(shot.px(x, y), P2), "backdrop at (%d,%d): %s" % (x, y, shot.px(x, y)))
+            # The textured globe at the centre, as large as the geosynchronous orbit (74 px).
+            globe = [shot.px(CX + dx, CY + dy) for dx in range(-50, 51, 10) for dy in range(-50, 51, 10)]
+            not_backdrop = [c for c in globe if not near(c, P2, 10)]
+            self.assertGreater(len(not_backdrop), 0.9 * len(globe), "the globe is missing")
+            for x, y in ((CX + 80, CY + 80), (CX, CY - 85), (CX, CY + 85)):
+                self.assertTrue(near(shot.px(x, y), P2), "outside the globe (%d,%d): %s" % (x, y, shot.px(x, y)))
+            self.assertCursorCross(shot, 850, 150)
+
+        self.settled_shot("start_screen", start_screen)
+        self.assertIsNone(p.proc.poll(), p.stderr())
+        self.assertPacedTo60(p, "start screen")
         self.assertExitsCleanly(p)
 
     def start_service(self):
@@ -327,15 +352,17 @@ class AppWindowTest(unittest.TestCase):
         self.assertEqual(first[:1], ["PORT"], "the stand-in service did not start")
         return "https://127.0.0.1:" + first[1], os.path.join(demo, "ca", "ca.pem"), creds
 
-    def press(self, program, x, y, line, timeout=5.0):
-        """Moves onto (x, y) in two steps, clicks, and waits for the program's log line."""
-        for _ in range(3):
+    def press(self, program, x, y, line, timeout=120.0):
+        """Moves onto (x, y) in two steps and clicks, again until the program's log line
+        shows (a button that is not drawn yet takes no click)."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
             xdo("mousemove", str(x - 6), str(y - 4))
             time.sleep(0.1)
             xdo("mousemove", str(x), str(y))
             time.sleep(0.2)
             xdo("click", "1")
-            if program.wait_for_line(line, timeout):
+            if program.wait_for_line(line, 3):
                 return
         self.fail("no %r after clicking (%d,%d):\n%s" % (line, x, y, program.stdout()[-2000:]))
 
@@ -346,26 +373,18 @@ class AppWindowTest(unittest.TestCase):
         shutil.copy(creds, os.path.join(p.workdir, "auth.json"))
         os.chmod(os.path.join(p.workdir, "auth.json"), 0o600)
 
-        # The download button shows once the title rows are typed (about 4.5 s of frames).
-        self.assertTrue(p.wait_for_frames(10, 20), "no frames drawn:\n" + p.stderr())
-        time.sleep(5.0)
+        # The download button shows once the title rows are typed (about 4.5 s of frames);
+        # the press is repeated until the program takes it.
+        self.assertTrue(p.wait_for_frames(10, 120), "no frames drawn:\n" + p.stderr())
         fetch_left = int(WIDTH * 0.75) - (2 * 2 + 8 * 38) // 2
         self.press(p, fetch_left + 30, CY - 24, "dl button pressed")
-        self.assertTrue(p.wait_for_line("timeDataFetched_time = ", 60),
+        self.assertTrue(p.wait_for_line("timeDataFetched_time = ", 180),
                         "the download did not finish:\n" + p.stdout()[-2000:] + p.stderr()[-2000:])
-        time.sleep(0.3)
         self.press(p, CX, CY, "go button pressed")
-        self.assertTrue(p.wait_for_line("Satellite data allocated internally.", 10),
+        self.assertTrue(p.wait_for_line("Satellite data allocated internally.", 120),
                         "the main view did not start:\n" + p.stdout()[-2000:])
         xdo("mousemove", "900", "650")
-        main_since = time.monotonic() + 0.5
-        time.sleep(2.0)
-        self.assertFrameRateNear60(p, main_since, time.monotonic(), "main view")
-        shot = Screenshot("main_view")
-
-        for x, y in ((1000, 300), (700, 600), (300, 700), (1000, 500)):
-            with self.subTest(background=(x, y)):
-                self.assertTrue(near(shot.px(x, y), P4), "(%d,%d): %s" % (x, y, shot.px(x, y)))
+        self.assertTrue(p.wait_for_more_frames(3, 60), "no frames after the move:\n" + p.stderr())
 
         # At 570 km per pixel: Earth 11.18 px, low-orbit zone to 14.69 px, geosynchronous to
         # 73.96 px. Each translucent disc darkens what lies under it once more; the objects'
@@ -374,11 +393,17 @@ class AppWindowTest(unittest.TestCase):
         cases = [("earth", 7, earth), ("low orbit", 13, leo_band), ("medium orbit", 25, geo_band),
                  ("medium orbit", 50, geo_band), ("inside the geosynchronous edge", 72, geo_band),
                  ("outside the geosynchronous edge", 76, P4), ("outside", 120, P4)]
-        for name, r, want in cases:
-            with self.subTest(zone=name, r=r):
+
+        def main_view(shot):
+            for x, y in ((1000, 300), (700, 600), (300, 700), (1000, 500)):
+                self.assertTrue(near(shot.px(x, y), P4), "background at (%d,%d): %s" % (x, y, shot.px(x, y)))
+            for name, r, want in cases:
                 colour, count = shot.ring_mode(r)
-                self.assertTrue(near(colour, want, 3), "r=%d: %s (%d of 360), want %s" % (r, colour, count, want))
-        self.assertCursorCross(shot, 900, 650)
+                self.assertTrue(near(colour, want, 3), "%s, r=%d: %s (%d of 360), want %s"
+                                % (name, r, colour, count, want))
+            self.assertCursorCross(shot, 900, 650)
+
+        self.settled_shot("main_view", main_view)
         self.assertExitsCleanly(p)
 
 

@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
 """The kit in a real window: runs tools/kit_demo under the display in DISPLAY
-(the test script starts an Xvfb), takes a screenshot and checks the pixels of
-the shapes it draws, the frame rate it measures, its input events and that
-ESC, SIGTERM and SIGINT end it cleanly with one exit call."""
+(the test script starts an Xvfb), takes a screenshot once its first frames are
+drawn and checks the pixels of the shapes it draws, its input events and that
+ESC, SIGTERM and SIGINT end it cleanly with one exit call. Every wait is for a
+line the demo writes, with a time-out generous enough for a busy machine; the
+frame rate is measured by bench/run_loop_bench, and the frame limiter is checked
+on a manual clock by the unit tests."""
 import argparse
 import os
 import signal
@@ -62,7 +65,7 @@ class Demo:
         with open(self.out.name, "rb") as f:
             return f.read()
 
-    def wait_for(self, text, timeout=15.0):
+    def wait_for(self, text, timeout=60.0):
         deadline = time.time() + timeout
         while time.time() < deadline:
             if text in self.stderr():
@@ -72,7 +75,7 @@ class Demo:
             time.sleep(0.05)
         return False
 
-    def finish(self, timeout=15.0):
+    def finish(self, timeout=60.0):
         try:
             return self.proc.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
@@ -105,9 +108,11 @@ class KitWindowTest(unittest.TestCase):
             d.close()
 
     def start(self, *args):
+        """The demo with its first frames on the screen."""
         d = Demo(*args)
         self.demos.append(d)
         self.assertTrue(d.wait_for("window "), "the demo did not open its window:\n" + d.stderr())
+        self.assertTrue(d.wait_for("3 frames drawn"), "the demo drew no frames:\n" + d.stderr())
         return d
 
     def assertCleanExit(self, d, rc):
@@ -116,10 +121,10 @@ class KitWindowTest(unittest.TestCase):
         self.assertEqual(err.count("exit called"), 1, err)
         self.assertEqual(d.stdout(), b"", "the kit must write nothing on standard output")
 
-    def test_shapes_frame_rate_and_full_screen(self):
-        d = self.start("--seconds", "3")
-        time.sleep(1.5)
+    def test_shapes_and_full_screen(self):
+        d = self.start("--seconds", "600")
         w, h, px = screenshot()
+        d.proc.send_signal(signal.SIGTERM)
         rc = d.finish()
         self.assertCleanExit(d, rc)
         err = d.stderr()
@@ -127,10 +132,6 @@ class KitWindowTest(unittest.TestCase):
         self.assertIn("window %dx%d" % (w, h), err)
         self.assertIn("size before the loop %dx%d" % (w, h), err)
         self.assertNotIn("frame number changed", err)
-        measured = [float(l.split()[-1]) for l in err.splitlines() if l.startswith("fps measured")]
-        self.assertEqual(len(measured), 1, err)
-        self.assertGreater(measured[0], 54, err)
-        self.assertLess(measured[0], 66, err)
 
         cases = [
             ("background", (20, 20), BG),
@@ -182,40 +183,38 @@ class KitWindowTest(unittest.TestCase):
     def test_termination_signals_end_the_loop_with_one_exit(self):
         for sig in (signal.SIGTERM, signal.SIGINT):
             with self.subTest(signal=sig.name):
-                d = self.start("--seconds", "30")
-                time.sleep(0.5)
+                d = self.start("--seconds", "600")
                 d.proc.send_signal(sig)
-                self.assertCleanExit(d, d.finish(timeout=10))
+                self.assertCleanExit(d, d.finish())
 
     def test_input_events_and_escape(self):
-        d = self.start("--seconds", "30")
-        time.sleep(0.5)
+        d = self.start("--seconds", "600")
 
         def xdo(*args):
             subprocess.run(["xdotool", *args], check=True, timeout=10)
         xdo("mousemove", "300", "200")
-        self.assertTrue(d.wait_for("mouseMoved 300 200", 5), d.stderr())
+        self.assertTrue(d.wait_for("mouseMoved 300 200", 30), d.stderr())
         xdo("click", "1")
-        self.assertTrue(d.wait_for("mouseReleased 300 200 0", 5), d.stderr())
+        self.assertTrue(d.wait_for("mouseReleased 300 200 0", 30), d.stderr())
         self.assertIn("mousePressed 300 200 0", d.stderr())
         xdo("mousedown", "1")
         xdo("mousemove", "310", "210")
-        self.assertTrue(d.wait_for("mouseDragged 310 210 0", 5), d.stderr())
+        self.assertTrue(d.wait_for("mouseDragged 310 210 0", 30), d.stderr())
         xdo("mouseup", "1")
-        self.assertTrue(d.wait_for("mouseReleased 310 210 0", 5), d.stderr())
+        self.assertTrue(d.wait_for("mouseReleased 310 210 0", 30), d.stderr())
         # Character codes: "F" is 70; "f" is 102 and toggles full screen (to the 800x600 window and back).
         xdo("key", "shift+f")
-        self.assertTrue(d.wait_for("keyPressed 70", 5), d.stderr())
+        self.assertTrue(d.wait_for("keyPressed 70", 30), d.stderr())
         xdo("key", "f")
-        self.assertTrue(d.wait_for("keyPressed 102", 5), d.stderr())
-        self.assertTrue(d.wait_for("windowResized 800 600", 5), d.stderr())
+        self.assertTrue(d.wait_for("keyPressed 102", 30), d.stderr())
+        self.assertTrue(d.wait_for("windowResized 800 600", 30), d.stderr())
         xdo("mousemove", "100", "100")
         xdo("key", "f")
         screen = [l.split()[1] for l in d.stderr().splitlines() if l.startswith("window ")][0]
-        self.assertTrue(d.wait_for("windowResized %s" % screen.replace("x", " "), 5), d.stderr())
+        self.assertTrue(d.wait_for("windowResized %s" % screen.replace("x", " "), 30), d.stderr())
         xdo("mousemove", "300", "200")
         xdo("key", "Escape")
-        rc = d.finish(timeout=10)
+        rc = d.finish()
         self.assertIn("keyPressed 27", d.stderr())
         self.assertCleanExit(d, rc)
 

@@ -369,32 +369,45 @@ def run(session):
 
     # The menu opens 500 ms after the first main-view frame; its low band lies right of the
     # planet, centred on the ZOOM picture: 10 + H + T + 22.5 with H the title band height.
-    time.sleep(1.0)
+    # The band is clicked until the view has zoomed in: objects drawn above the Earth's top.
     band_h = float(app.last_value("originalTitleBoxHeight = "))
     zoom_y = 10 + band_h + (band_h - 27) + 22.5
-    session.click(15 + 40, zoom_y)
-    session.move(900, 700)
-    time.sleep(1.5)   # the zoom tween takes a second
-    low = session.shot("selection_low_zoom")
-    check((low.w, low.h) == (WIDTH, HEIGHT), "the screen is %dx%d (%dx%d)" % (WIDTH, HEIGHT, low.w, low.h))
 
-    # Drill down. Each ring appears when its objects have rotated and spread (two seconds).
+    def low_zoom(shot):
+        check((shot.w, shot.h) == (WIDTH, HEIGHT), "the screen is %dx%d (%dx%d)" % (WIDTH, HEIGHT, shot.w, shot.h))
+        top = shot.count(CX - 60, 2, CX + 60, 28, lambda c: not near(c, P4, 10))
+        check(top > 200, "the low-orbit zoom: objects drawn above the Earth's top (%d px)" % top)
+
+    deadline = time.time() + 120
+    while True:
+        session.click(15 + 40, zoom_y)
+        session.move(900, 700)
+        try:
+            session.settle("selection_low_zoom", low_zoom, timeout=10)
+            break
+        except Failure:
+            if time.time() > deadline:
+                raise
+
+    # Drill down. Each ring appears when its objects have rotated and spread (two seconds);
+    # the pointer waits on the item until the ring is drawn there, then clicks it.
     words = {0: "Decade clicked. ", 1: "Year clicked. ", 2: "Number ID clicked. ", 3: "Letter ID 1 clicked. "}
     for L, angles, i in road:
         if L > 0:
-            check(app.wait_for("isThisFilterAnimationDone = true.", 10, occurrences=L),
+            check(app.wait_for("isThisFilterAnimationDone = true.", 120, occurrences=L),
                   "ring %d built after the spread" % L)
-            time.sleep(0.3)   # the launch-number ring takes a second frame for its angles
         x, y = ring_point(L, angles, i)
-        if L > 0:
-            session.shot("selection_ring_%d" % L)
+        session.move(x, y)
+        session.settle("selection_ring_%d" % L, lambda s: check(
+            s.count(x - 7, y - 7, x + 8, y + 8, lambda c: not near(c, P4, 6)) > 10,
+            "ring %d is drawn at item %d (%d,%d)" % (L, i, x, y)))
         session.press(x, y, words[L])
         clicked = app.last_value(words[L])
         check(clicked == str(i), "ring %d: item %d clicked at (%d,%d) (the program took %s)" % (L, i, x, y, clicked))
         if L == 0:
-            check(app.wait_for("final numSelectedDecade = ", 5), "the decade collected")
+            check(app.wait_for("final numSelectedDecade = ", 60), "the decade collected")
 
-    check(app.wait_for("isDataAllocated_TLE = 1", 10), "the single object selected and its card made")
+    check(app.wait_for("isDataAllocated_TLE = 1", 60), "the single object selected and its card made")
     check(app.last_value("objID = ") == rec["id"], "the selected object is %s (%s)" % (rec["id"], app.last_value("objID = ")))
     e = elements[rec["id"]]
     looked_up = [(float(app.last_value(log)), number(text(e, key))) for log, key in
@@ -405,34 +418,33 @@ def run(session):
 
     # The mouse stays in the globe's dead zone below it, so the globe (and the orbit) keep still.
     session.move(CX + 10, HEIGHT - 30)
-    time.sleep(0.8)
-    shot = session.shot("selection_selected")
-    (bx, by), card_box = assert_selection(shot, orbit, rec)
+    found = []
+    session.settle("selection_selected", lambda s: found.append(assert_selection(s, orbit, rec)))
+    (bx, by), card_box = found[-1]
 
     # The mouse right of the dead zone spins the globe; the orbit's node follows the spin.
     # The spin is found from the orbit, and the globe's meridian outline must show it too.
-    session.move(WIDTH - 24, HEIGHT - 30, 1.0)
-    session.move(CX + 10, HEIGHT - 30, 0.5)
-    spun = session.shot("selection_spun")
-    assert_spin(spun, orbit)
+    session.move(WIDTH - 24, HEIGHT - 30, 0.7)
+    session.move(CX + 10, HEIGHT - 30)
+    session.settle("selection_spun", lambda s: assert_spin(s, orbit))
 
     # "< GO BACK": its label starts at the title's left edge, above the title.
-    session.move(bx, by, 0.3)
-    seen = app.count("Sat deselected.")
-    session.xdo("click", 1)
-    check(app.wait_for("Sat deselected.", 5, seen + 1), "\"< GO BACK\" leaves the selection (Sat deselected.)")
+    session.press(bx, by, "Sat deselected.")
+    check(True, "\"< GO BACK\" leaves the selection (Sat deselected.)")
     # The launch's objects rotate and spread again, then its letter ring is offered anew.
-    check(app.wait_for("isThisFilterAnimationDone = true.", 10, occurrences=len(road)),
+    check(app.wait_for("isThisFilterAnimationDone = true.", 120, occurrences=len(road)),
           "the first-letter level is shown again")
     session.move(900, 700)
-    time.sleep(0.5)
-    after = session.shot("selection_back")
-    # The share ring comes back at the top right corner (centre W - 35, 65, texts left of it).
-    ink = [p for p in after.find(*card_box, lambda c: brightness(c) > brightness(P4) + 25 and max(c) - min(c) < 20)
-           if not (p[0] > WIDTH - 130 and p[1] < 95)]
-    check(len(ink) < 10, "the card is gone after the step back (%d text pixels where it was)" % len(ink))
-    gone = sum(1 for p in on_screen_ellipse(orbit) if after.near_any(p[0], p[1], is_highlight, 1))
-    check(gone < 5, "the orbit is gone after the step back (%d of its points still lit)" % gone)
+
+    def left(after):
+        # The share ring comes back at the top right corner (centre W - 35, 65, texts left of it).
+        ink = [p for p in after.find(*card_box, lambda c: brightness(c) > brightness(P4) + 25 and max(c) - min(c) < 20)
+               if not (p[0] > WIDTH - 130 and p[1] < 95)]
+        check(len(ink) < 10, "the card is gone after the step back (%d text pixels where it was)" % len(ink))
+        gone = sum(1 for p in on_screen_ellipse(orbit) if after.near_any(p[0], p[1], is_highlight, 1))
+        check(gone < 5, "the orbit is gone after the step back (%d of its points still lit)" % gone)
+
+    session.settle("selection_back", left)
     rc = session.stop_app()
     check(rc == 0, "the program ends cleanly on SIGTERM (status %s)" % rc)
     return 0

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The scripted tour (tools/tour.py) as a window test: the real program driven through
 its main road, the refused-login and service-down starts, and the empty-catalogue and
-rate-limit answers after a good download, under the display the test script provides. Screenshots and logs land in BUILD_DIR/tour."""
+rate-limit answers after a good download, under the display the test script provides.
+Screenshots and logs land in BUILD_DIR/tour-test (the run command's tour keeps BUILD_DIR/tour)."""
 import argparse
 import os
 import subprocess
@@ -17,7 +18,7 @@ def main():
         print("tour_test: no DISPLAY; the test script starts Xvfb for the window tests")
         return 1
     cmd = [sys.executable, os.path.join(args.source, "tools", "tour.py"),
-           "--build", args.build, "--out", os.path.join(args.build, "tour")]
+           "--build", args.build, "--out", os.path.join(args.build, "tour-test")]
     return subprocess.call(cmd)
 
 

@@ -4,6 +4,10 @@ events through xdotool and screenshots read as RGB pixels through ImageMagick.
 
 A Session owns every process it starts and stops them in reverse order; all files go
 to its temporary folder, screenshots to BUILD_DIR/window-shots.
+
+Nothing here waits a fixed time for the program: a test waits for a log line, or takes
+screenshots until what it checks is drawn (Session.settle), each with a time-out
+generous enough for a busy machine. The short sleeps left only pace the pointer.
 """
 import json
 import os
@@ -26,10 +30,33 @@ class Failure(Exception):
     pass
 
 
+# The messages of checks that passed, held back while Session.settle tries a screenshot
+# (None: printed at once).
+_passed = None
+
+
 def check(cond, message):
     if not cond:
         raise Failure(message)
-    print("ok   " + message, flush=True)
+    if _passed is not None:
+        _passed.append(message)
+    else:
+        print("ok   " + message, flush=True)
+
+
+class Steady:
+    """Whether a value read from successive screenshots has stayed the same for `seconds`:
+    a picture that moves (a tween) is measured only once it has come to rest."""
+
+    def __init__(self, seconds=1.0):
+        self.seconds = seconds
+        self.value = self.since = None
+
+    def __call__(self, value):
+        now = time.time()
+        if self.since is None or value != self.value:
+            self.value, self.since = value, now
+        return now - self.since >= self.seconds
 
 
 def near(c, ref, tol=12):
@@ -170,7 +197,7 @@ class Session:
         self.start("Xvfb", ["Xvfb", ":%d" % n, "-screen", "0", "%dx%dx24" % (WIDTH, HEIGHT), "-nolisten", "tcp"],
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.env["DISPLAY"] = ":%d" % n
-        for _ in range(50):
+        for _ in range(600):
             if subprocess.run(["xdpyinfo"], env=self.env, stdout=subprocess.DEVNULL,
                               stderr=subprocess.DEVNULL).returncode == 0:
                 return
@@ -228,7 +255,7 @@ class Session:
         self.app = Program(proc)
         return self.app
 
-    def stop_app(self, timeout=15):
+    def stop_app(self, timeout=60):
         """SIGTERM to the program; returns its exit status."""
         p = self.app.proc
         if p.poll() is None:
@@ -245,40 +272,71 @@ class Session:
 
     def move(self, x, y, settle=0.15):
         self.xdo("mousemove", int(round(x)), int(round(y)))
-        time.sleep(settle)   # a few frames, so the move is seen and drawn
+        time.sleep(settle)   # paces the pointer; what must be drawn is waited for by settle
 
     def click(self, x, y):
         self.move(x, y)
         self.xdo("click", 1)
         time.sleep(0.1)
 
-    def press(self, x, y, line, timeout=3.0, tries=3):
-        """Moves onto (x, y) in two steps, clicks, and waits for a new log line holding `line`.
-        A move that lands on the pointer's own pixel may be dropped, hence the first step."""
+    def press(self, x, y, line, timeout=120.0, answer=10.0):
+        """Moves onto (x, y) in two steps, clicks, and waits up to `answer` seconds for a new
+        log line holding `line`; clicks again until `timeout` (a control that is not live
+        yet takes no click). A move that lands on the pointer's own pixel may be dropped,
+        hence the first step, one pixel off so that it stays on the same control."""
         seen = self.app.count(line)
-        for _ in range(tries):
-            self.move(x - 6, y - 4, 0.1)
+        deadline = time.time() + timeout
+        while True:
+            self.move(x + 1, y, 0.1)
             self.move(x, y, 0.25)
             self.xdo("click", 1)
-            if self.app.wait_for(line, timeout, seen + 1):
+            if self.app.wait_for(line, answer, seen + 1):
                 return
-        raise Failure("no %r after clicking (%d,%d)" % (line, x, y))
+            if time.time() > deadline:
+                raise Failure("no %r after clicking (%d,%d)" % (line, x, y))
 
     def shot(self, name):
         path = os.path.join(self.shots, "%s.png" % name)
-        subprocess.run(["import", "-window", "root", path], env=self.env, check=True, timeout=30)
+        subprocess.run(["import", "-window", "root", path], env=self.env, check=True, timeout=60)
         return Screenshot(path)
+
+    def settle(self, name, checks, timeout=90):
+        """Screenshots until `checks(shot)` runs through without a Failure: the wait for a
+        picture that a busy machine draws late. The passed checks are reported once, from
+        the screenshot that held; after the time-out the last Failure stands. Returns the
+        screenshot."""
+        global _passed
+        deadline = time.time() + timeout
+        while True:
+            shot = self.shot(name)
+            _passed = []
+            try:
+                checks(shot)
+            except Failure:
+                if time.time() > deadline:
+                    raise
+                time.sleep(0.25)
+                continue
+            finally:
+                passed, _passed = _passed, None
+            for message in passed:
+                print("ok   " + message, flush=True)
+            return shot
 
     # ---------------------------------------------------------------- the usual road
     def fetch_and_go(self):
         """Start screen to main view: the download button once the rows are typed, then GO."""
-        time.sleep(6)   # 2 s of logo, then the title and the offer type out
+        # 2 s of logo, then the title and the offer type out; the button is drawn dark.
+        self.settle("start_offer", lambda s: check(
+            s.count(600, 350, 780, 372, lambda c: sum(c) < 360) > 60, "the download button is offered"))
         self.press(660, 358, "dl button pressed")
-        if not self.app.wait_for("Data retrieval finished.", 60):
+        if not self.app.wait_for("Data retrieval finished.", 240):
             raise Failure("the download did not finish")
-        time.sleep(1.0)
+        self.move(900, 620)   # off the globe: a hovered "GO" shows ">" instead
+        self.settle("start_go", lambda s: check(
+            s.count(490, 370, 535, 400, lambda c: brightness(c) > 170) > 20, '"GO" is written on the globe'))
         # Not the exact centre: the window starts with the cursor warped there, and the
         # windowing library drops a later real move onto that same pixel.
         self.press(516, 388, "go button pressed")
-        if not self.app.wait_for("Satellite data allocated internally.", 10):
+        if not self.app.wait_for("Satellite data allocated internally.", 120):
             raise Failure("the main view did not fill its records")
