@@ -17,6 +17,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <new>
+#include <system_error>
 
 #include "ofUtils.h"
 
@@ -412,6 +414,8 @@ DocumentReader::~DocumentReader() = default;
 
 void DocumentReader::reserve(size_t bytes) { state_->reserve(bytes); }
 
+void DocumentReader::release() { state_ = std::make_unique<State>(); }
+
 bool DocumentReader::readFile(const std::string& path) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -485,6 +489,7 @@ bool DocumentReader::walkArray(size_t& entryCount, const std::function<void(size
     if (error_code e = array.count_elements().get(count)) return fail(simdjson::error_message(e));
     reserveEntries(count);
     for (auto&& element : array) {
+        if (stop_.load(std::memory_order_relaxed)) return fail("stopped");
         ondemand::value value;
         if (error_code e = std::move(element).get(value)) return fail(simdjson::error_message(e));
         if (error_code e = onEntry(value)) return fail(simdjson::error_message(e));
@@ -518,8 +523,10 @@ bool DocumentReader::readElementSets(std::string_view json, ElementSetRecords& o
 
 bool DocumentReader::walkCatalogue(CatalogueRecords& out) {
     auto& slots = state_->catalogueSlots;
+    // Room for every entry, but never more than the text could hold kept entries
+    // ({"APOGEE":1} and a comma, at the least): a list of a million zeros is no catalogue.
     auto reserve = [&](size_t entries) {
-        out.records.reserve(entries);
+        out.records.reserve(std::min(entries, state_->length / 13 + 1));
         adviseHugePages(out.records);
     };
     auto onEntry = [&](ondemand::value entry) -> error_code {
@@ -538,14 +545,19 @@ bool DocumentReader::walkCatalogue(CatalogueRecords& out) {
         s.parseDesignator();
         return SUCCESS;
     };
-    if (walkArray(out.entryCount, reserve, onEntry)) return true;
+    try {
+        if (walkArray(out.entryCount, reserve, onEntry)) return true;
+    } catch (const std::bad_alloc&) {
+        lastError_ = "no memory for the records";
+    }
     out = CatalogueRecords();
     return false;
 }
 
 bool DocumentReader::walkElementSets(ElementSetRecords& out) {
     auto& slots = state_->elementSetSlots;
-    auto reserve = [&](size_t entries) { out.index.reserve(entries); };
+    // As for the records: at most one set per {"OBJECT_ID":""} of text.
+    auto reserve = [&](size_t entries) { out.index.reserve(std::min(entries, state_->length / 16 + 1)); };
     uint32_t order = 0;
     auto onEntry = [&](ondemand::value entry) -> error_code {
         if (error_code e = readEntry(entry, kElementSetMembers, slots)) return e;
@@ -560,12 +572,58 @@ bool DocumentReader::walkElementSets(ElementSetRecords& out) {
         out.index.add(slots[0].text, order++, set);
         return SUCCESS;
     };
-    if (walkArray(out.entryCount, reserve, onEntry)) {
-        out.index.finish();
-        return true;
+    try {
+        if (walkArray(out.entryCount, reserve, onEntry)) {
+            out.index.finish();
+            return true;
+        }
+    } catch (const std::bad_alloc&) {
+        lastError_ = "no memory for the element sets";
     }
     out = ElementSetRecords();
     return false;
+}
+
+// ---------------------------------------------------------------------------------
+// Both documents of a download on a thread of their own
+
+PairRead::PairRead(std::string satcatPath, std::string tlePath) {
+    auto run = [this, satcat = std::move(satcatPath), tle = std::move(tlePath)] {
+        try {
+            // One buffer and one parser, sized for the larger document, serve both.
+            reader_.reserve(std::max(fileSize(satcat), fileSize(tle)));
+            result_.isCatalogueSound = reader_.readCatalogueFile(satcat, result_.catalogue);
+            result_.catalogueError = reader_.lastError();
+            result_.isElementSetSound = reader_.readElementSetFile(tle, result_.elementSets);
+            result_.elementSetError = reader_.lastError();
+        } catch (const std::exception& e) {
+            result_ = Result();
+            result_.catalogueError = result_.elementSetError = e.what();
+        }
+        reader_.release();
+        done_.store(true, std::memory_order_release);
+    };
+    try {
+        thread_ = std::thread(run);
+    } catch (const std::system_error&) {
+        run();   // no thread to be had: read here and now
+    }
+}
+
+PairRead::~PairRead() {
+    reader_.requestStop();
+    wait();
+}
+
+bool PairRead::isDone() const { return done_.load(std::memory_order_acquire); }
+
+void PairRead::wait() {
+    if (thread_.joinable()) thread_.join();
+}
+
+PairRead::Result PairRead::take() {
+    wait();
+    return std::move(result_);
 }
 
 }  // namespace catalogue

@@ -9,12 +9,14 @@
 // it stands, a number as its decimal text, true/false as those words, and a missing
 // member, null, an array or an object as empty text; an entry that is not an object
 // has no members. Where a member appears twice in an entry, the later one counts.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -105,6 +107,11 @@ public:
     // Why the last read failed, in a few words ("" after a good read).
     const std::string& lastError() const { return lastError_; }
 
+    // Gives the buffer and the parser back (the next read makes new ones).
+    void release();
+    // Makes a read running on another thread stop soon and fail ("stopped").
+    void requestStop() { stop_.store(true, std::memory_order_relaxed); }
+
 private:
     struct State;
     bool readFile(const std::string& path);
@@ -116,6 +123,37 @@ private:
 
     std::unique_ptr<State> state_;
     std::string lastError_;
+    std::atomic<bool> stop_{false};
+};
+
+// Both documents of a download read into temporaries on a thread of their own, so that
+// frames go on while they are read. The thread touches nothing but the two files and
+// this object's results, which the owner takes once isDone() says they are ready.
+// Destroying the object stops a read that still runs and waits for its thread.
+class PairRead {
+public:
+    struct Result {
+        CatalogueRecords catalogue;
+        ElementSetRecords elementSets;
+        bool isCatalogueSound = false;
+        bool isElementSetSound = false;
+        std::string catalogueError, elementSetError;   // why a document was turned away
+    };
+
+    PairRead(std::string satcatPath, std::string tlePath);
+    ~PairRead();
+    PairRead(const PairRead&) = delete;
+    PairRead& operator=(const PairRead&) = delete;
+
+    bool isDone() const;
+    void wait();      // until the read has ended
+    Result take();    // the results (waits for them first)
+
+private:
+    DocumentReader reader_;
+    Result result_;
+    std::atomic<bool> done_{false};
+    std::thread thread_;
 };
 
 // The size of a file in bytes, or 0 when it cannot be read.

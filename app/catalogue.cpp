@@ -1,6 +1,7 @@
-// The set-up of freshly downloaded documents (completeDownload in download.cpp
-// parses and checks them, then calls setUpLoadedData) and the record pass (in the
-// first main-view frame), with the decade ring built from the records.
+// The set-up of a freshly downloaded pair (completeDownload in download.cpp reads and
+// checks it, then calls setUpLoadedData with the records and element sets read) and
+// the record pass (in the first main-view frame), with the decade ring built from the
+// records.
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
@@ -9,12 +10,6 @@
 #include "ofApp.h"
 
 namespace catalogue {
-
-bool passesKeepTest(const Json::Value& entry) {
-    const std::string comment = ofxJsonText(entry, "COMMENT");
-    if (!comment.empty() && comment.compare(0, 9, "DOCKED TO") != 0) return false;
-    return ofToDouble(ofxJsonText(entry, "APOGEE")) > 0;
-}
 
 std::string endIdAfter(const std::string& lastId) {
     const int year = ofToInt(lastId.substr(0, 4));
@@ -25,19 +20,17 @@ std::string endIdAfter(const std::string& lastId) {
 
 }  // namespace catalogue
 
-void ofApp::setUpLoadedData() {
+void ofApp::setUpLoadedData(CatalogueRecords&& catalogue, ElementSetRecords&& read) {
     std::cout << "setting up json vars... " << std::endl;
 
-    // The new documents replace the records and everything the filter built on the old ones.
+    // The new records replace the old ones and everything the filter built on them.
     resetSelectionVars();
-    sats.clear();
     isSatDataAllocated = false;
-    numResults_SATCAT = 0;
-
-    numEntries_SATCAT = (int)ofxJsonArraySize(json_SATCAT);
-    numResults_TLE = (int)ofxJsonArraySize(json_TLE);
-    for (int t = 0; t < numEntries_SATCAT; ++t)
-        if (catalogue::passesKeepTest(ofxJsonAt(json_SATCAT, (Json::ArrayIndex)t))) ++numResults_SATCAT;
+    sats = std::move(catalogue.records);
+    elementSets = std::move(read.index);
+    numEntries_SATCAT = (int)catalogue.entryCount;
+    numResults_SATCAT = (int)sats.size();
+    numResults_TLE = (int)read.entryCount;
     std::cout << "numResults_SATCAT = " << numResults_SATCAT << std::endl;
     std::cout << "numResults_TLE = " << numResults_TLE << std::endl;
 
@@ -45,13 +38,11 @@ void ofApp::setUpLoadedData() {
     std::cout << "angleIncrementation = " << angleIncrementation << std::endl;
 
     const size_t n = (size_t)numResults_SATCAT;
-    sats.resize(n);
     satAngles.assign(n, 0.0);
     decadeSatAngles.reserve(n);
     // Record 0 at the top of the screen, the others clockwise, evenly spaced.
     const double top = 3 * HALF_PI;
     for (size_t i = 0; i < n; ++i) {
-        sats[i].setup();
         double angle = (double)i * angleIncrementation + top;
         if (angle >= TWO_PI) angle -= TWO_PI;
         satAngles[i] = angle;
@@ -89,24 +80,9 @@ void ofApp::fillSatelliteRecords() {
     openDecade = 0;
     lastDecadeBoundary = 0;
 
-    const int entries = std::min(numEntries_SATCAT, (int)ofxJsonArraySize(json_SATCAT));
-    size_t k = 0;
-    for (int t = 0; t < entries; ++t) {
-        const Json::Value& entry = ofxJsonAt(json_SATCAT, (Json::ArrayIndex)t);
-        if (!catalogue::passesKeepTest(entry) || k >= sats.size()) continue;
-        Satellite& s = sats[k];
-        s.apogee = ofToDouble(ofxJsonText(entry, "APOGEE"));
-        s.perigee = ofToDouble(ofxJsonText(entry, "PERIGEE"));
-        s.objID = ofxJsonText(entry, "OBJECT_ID");
-        s.country = ofxJsonText(entry, "COUNTRY");
-        s.launchSite = ofxJsonText(entry, "SITE");
-        s.objType = ofxJsonText(entry, "OBJECT_TYPE");
-        s.objName = ofxJsonText(entry, "OBJECT_NAME");
-        s.launchDate = ofxJsonText(entry, "LAUNCH");
-        s.parseDesignator();
-        groupDecade((int)k);
-        ++k;
-    }
+    // The load filled the records; the pass groups them into decades.
+    const size_t k = sats.size();
+    for (size_t i = 0; i < k; ++i) groupDecade((int)i);
 
     // The end slot: an id past the last record's year and the angle just before the
     // top, leaving a free gap between the last item and the first.

@@ -373,6 +373,8 @@ void ofApp::drawDownloadStep() {
 }
 
 void ofApp::abandonDownload() {
+    // A read of the documents still running stops before its files go.
+    downloadRead.reset();
     if (childPid > 0) {
         kill(childPid, SIGKILL);
         waitpid(childPid, nullptr, 0);
@@ -677,25 +679,31 @@ void ofApp::reapFetchChild(bool isTleQuery, const std::string& fileName) {
 void ofApp::completeDownload() {
     const std::string satcatPart = std::string(kSatcatFile) + kPartSuffix;
     const std::string tlePart = std::string(kTleFile) + kPartSuffix;
-    // Once the records are filled nothing reads the old catalogue document, so it
-    // goes before the new one is parsed; the old element sets stay for the lookup
-    // of a selected object, should this download fail.
-    if (isSatDataAllocated) json_SATCAT = Json::Value();
-    ofxJSONElement satcat, tle;
-    const bool isSatcatSound = satcat.open(satcatPart) && satcat.isArray();
-    if (!isSatcatSound) ofLogError("ofApp::setup", "Failed to parse JSON in SATCAT file.");
-    const bool isTleSound = tle.open(tlePart) && tle.isArray();
-    if (!isTleSound) ofLogError("ofApp::setup", "Failed to parse JSON in TLE file.");
-    if (!isSatcatSound || !isTleSound) {
-        failDownload(!isSatcatSound ? "The catalogue did not parse as JSON."
-                                    : "The element sets did not parse as JSON.");
+    // The first call starts reading both documents off the frame thread; the frames go
+    // on meanwhile, and a later call takes what the read found.
+    if (!downloadRead) {
+        downloadRead = std::make_unique<catalogue::PairRead>(ofToDataPath(satcatPart), ofToDataPath(tlePart));
+        return;
+    }
+    if (!downloadRead->isDone()) return;
+    catalogue::PairRead::Result read = downloadRead->take();
+    downloadRead.reset();
+
+    if (!read.isCatalogueSound) {
+        ofLogError("DocumentReader", satcatPart + ": " + read.catalogueError);
+        ofLogError("ofApp::setup", "Failed to parse JSON in SATCAT file.");
+    }
+    if (!read.isElementSetSound) {
+        ofLogError("DocumentReader", tlePart + ": " + read.elementSetError);
+        ofLogError("ofApp::setup", "Failed to parse JSON in TLE file.");
+    }
+    if (!read.isCatalogueSound || !read.isElementSetSound) {
+        failDownload(!read.isCatalogueSound ? "The catalogue did not parse as JSON."
+                                            : "The element sets did not parse as JSON.");
         return;
     }
     // A list without one object to draw is no catalogue: the one in use stays.
-    bool hasKeptEntry = false;
-    for (Json::ArrayIndex t = 0; t < ofxJsonArraySize(satcat) && !hasKeptEntry; ++t)
-        hasKeptEntry = catalogue::passesKeepTest(ofxJsonAt(satcat, t));
-    if (!hasKeptEntry) {
+    if (read.catalogue.records.empty()) {
         failDownload(kNoObjectsReason);
         return;
     }
@@ -709,9 +717,13 @@ void ofApp::completeDownload() {
     std::cout << "Stored at your app's location, in your app bundle's Contents/Resources/"
                  "spaceTrackQuery_SATCAT.json and Contents/Resources/spaceTrackQuery_TLE.json"
               << std::endl;
-    json_SATCAT.swap(satcat);
-    json_TLE.swap(tle);
-    setUpLoadedData();
+    setUpLoadedData(std::move(read.catalogue), std::move(read.elementSets));
+}
+
+bool ofApp::isReadingDownloads() const { return downloadRead != nullptr; }
+
+void ofApp::waitForDownloadRead() {
+    if (downloadRead) downloadRead->wait();
 }
 
 void ofApp::failDownload(const std::string& reason) {

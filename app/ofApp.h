@@ -11,12 +11,14 @@
 //   input.cpp           mouse and keys
 #include <atomic>
 #include <deque>
+#include <memory>
 #include <string>
 #include <sys/types.h>
 #include <vector>
 
 #include "AltitudeScale.h"
 #include "Arcs.h"
+#include "CatalogueDocuments.h"
 #include "ControlMenu.h"
 #include "DotColumn.h"
 #include "EarthGlobe.h"
@@ -75,8 +77,7 @@ public:
 
     // ---- 2. Documents and zoom tween
     ofxJSONElement json_auth;
-    ofxJSONElement json_SATCAT;
-    ofxJSONElement json_TLE;
+    ElementSetIndex elementSets;       // the element sets of the download, by designator
     ofxTween tweenZoom;
 
     // ---- 3. Fonts
@@ -286,7 +287,13 @@ public:
     void takeProgressByte(char byte);  // the progress parser
     void drawProgressTable();
     void reapFetchChild(bool isTleQuery, const std::string& fileName);
-    void completeDownload();           // both fetched: check, replace the files, load
+    // Both fetched: the first call starts reading the two documents off the frame
+    // thread; the call that finds the read done checks the pair, replaces the files
+    // and sets the data up, or rejects the pair and keeps the data in use.
+    void completeDownload();
+    bool isReadingDownloads() const;   // a read started by completeDownload has not been taken
+    void waitForDownloadRead();        // blocks until that read has ended (tests, benchmarks)
+    std::unique_ptr<catalogue::PairRead> downloadRead;
     void failDownload(const std::string& reason);
     void closeProgressPipe();
     bool isProgressPipeOpen = false;
@@ -299,7 +306,8 @@ public:
     bool hadDataBeforeDownload = false;
 
     // catalogue.cpp
-    void setUpLoadedData();            // the load after parsing: count, angles, widgets, flags
+    // The load after the read: records and element sets in, angles, widgets, flags.
+    void setUpLoadedData(CatalogueRecords&& catalogue, ElementSetRecords&& elementSets);
     void groupDecade(int k);           // the decade grouping step for record k
     int openDecade = 0;                // decade of the item the last record belongs to
     double lastDecadeBoundary = 0;     // angle past the top of the last item boundary

@@ -3,7 +3,6 @@
 #include <iostream>
 
 #include "DrawHelpers.h"
-#include "ElementSetLookup.h"
 #include "OrbitGeometry.h"
 #include "ofApp.h"
 
@@ -55,7 +54,7 @@ void ofApp::drawSelectedObject(int thisSatIndex) {
 
 void ofApp::lookUpElementSet(int thisSatIndex) {
     Satellite& sat = sats[thisSatIndex];
-    ElementSetLookup::apply(json_TLE, sat);
+    elementSets.applyTo(sat);
     isDataAllocated_TLE = true;
 
     SatInfoCard* card = new SatInfoCard();

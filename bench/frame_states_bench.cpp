@@ -91,7 +91,10 @@ struct Scene {
         ofSetDataFolder(dir);   // the program's "./" root: this folder
         ofSetDataPathRoot("./");
         app->setup();
-        app->completeDownload();   // the program's last download step: check, store, set up
+        // The program's last download step: read (off the frame thread), check, store, set up.
+        app->completeDownload();
+        app->waitForDownloadRead();
+        app->completeDownload();
         app->isMainViewActive = 1;
         app->isStartScreenActive = false;
         step(3);

@@ -94,7 +94,10 @@ struct Scene {
         gl->beginFrame(kWidth, kHeight);
         app->setup();
         gl->endFrame();
-        app->completeDownload();   // the program's last download step: check, store, set up
+        // The program's last download step: read (off the frame thread), check, store, set up.
+        app->completeDownload();
+        app->waitForDownloadRead();
+        app->completeDownload();
         app->isMainViewActive = 1;
         app->isStartScreenActive = false;
         app->zoomRequest[(size_t)zoomRequest] = true;

@@ -18,8 +18,10 @@
 #include <string>
 #include <vector>
 
+#include <simdjson.h>
+
+#include "CatalogueDocuments.h"
 #include "app_harness.h"
-#include "catalogue_support.h"
 #include "download_support.h"
 
 namespace {
@@ -39,6 +41,13 @@ std::string readFile(const std::string& path) {
 
 bool exists(const std::string& path) { return std::ifstream(path).good(); }
 
+bool isJsonList(const std::string& text) {
+    static simdjson::dom::parser parser;
+    const std::string json = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? text.substr(3) : text;
+    simdjson::dom::element root;
+    return parser.parse(json).get(root) == simdjson::SUCCESS && root.is_array();
+}
+
 [[noreturn]] void fault(const char* what) {
     std::fprintf(stderr, "catalogue_load_fuzz: %s\n", what);
     std::abort();
@@ -48,19 +57,20 @@ bool exists(const std::string& path) { return std::ifstream(path).good(); }
 struct Kept {
     bool varsInitiated, satDataAllocated;
     int entries, kept, elementSets;
+    size_t indexed;
     std::vector<std::string> ids, decadeIds;
     std::string satcatFile, tleFile;
 
     explicit Kept(AppHarness& h)
         : varsInitiated(h->areVarsInitiated), satDataAllocated(h->isSatDataAllocated),
           entries(h->numEntries_SATCAT), kept(h->numResults_SATCAT),
-          elementSets((int)ofxJsonArraySize(h->json_TLE)), decadeIds(h->firstObjIdDecades),
+          elementSets(h->numResults_TLE), indexed(h->elementSets.size()), decadeIds(h->firstObjIdDecades),
           satcatFile(readFile(download::kSatcatFile)), tleFile(readFile(download::kTleFile)) {
         for (const Satellite& s : h->sats) ids.push_back(s.objID);
     }
     bool operator==(const Kept& o) const {
         return varsInitiated == o.varsInitiated && satDataAllocated == o.satDataAllocated && entries == o.entries &&
-               kept == o.kept && elementSets == o.elementSets && ids == o.ids && decadeIds == o.decadeIds &&
+               kept == o.kept && elementSets == o.elementSets && indexed == o.indexed && ids == o.ids && decadeIds == o.decadeIds &&
                satcatFile == o.satcatFile && tleFile == o.tleFile;
     }
 };
@@ -119,12 +129,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string tle(reinterpret_cast<const char*>(data) + 2 + split, size - 2 - split);
 
     // What the pair holds, read apart from the program's download step: both documents
-    // lists, and how many catalogue entries the program would keep.
-    ofxJSONElement satcatDoc, tleDoc;
-    const bool sound = satcatDoc.parse(satcat) && satcatDoc.isArray() && tleDoc.parse(tle) && tleDoc.isArray();
-    int keepable = 0;
-    if (sound)
-        for (Json::ArrayIndex i = 0; i < satcatDoc.size(); ++i) keepable += catalogue::passesKeepTest(satcatDoc[i]);
+    // JSON lists (the parser's whole-document check is the judge; a byte-order mark may
+    // lead), and how many catalogue entries the kit's text reading would keep (-1 when
+    // the kit cannot read a document the parser takes).
+    const bool sound = isJsonList(satcat) && isJsonList(tle);
+    int keepable = -1;
+    ofxJSONElement satcatDoc;
+    if (sound && satcatDoc.parse(satcat)) {
+        keepable = 0;
+        for (Json::ArrayIndex i = 0; i < ofxJsonArraySize(satcatDoc); ++i) {
+            const Json::Value& e = ofxJsonAt(satcatDoc, i);
+            keepable += catalogue::passesKeepTest(ofxJsonText(e, "COMMENT"), ofToDouble(ofxJsonText(e, "APOGEE")));
+        }
+    }
 
     const Kept before(h);
     const bool taken = h.deliverDownload(satcat, tle);
@@ -133,7 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fault("a partial download was left behind");
     if (!taken) {
         // A sound pair is only turned away when its catalogue holds no object to show.
-        if (sound && keepable > 0) fault("a pair of two sound lists was rejected");
+        if (sound && keepable != 0) fault("a pair of two sound lists was rejected");
         if (h->startScreen.downloadFailureReason.empty()) fault("a rejected download gave no reason");
         if (!(Kept(h) == before)) fault("a rejected download changed the stored files or the records");
         if (h->areVarsInitiated != before.varsInitiated) fault("a rejected download changed the data-ready state");
@@ -144,6 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (readFile(download::kSatcatFile) != satcat || readFile(download::kTleFile) != tle)
         fault("a taken download was not stored as it arrived");
     if (h->sats.size() != (size_t)h->numResults_SATCAT) fault("the records do not match the kept count");
+    if (keepable >= 0 && h->numResults_SATCAT != keepable) fault("the kept records differ from the kit's reading");
 
     showMainView(h);
     if (h->isSatDataAllocated && h->firstObjIdDecades.size() >= 2) {

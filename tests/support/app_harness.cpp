@@ -194,15 +194,28 @@ void downloadHasArrived(ofApp& app) {
 
 // A rejected pair ends the download through failDownload, which always gives a reason.
 bool taken(const ofApp& app) { return app.startScreen.downloadFailureReason.empty(); }
+
+// The program's last download step as its frames run it: the first call starts the
+// read of both answers, the call after the read has ended takes or rejects the pair.
+void completeDownloadRead(ofApp& app) {
+    app.completeDownload();
+    app.waitForDownloadRead();
+    app.completeDownload();
+    if (app.isReadingDownloads()) throw std::runtime_error("completeDownload left its read running");
+}
 }  // namespace
 
-bool AppHarness::deliverDownload(const std::string* satcat, const std::string* tle) {
+void AppHarness::downloadArrives(const std::string* satcat, const std::string* tle) {
     downloadHasArrived(*app_);
     if (satcat && !writeWhole(partPath(download::kSatcatFile), *satcat))
         throw std::runtime_error("cannot write the catalogue answer");
     if (tle && !writeWhole(partPath(download::kTleFile), *tle))
         throw std::runtime_error("cannot write the element-set answer");
-    app_->completeDownload();
+}
+
+bool AppHarness::deliverDownload(const std::string* satcat, const std::string* tle) {
+    downloadArrives(satcat, tle);
+    completeDownloadRead(*app_);
     return taken(*app_);
 }
 
@@ -210,8 +223,26 @@ bool AppHarness::deliverDownloadFiles(const std::string& satcatPath, const std::
     downloadHasArrived(*app_);
     if (!copyWhole(satcatPath, partPath(download::kSatcatFile)) || !copyWhole(tlePath, partPath(download::kTleFile)))
         throw std::runtime_error("cannot copy " + satcatPath + " and " + tlePath);
-    app_->completeDownload();
+    completeDownloadRead(*app_);
     return taken(*app_);
+}
+
+CatalogueRecords catalogueRecordsOf(const std::string& json) {
+    catalogue::DocumentReader reader;
+    CatalogueRecords out;
+    if (!reader.readCatalogue(json, out)) throw std::runtime_error("catalogue not read: " + reader.lastError());
+    return out;
+}
+
+ElementSetRecords elementSetRecordsOf(const std::string& json) {
+    catalogue::DocumentReader reader;
+    ElementSetRecords out;
+    if (!reader.readElementSets(json, out)) throw std::runtime_error("element sets not read: " + reader.lastError());
+    return out;
+}
+
+void setUpDocuments(ofApp& app, const std::string& satcat, const std::string& tle) {
+    app.setUpLoadedData(catalogueRecordsOf(satcat), elementSetRecordsOf(tle));
 }
 
 void AppHarness::exitApp() {

@@ -61,6 +61,12 @@ private:
 // (ctest runs in the build directory, where the data.prepare fixture writes data/), else "".
 std::string defaultTestDataRoot();
 
+// Documents read from text the way the program reads its downloads (a document that
+// is not read throws), and set up as the program sets up a downloaded pair.
+CatalogueRecords catalogueRecordsOf(const std::string& json);
+ElementSetRecords elementSetRecordsOf(const std::string& json);
+void setUpDocuments(ofApp& app, const std::string& satcat, const std::string& tle = "[]");
+
 class AppHarness {
 public:
     struct Options {
@@ -104,6 +110,9 @@ public:
     // loads it or rejects it. True when the pair was taken. `satcat`/`tle` nullptr:
     // that child left no file.
     bool deliverDownload(const std::string* satcat, const std::string* tle);
+    // Only the arrival: the answers in place and the download state of the frame in
+    // which the second child has been reaped; the next frames run completeDownload.
+    void downloadArrives(const std::string* satcat, const std::string* tle);
     bool deliverDownload(const std::string& satcat, const std::string& tle) { return deliverDownload(&satcat, &tle); }
     // The same with the answers in files elsewhere, copied into place.
     bool deliverDownloadFiles(const std::string& satcatPath, const std::string& tlePath);

@@ -585,9 +585,7 @@ TEST(AppRelease, MainViewWithoutRecordsKeepsItsControls) {
     for (What what : {Reload, Toggle, LowBand, Perigee}) {
         SCOPED_TRACE((int)what);
         AppHarness h;
-        ASSERT_TRUE(h->json_SATCAT.parse("[]"));
-        ASSERT_TRUE(h->json_TLE.parse("[]"));
-        h->setUpLoadedData();
+        h->setUpLoadedData(CatalogueRecords(), ElementSetRecords());
         h.step();
         hoverAt(h, {512, 384, 0});   // GO
         h.release(512, 384);

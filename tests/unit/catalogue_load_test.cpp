@@ -2,6 +2,7 @@
 // angles of the records, the decade ring and its end id.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -14,12 +15,6 @@
 #include "download_support.h"
 
 namespace {
-
-Json::Value parsed(const std::string& text) {
-    ofxJSONElement v;
-    EXPECT_TRUE(v.parse(text)) << text;
-    return v;
-}
 
 std::string readFile(const std::string& name) {
     std::ifstream in(name, std::ios::binary);
@@ -56,7 +51,7 @@ TEST(CatalogueKeepTest, CommentAndApogeeDecide) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.first);
-        EXPECT_EQ(catalogue::passesKeepTest(parsed(c.first)), c.second);
+        EXPECT_EQ(catalogueRecordsOf(std::string("[") + c.first + "]").records.size(), c.second ? 1u : 0u);
     }
 }
 
@@ -77,6 +72,7 @@ TEST(CatalogueEndId, YearAfterTheLastRecordWithItsCarry) {
 struct LoadedState {
     bool varsInitiated = false, satDataAllocated = false;
     int entries = 0, kept = 0, elementSets = 0;
+    size_t indexed = 0;
     std::vector<std::string> ids, decadeIds;
     std::string satcatFile, tleFile;   // the stored documents, byte for byte ("" when absent)
 
@@ -86,7 +82,8 @@ struct LoadedState {
         s.satDataAllocated = h->isSatDataAllocated;
         s.entries = h->numEntries_SATCAT;
         s.kept = h->numResults_SATCAT;
-        s.elementSets = (int)ofxJsonArraySize(h->json_TLE);
+        s.elementSets = h->numResults_TLE;
+        s.indexed = h->elementSets.size();
         for (const Satellite& sat : h->sats) s.ids.push_back(sat.objID);
         s.decadeIds = h->firstObjIdDecades;
         s.satcatFile = readFile(download::kSatcatFile);
@@ -95,7 +92,7 @@ struct LoadedState {
     }
     bool operator==(const LoadedState& o) const {
         return varsInitiated == o.varsInitiated && satDataAllocated == o.satDataAllocated && entries == o.entries &&
-               kept == o.kept && elementSets == o.elementSets && ids == o.ids && decadeIds == o.decadeIds &&
+               kept == o.kept && elementSets == o.elementSets && indexed == o.indexed && ids == o.ids && decadeIds == o.decadeIds &&
                satcatFile == o.satcatFile && tleFile == o.tleFile;
     }
 };
@@ -207,13 +204,74 @@ TEST(CatalogueLoad, ADownloadedPairIsCheckedBeforeItReplacesTheData) {
     }
 }
 
+// A catalogue of `perYear` records for each year, in order, all kept.
+std::string catalogueOf(const std::vector<std::pair<int, int>>& perYear);
+
+// The documents of a finished download are read off the frame thread: the frame that
+// first sees both answers only starts the read, the frames after it go on drawing the
+// start screen, and a later frame takes the pair. The test waits for the program's own
+// log line, not for a time.
+TEST(CatalogueLoad, FramesGoOnWhileTheDocumentsAreRead) {
+    AppHarness h(quietOptions());
+    const std::string satcat = catalogueOf({{1990, 15000}, {1991, 15000}});
+    const std::string tle = R"([{"OBJECT_ID":"1990-001A","INCLINATION":"51.6"}])";
+    h.downloadArrives(&satcat, &tle);
+    h.out.clear();
+
+    h.step();   // sees both answers: starts the read and returns
+    EXPECT_FALSE(h->areVarsInitiated);
+    EXPECT_FALSE(h.out.contains("Data retrieval finished."));
+    EXPECT_TRUE(h->startScreen.isDownloading);   // the start screen still shows the download running
+
+    int frames = 1;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!h.out.contains("Data retrieval finished. \n") && std::chrono::steady_clock::now() < giveUp) {
+        h.step();
+        ++frames;
+    }
+    ASSERT_TRUE(h.out.contains("Data retrieval finished. \n")) << "no load after " << frames << " frames";
+    EXPECT_GE(frames, 2);
+    EXPECT_FALSE(h->isReadingDownloads());
+    EXPECT_TRUE(h->areVarsInitiated);
+    EXPECT_TRUE(h->startScreen.isDataReady);
+    EXPECT_FALSE(h->startScreen.isDownloading);
+    EXPECT_EQ(h->numResults_SATCAT, 30000);
+    EXPECT_EQ(h->sats.size(), 30000u);
+    EXPECT_EQ(h->sats[29999].objID, "1991-15000A");
+    ASSERT_NE(h->elementSets.find("1990-001A"), nullptr);
+    EXPECT_EQ(h->elementSets.find("1990-001A")->inclination, 51.6);
+}
+
+// Ending the program, or a new download, while the documents are read stops the read
+// and waits for it: nothing of it is taken, its files go, and the program ends cleanly.
+TEST(CatalogueLoad, AReadStillRunningStopsCleanly) {
+    for (const bool byExit : {true, false}) {
+        SCOPED_TRACE(byExit ? "exit" : "a new download");
+        AppHarness h(quietOptions());
+        const std::string satcat = catalogueOf({{2000, 20000}});
+        const std::string tle = "[]";
+        h.downloadArrives(&satcat, &tle);
+        h.step();   // the read starts
+        if (byExit) {
+            h.exitApp();
+            EXPECT_TRUE(h.out.contains("\nExiting."));
+        } else {
+            h->resetDownloadVars();
+        }
+        EXPECT_FALSE(h->isReadingDownloads());
+        EXPECT_FALSE(h->areVarsInitiated);
+        EXPECT_TRUE(h->sats.empty());
+        EXPECT_FALSE(std::ifstream("spaceTrackQuery_SATCAT.json.part").good());
+        EXPECT_FALSE(std::ifstream("spaceTrackQuery_TLE.json.part").good());
+    }
+}
+
 TEST(CatalogueLoad, MembersOfEveryTypeFillTheRecordAsText) {
     AppHarness h(quietOptions());
-    h->json_SATCAT = parsed(R"([{"OBJECT_ID":["1999-001A"],"APOGEE":700,"PERIGEE":null,"COMMENT":{"a":1},
+    setUpDocuments(h.app(), R"([{"OBJECT_ID":["1999-001A"],"APOGEE":700,"PERIGEE":null,"COMMENT":{"a":1},
         "OBJECT_NAME":123,"COUNTRY":true,"SITE":[1],"LAUNCH":null,"OBJECT_TYPE":"PAYLOAD"},
         {"OBJECT_ID":"2001-002AB","APOGEE":"35790.5","PERIGEE":"35780","COMMENT":"DOCKED TO X",
         "OBJECT_NAME":"SAT","COUNTRY":"US","SITE":"AFETR","LAUNCH":"2001-01-02","OBJECT_TYPE":"DEBRIS"}])");
-    h->setUpLoadedData();
     h->fillSatelliteRecords();
     ASSERT_EQ(h->sats.size(), 2u);
     const Satellite& odd = h->sats[0];
@@ -245,27 +303,23 @@ TEST(CatalogueLoad, MembersOfEveryTypeFillTheRecordAsText) {
 }
 
 // A catalogue of `perYear` records for each year, in order, all kept.
-Json::Value catalogueOf(const std::vector<std::pair<int, int>>& perYear) {
-    Json::Value doc(Json::arrayValue);
+std::string catalogueOf(const std::vector<std::pair<int, int>>& perYear) {
+    std::string doc = "[";
     for (const auto& [year, count] : perYear) {
         for (int n = 1; n <= count; ++n) {
-            char id[32];
-            std::snprintf(id, sizeof id, "%04d-%03dA", year, n);
-            Json::Value e(Json::objectValue);
-            e["OBJECT_ID"] = id;
-            e["APOGEE"] = "500";
-            e["PERIGEE"] = "400";
-            e["COMMENT"] = Json::Value();
-            doc.append(e);
+            char entry[128];
+            std::snprintf(entry, sizeof entry,
+                          "%s{\"OBJECT_ID\":\"%04d-%03dA\",\"APOGEE\":\"500\",\"PERIGEE\":\"400\",\"COMMENT\":null}",
+                          doc.size() > 1 ? "," : "", year, n);
+            doc += entry;
         }
     }
-    return doc;
+    return doc + "]";
 }
 
 TEST(CatalogueLoad, AnglesOfTwentyThousandRecords) {
     AppHarness h(quietOptions());
-    h->json_SATCAT = catalogueOf({{1990, 10000}, {1991, 10000}});
-    h->setUpLoadedData();
+    setUpDocuments(h.app(), catalogueOf({{1990, 10000}, {1991, 10000}}));
     ASSERT_EQ(h->numResults_SATCAT, 20000);
     const double inc = TWO_PI / 20001;
     EXPECT_DOUBLE_EQ(h->angleIncrementation, inc);
@@ -313,8 +367,7 @@ TEST(CatalogueDecades, OneItemPerDecadeOfTheDataAndAnEndSlot) {
     for (const DecadeCase& c : cases) {
         SCOPED_TRACE(c.name);
         AppHarness h(quietOptions());
-        h->json_SATCAT = catalogueOf(c.perYear);
-        h->setUpLoadedData();
+        setUpDocuments(h.app(), catalogueOf(c.perYear));
         h->fillSatelliteRecords();
         EXPECT_EQ(h->firstObjIdDecades, c.ids);
         ASSERT_EQ(h->decadeAngles.size(), c.ids.size());
@@ -343,12 +396,11 @@ TEST(CatalogueDecades, OneItemPerDecadeOfTheDataAndAnEndSlot) {
 
 TEST(CatalogueDecades, EndIdComesFromTheLastKeptRecordWhenTheLastEntryIsLeftOut) {
     AppHarness h(quietOptions());
-    h->json_SATCAT = parsed(R"([
+    setUpDocuments(h.app(), R"([
         {"OBJECT_ID":"2018-001A","APOGEE":"500"},
         {"OBJECT_ID":"2019-007C","APOGEE":"500"},
         {"OBJECT_ID":"2023-100A","APOGEE":"500","COMMENT":"DEBRIS OF A TEST"},
         {"OBJECT_ID":"2024-001A","APOGEE":null}])");
-    h->setUpLoadedData();
     ASSERT_EQ(h->numEntries_SATCAT, 4);
     ASSERT_EQ(h->numResults_SATCAT, 2);
     h->fillSatelliteRecords();
@@ -360,12 +412,10 @@ TEST(CatalogueDecades, EndIdComesFromTheLastKeptRecordWhenTheLastEntryIsLeftOut)
 // A new load replaces the records and the ring built from the old ones.
 TEST(CatalogueDecades, ALaterLoadStartsTheRingAfresh) {
     AppHarness h(quietOptions());
-    h->json_SATCAT = catalogueOf({{1975, 100}, {1985, 100}, {1995, 100}});
-    h->setUpLoadedData();
+    setUpDocuments(h.app(), catalogueOf({{1975, 100}, {1985, 100}, {1995, 100}}));
     h->fillSatelliteRecords();
     ASSERT_EQ(h->firstObjIdDecades.size(), 4u);
-    h->json_SATCAT = catalogueOf({{2015, 50}});
-    h->setUpLoadedData();
+    setUpDocuments(h.app(), catalogueOf({{2015, 50}}));
     EXPECT_FALSE(h->isSatDataAllocated);
     h->fillSatelliteRecords();
     EXPECT_EQ(h->firstObjIdDecades, (std::vector<std::string>{"2015-001A", "2016-001AAA"}));

@@ -28,22 +28,15 @@ inline std::vector<Record> records(const std::vector<std::string>& ids) {
 
 // The catalogue document of these records as the service words it: each entry kept
 // (no comment, a positive apogee), the numbers as text.
-inline Json::Value catalogueDocument(const std::vector<Record>& recs) {
-    auto text = [](double v) {
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "%.17g", v);
-        return std::string(buf);
-    };
-    Json::Value doc(Json::arrayValue);
+inline std::string catalogueDocument(const std::vector<Record>& recs) {
+    std::string doc = "[";
     for (const Record& r : recs) {
-        Json::Value e(Json::objectValue);
-        e["OBJECT_ID"] = r.id;
-        e["APOGEE"] = text(r.apogee);
-        e["PERIGEE"] = text(r.perigee);
-        e["COMMENT"] = Json::Value();
-        doc.append(e);
+        char numbers[96];
+        std::snprintf(numbers, sizeof numbers, "\",\"APOGEE\":\"%.17g\",\"PERIGEE\":\"%.17g\",\"COMMENT\":null}",
+                      r.apogee, r.perigee);
+        doc += std::string(doc.size() > 1 ? "," : "") + "{\"OBJECT_ID\":\"" + r.id + numbers;
     }
-    return doc;
+    return doc + "]";
 }
 
 // Loads the records through the program's own functions (the set-up of a downloaded
@@ -51,8 +44,7 @@ inline Json::Value catalogueDocument(const std::vector<Record>& recs) {
 // records, angles and decade ring the program builds, and shows the main view at the
 // low-orbit zoom.
 inline void loadCatalogue(ofApp& app, const std::vector<Record>& recs) {
-    app.json_SATCAT = catalogueDocument(recs);
-    app.setUpLoadedData();
+    setUpDocuments(app, catalogueDocument(recs));
     app.fillSatelliteRecords();
     app.isMainViewActive = 1;
     app.isStartScreenActive = false;

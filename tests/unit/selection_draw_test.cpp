@@ -31,9 +31,11 @@ void drawOrbit(AppHarness& h, const OrbitCase& c, ofVec3f& perigeeEnd, ofVec3f& 
     s.apogee = c.apogee;
     s.perigee = c.perigee;
     app.sats = {s};
-    app.json_TLE.parse(std::string(R"([{"OBJECT_ID":"1998-067A","INCLINATION":")") +
-                       ofToString(c.inclination) + R"(","RA_OF_ASC_NODE":")" + ofToString(c.node) +
-                       R"(","ARG_OF_PERICENTER":")" + ofToString(c.argOfPeri) + R"("}])");
+    app.elementSets = elementSetRecordsOf(std::string(R"([{"OBJECT_ID":"1998-067A","INCLINATION":")") +
+                                          ofToString(c.inclination) + R"(","RA_OF_ASC_NODE":")" +
+                                          ofToString(c.node) + R"(","ARG_OF_PERICENTER":")" +
+                                          ofToString(c.argOfPeri) + R"("}])")
+                          .index;
     app.drawSelectedObject(0);        // the lookup frame
     ASSERT_TRUE(app.isDataAllocated_TLE);
     h.clearRecords();
@@ -74,7 +76,7 @@ TEST(SelectedOrbit, LookupMakesOneCardPerSelectionAndLogsIt) {
     s.apogee = 550;
     s.perigee = 540;
     app.sats = {s};
-    app.json_TLE.parse(R"([{"OBJECT_ID":"2020-001B","ECCENTRICITY":"0.0001","INCLINATION":"53"}])");
+    app.elementSets = elementSetRecordsOf(R"([{"OBJECT_ID":"2020-001B","ECCENTRICITY":"0.0001","INCLINATION":"53"}])").index;
     app.drawSelectedObject(0);
     EXPECT_EQ(app.satInfo.size(), 1u);
     EXPECT_EQ(app.sats[0].inclination, 53);
@@ -95,7 +97,7 @@ TEST(SelectedOrbit, EmptyElementSetsStillGiveTheCardAndTheWayBack) {
     Satellite s;
     s.objID = "2020-001B";
     app.sats = {s};
-    app.json_TLE.parse("[]");
+    app.elementSets = ElementSetIndex();
     app.numResults_TLE = 0;
     app.drawSelectedObject(0);
     EXPECT_TRUE(app.isDataAllocated_TLE);

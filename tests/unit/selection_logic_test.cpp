@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "ElementSetLookup.h"
+#include "CatalogueDocuments.h"
 #include "OrbitGeometry.h"
 #include "OverlayText.h"
 
@@ -28,42 +28,31 @@ TEST(OrbitGeometry, FociAndAxesFollowApogeeAndPerigee) {
     }
 }
 
-namespace {
-Json::Value parse(const std::string& text) {
-    Json::Value v;
-    Json::CharReaderBuilder b;
-    std::string errs;
-    std::unique_ptr<Json::CharReader> r(b.newCharReader());
-    r->parse(text.data(), text.data() + text.size(), &v, &errs);
-    return v;
-}
-}  // namespace
-
-TEST(ElementSetLookup, ReadsOnlyExactMatchesAndSurvivesMalformedDocuments) {
-    struct Case { const char* doc; int matches; double inclination; };
+TEST(ElementSetIndex, ReadsOnlyExactMatchesAndSurvivesMalformedDocuments) {
+    struct Case { const char* doc; bool found; double inclination; };
     const Case cases[] = {
-        {R"([{"OBJECT_ID":"1998-067A","INCLINATION":"51.64","ECCENTRICITY":"0.0005"}])", 1, 51.64},
-        {R"([{"OBJECT_ID":"1998-067AB","INCLINATION":"12"}])", 0, 0},                 // longer id
-        {R"([{"OBJECT_ID":"1998-067","INCLINATION":"12"}])", 0, 0},                   // shorter id
-        {R"([{"OBJECT_ID":"1998-067A","INCLINATION":"10"},{"OBJECT_ID":"1998-067A","INCLINATION":"20"}])", 2, 20},
-        {R"({"OBJECT_ID":"1998-067A","INCLINATION":"10"})", 0, 0},                    // root not an array
-        {R"([1, "x", null, [], {"OBJECT_ID":"1998-067A","INCLINATION":"30"}])", 1, 30},
-        {R"([{"OBJECT_ID":"1998-067A","INCLINATION":{"x":1},"ECCENTRICITY":[1]}])", 1, 0},
-        {R"([{"OBJECT_ID":"1998-067A","INCLINATION":51.5}])", 1, 51.5},                // a number member
-        {R"([{"OBJECT_ID":19980670,"INCLINATION":"12"}])", 0, 0},                      // id not text
-        {R"([{"INCLINATION":"12"}])", 0, 0},                                          // id missing
-        {R"([])", 0, 0},
-        {"null", 0, 0},
+        {R"([{"OBJECT_ID":"1998-067A","INCLINATION":"51.64","ECCENTRICITY":"0.0005"}])", true, 51.64},
+        {R"([{"OBJECT_ID":"1998-067AB","INCLINATION":"12"}])", false, 0},                 // longer id
+        {R"([{"OBJECT_ID":"1998-067","INCLINATION":"12"}])", false, 0},                   // shorter id
+        {R"([{"OBJECT_ID":"1998-067A","INCLINATION":"10"},{"OBJECT_ID":"1998-067A","INCLINATION":"20"}])", true, 20},
+        {R"({"OBJECT_ID":"1998-067A","INCLINATION":"10"})", false, 0},                    // root not an array
+        {R"([1, "x", null, [], {"OBJECT_ID":"1998-067A","INCLINATION":"30"}])", true, 30},
+        {R"([{"OBJECT_ID":"1998-067A","INCLINATION":{"x":1},"ECCENTRICITY":[1]}])", true, 0},
+        {R"([{"OBJECT_ID":"1998-067A","INCLINATION":51.5}])", true, 51.5},                // a number member
+        {R"([{"OBJECT_ID":19980670,"INCLINATION":"12"}])", false, 0},                      // id not text
+        {R"([{"INCLINATION":"12"}])", false, 0},                                          // id missing
+        {R"([])", false, 0},
+        {"null", false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.doc);
-        const Json::Value doc = parse(c.doc);
-        const Json::Value before = doc;
+        catalogue::DocumentReader reader;
+        ElementSetRecords sets;
+        reader.readElementSets(c.doc, sets);   // a document that is not read leaves no index
         Satellite s;
         s.objID = "1998-067A";
-        EXPECT_EQ(ElementSetLookup::apply(doc, s), c.matches);
+        EXPECT_EQ(sets.index.applyTo(s), c.found);
         EXPECT_DOUBLE_EQ(s.inclination, c.inclination);
-        EXPECT_EQ(doc, before);   // const access inserted nothing
     }
 }
 
