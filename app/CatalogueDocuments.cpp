@@ -212,14 +212,16 @@ double tokenToDouble(std::string_view token) {
 }
 
 // The text of a string value. Without escapes it is the bytes between the quotes in
-// the document itself; with them, the parser unescapes (and checks) them.
+// the document itself; with them, the parser unescapes (and checks) them. Either way
+// the value is consumed: the parser checks what follows a value only once it has
+// been taken.
 error_code stringText(ondemand::value& value, std::string_view& text) {
     const std::string_view token = trimmedToken(value.raw_json_token());
     if (token.size() >= 2 && token.front() == '"' && token.back() == '"') {
         const std::string_view inside = token.substr(1, token.size() - 2);
         if (std::memchr(inside.data(), '\\', inside.size()) == nullptr) {
             text = inside;
-            return SUCCESS;
+            return value.get_raw_json_string().error();
         }
     }
     return value.get_string().get(text);
