@@ -131,7 +131,7 @@ public:
         mapped_ = length;
         capacity_ = length - simdjson::SIMDJSON_PADDING;
 #ifdef MADV_HUGEPAGE
-        madvise(data_, mapped_, MADV_HUGEPAGE);
+        if (bytes >= huge) madvise(data_, mapped_, MADV_HUGEPAGE);   // a small document keeps small pages
 #endif
         return true;
     }

@@ -17,7 +17,6 @@
 #include <iostream>
 #include <memory>
 
-#include "catalogue_support.h"
 #include "download_support.h"
 #include "ofApp.h"
 

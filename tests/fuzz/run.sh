@@ -35,6 +35,8 @@ gp = sorted(glob.glob(f"{fx}/gp_*.json"))
 satcat = sorted(glob.glob(f"{fx}/satcat_*.json"))
 for p in gp:
     put("element_set_fuzz", os.path.basename(p), read(p))
+for p in satcat + gp:
+    put("catalogue_reader_fuzz", os.path.basename(p), read(p))
 # Two bytes with the catalogue's length, the catalogue, then the element sets.
 tiny_gp = read(f"{fx}/gp_tiny.json")
 for p in satcat:
