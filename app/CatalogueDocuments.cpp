@@ -162,6 +162,22 @@ private:
     size_t capacity_ = 0;
 };
 
+// The anonymous mappings of at least `minBytes`, as [start, end) pairs.
+std::vector<std::pair<uintptr_t, uintptr_t>> largeAnonymousMappings(size_t minBytes) {
+    std::vector<std::pair<uintptr_t, uintptr_t>> out;
+    FILE* maps = std::fopen("/proc/self/maps", "re");
+    if (maps == nullptr) return out;
+    char line[512];
+    while (std::fgets(line, sizeof line, maps)) {
+        unsigned long start = 0, end = 0, inode = 0;
+        char path[256] = "";
+        if (std::sscanf(line, "%lx-%lx %*s %*s %*s %lu %255s", &start, &end, &inode, path) < 3) continue;
+        if (inode == 0 && path[0] == '\0' && end - start >= minBytes) out.emplace_back(start, end);
+    }
+    std::fclose(maps);
+    return out;
+}
+
 // Huge pages for the big block of a vector the load fills (records, index): the
 // whole huge pages inside it, since the block's ends are shared with the allocator.
 template <class T>
@@ -404,8 +420,19 @@ struct DocumentReader::State {
     bool reserve(size_t bytes) {
         if (!buffer.reserve(bytes)) return false;
         if (bytes > parserCapacity) {
+            const size_t huge = (size_t)2 << 20;
+            const auto before = bytes >= huge ? largeAnonymousMappings(bytes) : decltype(largeAnonymousMappings(0))();
             if (parser.allocate(std::max<size_t>(bytes, 1)) != SUCCESS) return false;
             parserCapacity = bytes;
+#ifdef MADV_HUGEPAGE
+            // The parser's index of a large document (4 bytes for each of its millions of
+            // tokens) is a block the allocator maps afresh; in 4 KB pages filling it costs
+            // more than the parse. The new large mappings are the parser's buffers.
+            if (bytes >= huge)
+                for (const auto& m : largeAnonymousMappings(bytes))
+                    if (std::find(before.begin(), before.end(), m) == before.end())
+                        madvise((void*)m.first, m.second - m.first, MADV_HUGEPAGE);
+#endif
         }
         return true;
     }

@@ -16,7 +16,8 @@
 //   load_bench [--real DIR] [--rounds N] [--sets real,33000,100000]
 // LUMORA_BENCH_VERBOSE=1 keeps the children's error lines and names every frame over 5 ms.
 // A second row for the program's road runs it with glibc's malloc in huge pages
-// (GLIBC_TUNABLES=glibc.malloc.hugetlb=1), for comparison: the program does not set it.
+// (GLIBC_TUNABLES=glibc.malloc.hugetlb=1), for comparison: the program does not set it, and
+// gives huge pages to its own buffers and the parser's.
 #include <dirent.h>
 #include <fcntl.h>
 #include <malloc.h>
