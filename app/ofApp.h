@@ -22,6 +22,7 @@
 #include "EarthGlobe.h"
 #include "SatInfoCard.h"
 #include "Satellite.h"
+#include "StaticLayer.h"
 #include "StartScreen.h"
 #include "ofMain.h"
 
@@ -232,7 +233,7 @@ public:
     void loadDownloadedDocuments();    // the load, in the frame the element sets arrive
     void fillSatelliteRecords();       // the record pass, the first main-view frame
     // catalogue_view.cpp
-    void drawUnfilteredView();         // E2 (or the record pass)
+    void drawUnfilteredView();         // E2 (or the record pass): its lines, then the rest of the block
     void drawFilterRings();            // G
     // filter.cpp
     void drawFilterLevels();           // E3-E7
@@ -247,6 +248,8 @@ public:
     void drawInfoCardAndBackButton();  // F
     // overlays.cpp
     ofRectangle breadcrumbBox;         // this frame's breadcrumb text box; the back button keeps clear of it
+    std::string breadcrumbText() const;
+    ofRectangle breadcrumbPlacement(const std::string& text) const;   // its box where D draws it
     void drawBreadcrumb();             // D
     void drawSelectionShare();         // E1
     void drawAltitudeScaleLayer();     // H
@@ -278,6 +281,16 @@ public:
     int deepestSelectedRing() const;   // -1 when no ring has a selection
     void drawMainViewBranch();
     bool areFilterRingsShown() const;  // the gate of the ring layer
+    // The static layer (StaticLayer.h): B, and unless an object is selected D, E1 and E2's
+    // lines, kept in staticLayerFbo and drawn again only when staticLayerKey() changes.
+    StaticLayerKey staticLayerKey() const;   // every input of the layer, as it stands now
+    void drawStaticLayer();                  // from the buffer, into it, or straight into the window
+    void drawStaticLayerContent();
+    void drawBreadcrumbShareAndLines();      // D, E1 and E2's lines: what follows C
+    // Set-up turns it off when LUMORA_LAYER_CACHE is 0: the layer is then drawn every frame.
+    bool isStaticLayerCached = true;
+    ofFbo staticLayerFbo;
+    StaticLayerCache staticLayerCache;
 
     // download.cpp
     bool startFetchChild(const std::string& queryPath, const std::string& fileName);
@@ -325,6 +338,16 @@ public:
     // Sine and cosine of every record's fixed angle, refreshed by the load with the angles.
     std::vector<float> satSinCache, satCosCache;
     void refreshSatTrigCache(int n);
+    void refreshStaleSatTrigCache();         // when the records were set up without it
+    uint64_t recordsVersion = 0;             // grows whenever the records or their angles are filled
+    int unfilteredRecordCount() const;
+    // E2 in two halves: the lines (part of the static layer) and the rest of the block (the
+    // record pass, the hover count, the decade collection), which runs every frame.
+    bool areUnfilteredLinesShown() const;
+    void drawUnfilteredLines();
+    void runUnfilteredBlock();
+    // A filter ring's circle, name-gap marks and name, drawn once per ring.
+    void drawFilterRingPieces(int L, float a1, float a2);
     // drawSatellite without the copy of the view flags, for the per-object loops.
     void drawSatelliteLines(bool apogeeShown, bool perigeeShown, float sinA, float cosA, double apogeeKm,
                             double perigeeKm);

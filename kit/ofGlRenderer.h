@@ -45,6 +45,7 @@ public:
     void updateTexture(unsigned tex, int x, int y, int w, int h, int channels, const unsigned char* pixels) override;
     void deleteTexture(unsigned tex) override;
     void setTextureWrap(unsigned tex, int wrapS, int wrapT) override;
+    void setTextureFilter(unsigned tex, int minFilter, int magFilter) override;
     unsigned createFramebuffer(int w, int h) override;
     unsigned framebufferTexture(unsigned fbo) override;
     void bindFramebuffer(unsigned fbo, int w, int h) override;

@@ -87,6 +87,12 @@ public:
     virtual void deleteTexture(unsigned tex) = 0;
     // Wrap modes as GL constants (GL_REPEAT, GL_CLAMP_TO_EDGE).
     virtual void setTextureWrap(unsigned tex, int wrapS, int wrapT) { (void)tex; (void)wrapS; (void)wrapT; }
+    // Filters as GL constants (GL_NEAREST, GL_LINEAR).
+    virtual void setTextureFilter(unsigned tex, int minFilter, int magFilter) {
+        (void)tex;
+        (void)minFilter;
+        (void)magFilter;
+    }
     // Frame buffer with colour and depth; returns an id whose colour texture is fboTexture(id).
     virtual unsigned createFramebuffer(int w, int h) = 0;
     virtual unsigned framebufferTexture(unsigned fbo) = 0;
