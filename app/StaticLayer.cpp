@@ -23,11 +23,11 @@ StaticLayerCache::Step StaticLayerCache::next(const StaticLayerKey& key, bool bu
     hasLastFrame_ = true;
     if (!bufferUsable) {
         hasBuffered_ = false;
-        return Step::DrawDirect;
+        return Step::Draw;
     }
     if (hasBuffered_ && key == buffered_) return Step::Show;
-    if (changed) return Step::DrawDirect;
+    if (changed) return Step::Draw;
     buffered_ = key;
     hasBuffered_ = true;
-    return Step::RenderAndShow;
+    return Step::DrawAndKeep;
 }

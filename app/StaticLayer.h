@@ -2,7 +2,8 @@
 // The main view's static layer: everything it draws before the filter levels (the
 // background, the orbit-zone discs and Moon circles, and unless an object is selected
 // the breadcrumb, the selection-share ring and the unfiltered catalogue's lines and
-// tips) is kept in a frame buffer and drawn again only when one of its inputs changes.
+// tips) is kept in a frame buffer, a copy of the window's pixels once the layer is
+// drawn, and drawn again only when one of its inputs changes.
 //
 // StaticLayerKey is the list of those inputs, built in one place (ofApp::staticLayerKey)
 // and compared as a whole: two equal keys draw the same picture. What the frame draws
@@ -60,13 +61,13 @@ bool operator==(const StaticLayerKey& a, const StaticLayerKey& b);
 inline bool operator!=(const StaticLayerKey& a, const StaticLayerKey& b) { return !(a == b); }
 
 // How the layer reaches the window this frame. While the key changes from frame to frame
-// (a zoom tween, a moving hover) the layer is drawn straight into the window, as if there
-// were no buffer, so such a frame costs no more than before; the first frame whose key
-// equals the last frame's renders it into the buffer, and from then on the buffer is shown
-// for as long as the key holds its key (also when the key returns to it).
+// (a zoom tween, a moving hover) the layer is drawn into the window as if there were no
+// buffer, so such a frame costs no more than before; the first frame whose key equals the
+// last frame's draws it and keeps its pixels in the buffer, and from then on the buffer is
+// shown for as long as the key is the buffer's (also when the key returns to it).
 class StaticLayerCache {
 public:
-    enum class Step { DrawDirect, RenderAndShow, Show };
+    enum class Step { Draw, DrawAndKeep, Show };
     // bufferUsable: the buffer exists on the current renderer at the window's size.
     Step next(const StaticLayerKey& key, bool bufferUsable);
     // The buffer's content is lost (reallocated, or a renderer change).

@@ -520,20 +520,19 @@ void ofApp::drawStaticLayer() {
     }
 
     switch (staticLayerCache.next(key, usable)) {
-    case StaticLayerCache::Step::DrawDirect:
+    case StaticLayerCache::Step::Draw:
         drawStaticLayerContent();
         return;
-    case StaticLayerCache::Step::RenderAndShow:
-        staticLayerFbo.begin();
-        ofBackground(palette[4]);
+    case StaticLayerCache::Step::DrawAndKeep:
+        // Drawn into the window as in any frame, then its pixels are kept as they are: a
+        // second rendering into the buffer could place a line's end pixel differently.
         drawStaticLayerContent();
-        staticLayerFbo.end();
-        break;
+        staticLayerFbo.loadScreenData();
+        return;
     case StaticLayerCache::Step::Show:
         break;
     }
-    // An opaque copy over the background the frame began with: no blending, so the
-    // buffer's alpha (which the translucent pieces lowered) does not reach the picture.
+    // An opaque copy over the background the frame began with: the kept pixels as they were.
     ofPushStyle();
     ofPushMatrix();
     ofLoadIdentityMatrix();

@@ -67,6 +67,10 @@ void ofFbo::end() {
     ofLoadMatrix(b.modelview);
 }
 
+void ofFbo::loadScreenData() {
+    if (isOnCurrentRenderer()) ofGetRenderer().copyTargetToFramebuffer(id_);
+}
+
 void ofFbo::draw(float x, float y) const { draw(x, y, (float)width_, (float)height_); }
 
 void ofFbo::draw(float x, float y, float w, float h) const {

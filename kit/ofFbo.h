@@ -21,6 +21,10 @@ public:
     // Draws into the buffer; begin sets up the default screen for its size.
     void begin(bool setupScreen = true);
     void end();
+    // Takes what the current target (the window) shows into the buffer, pixel for pixel:
+    // a picture drawn once into the window and kept, with no second rendering that a
+    // rasteriser could place a pixel differently in.
+    void loadScreenData();
     // Drawn upright, at (x, y) as the current rect mode places it.
     void draw(float x, float y) const;
     void draw(float x, float y, float w, float h) const;

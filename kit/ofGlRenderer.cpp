@@ -654,6 +654,17 @@ void ofGlRenderer::bindFramebuffer(unsigned fbo, int w, int h) {
     glViewport(0, 0, targetW_, targetH_);
 }
 
+void ofGlRenderer::copyTargetToFramebuffer(unsigned fbo) {
+    auto it = fbos_.find(fbo);
+    if (it == fbos_.end() || it->second.fbo == boundFbo_) return;
+    flush();
+    const Framebuffer& f = it->second;
+    glBindTexture(GL_TEXTURE_2D, f.texture);
+    glTexture_ = f.texture;
+    // Reads the bound target's colour buffer (the back buffer of the window).
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, std::min(f.w, targetW_), std::min(f.h, targetH_));
+}
+
 void ofGlRenderer::deleteFramebuffer(unsigned fbo) {
     auto it = fbos_.find(fbo);
     if (it == fbos_.end()) return;

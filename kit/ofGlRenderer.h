@@ -49,6 +49,7 @@ public:
     unsigned createFramebuffer(int w, int h) override;
     unsigned framebufferTexture(unsigned fbo) override;
     void bindFramebuffer(unsigned fbo, int w, int h) override;
+    void copyTargetToFramebuffer(unsigned fbo) override;
     void deleteFramebuffer(unsigned fbo) override;
 
     // Counters since the last beginFrame, for benchmarks and checks.

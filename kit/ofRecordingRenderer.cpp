@@ -38,12 +38,17 @@ ofDrawRecord ofRecordingRenderer::make(ofDrawRecord::Kind kind, const ofDrawStat
 }
 
 void ofRecordingRenderer::push(ofDrawRecord&& r) {
-    if (r.target != 0) {
-        Framebuffer& f = framebuffers_[r.target];
-        if (r.kind == ofDrawRecord::Clear) f.contents.clear();
-        f.contents.push_back(r);
-    }
+    Framebuffer& f = framebuffers_[r.target];
+    if (r.kind == ofDrawRecord::Clear) f.contents.clear();
+    f.contents.push_back(r);
     records.push_back(std::move(r));
+}
+
+void ofRecordingRenderer::copyTargetToFramebuffer(unsigned fbo) {
+    ++count;
+    auto it = framebuffers_.find(fbo);
+    if (!recording || it == framebuffers_.end() || fbo == target_) return;
+    it->second.contents = framebuffers_[target_].contents;
 }
 
 const std::vector<ofDrawRecord>& ofRecordingRenderer::contentsOf(unsigned fbo) const {

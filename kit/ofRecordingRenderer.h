@@ -58,12 +58,14 @@ public:
     unsigned framebufferTexture(unsigned fbo) override { return fbo + kFramebufferTextureBase; }
     static constexpr unsigned kFramebufferTextureBase = 100000;
     void bindFramebuffer(unsigned fbo, int, int) override { target_ = fbo; }
+    void copyTargetToFramebuffer(unsigned fbo) override;
     void deleteFramebuffer(unsigned fbo) override { framebuffers_.erase(fbo); }
 
     // Records drawn into frame buffer `fbo` (0: into the window).
     std::vector<const ofDrawRecord*> drawnInto(unsigned fbo) const;
     // What frame buffer `fbo` holds: what was drawn into it since its last colour clear
-    // (that clear first), kept across reset() as the buffer keeps its pixels.
+    // (that clear first), or what the target showed when it was copied into it; kept
+    // across reset() as the buffer keeps its pixels. 0 is the window.
     const std::vector<ofDrawRecord>& contentsOf(unsigned fbo) const;
     // The window's records, where a frame buffer drawn at its own size at the origin
     // stands for what it holds (its clear left out): the picture the window shows.

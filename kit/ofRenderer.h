@@ -97,6 +97,10 @@ public:
     virtual unsigned createFramebuffer(int w, int h) = 0;
     virtual unsigned framebufferTexture(unsigned fbo) = 0;
     virtual void bindFramebuffer(unsigned fbo, int w, int h) = 0;   // 0 = the window
+    // Copies the current target's pixels (from its bottom-left corner, the buffer's size)
+    // into the colour of frame buffer `fbo`, unchanged: drawn back at its own size, the
+    // buffer then shows exactly what the target showed.
+    virtual void copyTargetToFramebuffer(unsigned fbo) = 0;
     virtual void deleteFramebuffer(unsigned fbo) = 0;
 };
 

@@ -18,7 +18,7 @@ using Step = StaticLayerCache::Step;
 
 // ---------------------------------------------------------------- the cache's steps
 
-TEST(StaticLayerCache, DrawsStraightWhileTheKeyChangesAndBuffersItOnceItHolds) {
+TEST(StaticLayerCache, DrawsWhileTheKeyChangesAndKeepsThePictureOnceItHolds) {
     StaticLayerKey a, b;
     a.kmPerPx = 18;
     b.kmPerPx = 19;
@@ -27,17 +27,17 @@ TEST(StaticLayerCache, DrawsStraightWhileTheKeyChangesAndBuffersItOnceItHolds) {
         bool usable;
         Step expected;
     } frames[] = {
-        {&a, true, Step::DrawDirect},      // first frame: nothing buffered, the key just appeared
-        {&a, true, Step::RenderAndShow},   // the key held for a frame: into the buffer
+        {&a, true, Step::Draw},          // first frame: nothing kept, the key just appeared
+        {&a, true, Step::DrawAndKeep},   // the key held for a frame: its pixels are kept
         {&a, true, Step::Show},
         {&a, true, Step::Show},
-        {&b, true, Step::DrawDirect},      // a change (a tween's frame): straight into the window
-        {&a, true, Step::Show},            // back to the buffered key: the buffer still holds it
-        {&b, true, Step::DrawDirect},
-        {&b, true, Step::RenderAndShow},
+        {&b, true, Step::Draw},          // a change (a tween's frame): drawn, not kept
+        {&a, true, Step::Show},          // back to the kept key: the buffer still holds it
+        {&b, true, Step::Draw},
+        {&b, true, Step::DrawAndKeep},
         {&b, true, Step::Show},
-        {&b, false, Step::DrawDirect},     // the buffer is gone (new renderer, new size)
-        {&b, true, Step::RenderAndShow},   // the key held, the buffer must be filled again
+        {&b, false, Step::Draw},         // the buffer is gone (new renderer, new size)
+        {&b, true, Step::DrawAndKeep},   // the key held, the buffer must be filled again
         {&b, true, Step::Show},
     };
     StaticLayerCache cache;
@@ -45,7 +45,7 @@ TEST(StaticLayerCache, DrawsStraightWhileTheKeyChangesAndBuffersItOnceItHolds) {
         EXPECT_EQ(cache.next(*frames[k].key, frames[k].usable), frames[k].expected) << "frame " << k;
 
     cache.invalidate();
-    EXPECT_EQ(cache.next(b, true), Step::RenderAndShow);
+    EXPECT_EQ(cache.next(b, true), Step::DrawAndKeep);
     EXPECT_EQ(cache.next(b, true), Step::Show);
 }
 
@@ -70,43 +70,29 @@ void pointAt(AppHarness& h, int L, int i) {
                 (int)std::lround(h->windowCenter.y + r * std::sin(mid)));
 }
 
-unsigned layerBuffer(AppHarness& h) {
-    return h->staticLayerFbo.isOnCurrentRenderer() ? h->staticLayerFbo.getTexture().getTextureData().textureID -
-                                                         ofRecordingRenderer::kFramebufferTextureBase
-                                                   : 0;
-}
-
-// Where the last frame drew the layer, told by its orbit-zone discs (filled circles
-// around the centre, drawn by every version of the layer).
-enum class Drawn { None, IntoWindow, IntoBuffer };
-const char* name(Drawn d) { return d == Drawn::None ? "none" : d == Drawn::IntoWindow ? "window" : "buffer"; }
-
-Drawn whereTheLayerWasDrawn(AppHarness& h) {
+// Whether the last frame drew the layer, told by its orbit-zone discs (filled circles
+// around the centre, drawn by every version of the layer) in the window.
+bool layerDrawn(AppHarness& h) {
     const ofRecordingRenderer& r = dynamic_cast<ofRecordingRenderer&>(ofGetRenderer());
-    const unsigned buffer = layerBuffer(h);
-    Drawn d = Drawn::None;
-    for (const ofDrawRecord& rec : r.records) {
-        const bool disc = rec.kind == ofDrawRecord::Ellipse && rec.fill &&
-                          std::fabs(rec.points[0].x - h->windowCenter.x) < 1e-3f &&
-                          std::fabs(rec.points[0].y - h->windowCenter.y) < 1e-3f;
-        if (!disc) continue;
-        if (rec.target == 0) return Drawn::IntoWindow;
-        if (buffer && rec.target == buffer) d = Drawn::IntoBuffer;
-    }
-    return d;
+    for (const ofDrawRecord& rec : r.records)
+        if (rec.kind == ofDrawRecord::Ellipse && rec.fill && rec.target == 0 &&
+            std::fabs(rec.points[0].x - h->windowCenter.x) < 1e-3f &&
+            std::fabs(rec.points[0].y - h->windowCenter.y) < 1e-3f)
+            return true;
+    return false;
 }
 
-Drawn stepAndSee(AppHarness& h) {
+bool stepAndSee(AppHarness& h) {
     dynamic_cast<ofRecordingRenderer&>(ofGetRenderer()).reset();
     h.step();
-    return whereTheLayerWasDrawn(h);
+    return layerDrawn(h);
 }
 
 // Frames until three frames in a row show the layer from its buffer without drawing it
 // (what the mouse does reaches the layer a frame later, through the rings' hover latch).
 bool settles(AppHarness& h, int frames = 12) {
     for (int k = 0, quiet = 0; k < frames; ++k) {
-        quiet = stepAndSee(h) == Drawn::None ? quiet + 1 : 0;
+        quiet = stepAndSee(h) ? 0 : quiet + 1;
         if (quiet == 3) return true;
     }
     return false;
@@ -160,13 +146,11 @@ TEST(StaticLayer, EveryInputChangeDrawsTheLayerAgain) {
         showCatalogue(h);
         c.before(h);
         ASSERT_TRUE(settles(h)) << "the layer never settled into its buffer";
-        EXPECT_EQ(stepAndSee(h), Drawn::None) << "unchanged";
+        EXPECT_FALSE(stepAndSee(h)) << "unchanged";
         c.change(h);
-        Drawn d = stepAndSee(h);
-        if (d == Drawn::None) d = stepAndSee(h);
-        EXPECT_EQ(d, Drawn::IntoWindow) << name(d);
+        EXPECT_TRUE(stepAndSee(h) || stepAndSee(h));
         EXPECT_TRUE(settles(h));
-        EXPECT_EQ(stepAndSee(h), Drawn::None) << "unchanged again";
+        EXPECT_FALSE(stepAndSee(h)) << "unchanged again";
     }
 }
 
@@ -179,19 +163,17 @@ TEST(StaticLayer, WhatTheLayerDoesNotReadDrawsNothingOfIt) {
     ASSERT_TRUE(settles(h));
     // A year chosen: its objects rotate and spread for two seconds, over the same layer.
     choose(h, 1, "1985-001A");
-    const Drawn first = stepAndSee(h);   // the breadcrumb and the share ring change once
-    EXPECT_EQ(first, Drawn::IntoWindow) << name(first);
+    EXPECT_TRUE(stepAndSee(h)) << "the breadcrumb and the share ring change";
     ASSERT_TRUE(settles(h));
     int frames = 0;
     while (!h->isThisFilterAnimationDone && frames < 200) {
         ++frames;
-        const Drawn d = stepAndSee(h);
-        ASSERT_EQ(d, Drawn::None) << "tween frame " << frames << ": " << name(d);
+        ASSERT_FALSE(stepAndSee(h)) << "tween frame " << frames;
     }
-    EXPECT_GT(frames, 10) << "the tween ran over the buffered layer";
+    EXPECT_GT(frames, 10) << "the tween ran over the kept layer";
     for (const auto& [x, y] : {std::pair<int, int>{900, 100}, {100, 700}, {30, 30}}) {
         h.moveMouse(x, y);
-        EXPECT_EQ(stepAndSee(h), Drawn::None) << "mouse at " << x << "," << y;
+        EXPECT_FALSE(stepAndSee(h)) << "mouse at " << x << "," << y;
     }
 }
 
@@ -200,7 +182,7 @@ TEST(StaticLayer, WithoutTheCacheEveryFrameDrawsTheLayer) {
     AppHarness h;
     h->isStaticLayerCached = false;
     showCatalogue(h);
-    for (int k = 0; k < 4; ++k) EXPECT_EQ(stepAndSee(h), Drawn::IntoWindow) << "frame " << k;
+    for (int k = 0; k < 4; ++k) EXPECT_TRUE(stepAndSee(h)) << "frame " << k;
     EXPECT_FALSE(h->staticLayerFbo.isAllocated());
 }
 
