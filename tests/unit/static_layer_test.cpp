@@ -188,8 +188,11 @@ TEST(StaticLayer, WithoutTheCacheEveryFrameDrawsTheLayer) {
 
 // ---------------------------------------------------------------- the picture
 
-// Every frame of a run, as the window shows it.
-using Frames = std::vector<std::vector<ofDrawRecord>>;
+// Every frame of a run, as the window shows it, and how many showed the kept layer.
+struct Frames {
+    std::vector<std::vector<ofDrawRecord>> shown;
+    int fromBuffer = 0;
+};
 
 Frames runFrames(bool cached, const std::function<void(AppHarness&, const std::function<void(int)>&)>& scenario) {
     AppHarness h;
@@ -199,7 +202,10 @@ Frames runFrames(bool cached, const std::function<void(AppHarness&, const std::f
         for (int k = 0; k < n; ++k) {
             h.clearRecords();
             h.step();
-            frames.push_back(h.renderer().shown());
+            frames.shown.push_back(h.renderer().shown());
+            const unsigned kept = h->staticLayerFbo.getTexture().getTextureData().textureID;
+            for (const ofDrawRecord* q : h.renderer().ofKind(ofDrawRecord::TexturedQuad))
+                frames.fromBuffer += kept && q->texture == kept;
         }
     };
     showCatalogue(h);
@@ -267,10 +273,13 @@ TEST(StaticLayer, CachedFramesShowWhatFramesWithoutTheCacheDraw) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Frames cached = runFrames(true, c.scenario);
-        const Frames plain = runFrames(false, c.scenario);
+        const Frames cachedRun = runFrames(true, c.scenario);
+        const Frames plainRun = runFrames(false, c.scenario);
+        const auto& cached = cachedRun.shown;
+        const auto& plain = plainRun.shown;
         ASSERT_EQ(cached.size(), plain.size());
-        ASSERT_FALSE(cached.empty());
+        EXPECT_GT(cachedRun.fromBuffer, 0) << "no frame showed the kept layer";
+        EXPECT_EQ(plainRun.fromBuffer, 0);
         for (size_t f = 0; f < cached.size(); ++f) {
             ASSERT_EQ(cached[f].size(), plain[f].size()) << "frame " << f;
             for (size_t k = 0; k < cached[f].size(); ++k)
