@@ -5,7 +5,8 @@ shows when the layer is drawn in every frame.
 Runs the program twice against the local stand-in service with the same generated
 catalogue: first as it is, then with LUMORA_LAYER_CACHE=0 (the layer drawn straight into
 the window in every frame), and drives both through the same states with real pointer
-events: the unfiltered catalogue at the low-orbit zoom, a hovered decade, the rings of a
+events: the catalogue at the high-orbit zoom the main view starts with (the Moon's circle
+at its sides) and at the low-orbit zoom, a hovered decade, the rings of a
 chosen decade, year and launch (selected rings drawn translucent, with fewer and with
 more than eight items), one object selected, and, back out, the medium-orbit zoom after
 its tween (with a screenshot during the tween to look at). In every state three
@@ -92,6 +93,8 @@ def drive(session, run, recs, road, data):
     band_h = float(app.last_value("originalTitleBoxHeight = "))
     zoom_y = 10 + band_h + (band_h - 27) + 22.5
     low, medium = (15 + 40, zoom_y), (15 + 104, zoom_y)
+    session.move(*AWAY)
+    run.state("high_zoom")   # where the main view starts: the Moon's apogee circle shows at its sides
     session.click(*low)
     session.move(*AWAY)
     time.sleep(1.5)
