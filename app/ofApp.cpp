@@ -409,10 +409,11 @@ bool ofApp::areFilterRingsShown() const {
 
 void ofApp::drawMainViewBranch() {
     if (controlMenu.isReloadDataBtnReleased) drawReloadHandOff();   // A
-    drawStaticLayer();                                               // B (+ D, E1, E2's lines)
+    drawStaticLayer();                                               // zones (+ breadcrumb, share, lines)
     drawDotGridAndGlobe();                                           // C
-    // With an object selected the layer ends before the dot grid and globe: D follows live.
-    if (isSatSelected) drawBreadcrumbShareAndLines();               // D
+    // With an object selected the layer ends before the dot grid and globe: the breadcrumb
+    // follows them live.
+    if (isSatSelected) drawBreadcrumbShareAndLines();
 
     if (areVarsInitiated) {                                          // E
         ofPushMatrix();
@@ -421,7 +422,7 @@ void ofApp::drawMainViewBranch() {
         ofSetRectMode(OF_RECTMODE_CENTER);
         // Each block's gate is tested with the flags as the blocks before it left them,
         // so a block that makes its level ready hands over within the same frame.
-        if (isUnfiltered) runUnfilteredBlock();                      // E2 (or the record pass)
+        if (isUnfiltered) runUnfilteredBlock();                      // the unfiltered block (or the record pass)
         drawFilterLevels();                                          // E3-E7, each under its own gate
         if (isSatSelected) drawSingleSelection();                    // E8, handing over to E9
         ofPopStyle();
@@ -545,16 +546,16 @@ void ofApp::drawStaticLayer() {
 }
 
 void ofApp::drawStaticLayerContent() {
-    drawOrbitZones();                                                // B
-    if (!isSatSelected) drawBreadcrumbShareAndLines();               // D, E1, E2's lines
+    drawOrbitZones();
+    if (!isSatSelected) drawBreadcrumbShareAndLines();
 }
 
 void ofApp::drawBreadcrumbShareAndLines() {
-    drawBreadcrumb();                                                // D
+    drawBreadcrumb();
     if (!areVarsInitiated) return;
-    if (!isSatSelected) drawSelectionShare();                        // E1
+    if (!isSatSelected) drawSelectionShare();
     if (!isUnfiltered) return;
-    ofPushMatrix();                                                  // E2's lines
+    ofPushMatrix();                                                  // the unfiltered lines
     ofPushStyle();
     ofTranslate(windowCenter.x, windowCenter.y);
     ofSetRectMode(OF_RECTMODE_CENTER);

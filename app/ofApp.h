@@ -233,7 +233,7 @@ public:
     void loadDownloadedDocuments();    // the load, in the frame the element sets arrive
     void fillSatelliteRecords();       // the record pass, the first main-view frame
     // catalogue_view.cpp
-    void drawUnfilteredView();         // E2 (or the record pass): its lines, then the rest of the block
+    void drawUnfilteredView();         // the unfiltered block (or the record pass): lines, then the rest
     void drawFilterRings();            // G
     // filter.cpp
     void drawFilterLevels();           // E3-E7
@@ -249,7 +249,7 @@ public:
     // overlays.cpp
     ofRectangle breadcrumbBox;         // this frame's breadcrumb text box; the back button keeps clear of it
     std::string breadcrumbText() const;
-    ofRectangle breadcrumbPlacement(const std::string& text) const;   // its box where D draws it
+    ofRectangle breadcrumbPlacement(const std::string& text) const;   // its box where it is drawn
     void drawBreadcrumb();             // D
     void drawSelectionShare();         // E1
     void drawAltitudeScaleLayer();     // H
@@ -281,12 +281,13 @@ public:
     int deepestSelectedRing() const;   // -1 when no ring has a selection
     void drawMainViewBranch();
     bool areFilterRingsShown() const;  // the gate of the ring layer
-    // The static layer (StaticLayer.h): B, and unless an object is selected D, E1 and E2's
-    // lines, kept in staticLayerFbo and drawn again only when staticLayerKey() changes.
+    // The static layer (StaticLayer.h): the orbit zones, and unless an object is selected the
+    // breadcrumb, the share ring and the unfiltered lines, kept in staticLayerFbo and drawn
+    // again only when staticLayerKey() changes.
     StaticLayerKey staticLayerKey() const;   // every input of the layer, as it stands now
-    void drawStaticLayer();                  // from the buffer, into it, or straight into the window
+    void drawStaticLayer();                  // drawn (and kept) or shown from the buffer
     void drawStaticLayerContent();
-    void drawBreadcrumbShareAndLines();      // D, E1 and E2's lines: what follows C
+    void drawBreadcrumbShareAndLines();      // what follows the dot grid and globe
     // Set-up turns it off when LUMORA_LAYER_CACHE is 0: the layer is then drawn every frame.
     bool isStaticLayerCached = true;
     ofFbo staticLayerFbo;
@@ -341,7 +342,7 @@ public:
     void refreshStaleSatTrigCache();         // when the records were set up without it
     uint64_t recordsVersion = 0;             // grows whenever the records or their angles are filled
     int unfilteredRecordCount() const;
-    // E2 in two halves: the lines (part of the static layer) and the rest of the block (the
+    // The unfiltered block in two halves: the lines (part of the static layer) and the rest (the
     // record pass, the hover count, the decade collection), which runs every frame.
     bool areUnfilteredLinesShown() const;
     void drawUnfilteredLines();
