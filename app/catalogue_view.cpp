@@ -20,6 +20,9 @@ struct RingConstants {
     const char* name;
     float gapFromDeg, gapToDeg;   // the name gap at the top, left and right of 270°
 };
+// Layers of the grey at alpha 150 after which a pixel holds the grey itself, whatever lay under it.
+constexpr size_t kTranslucentLayersToOpaque = 8;
+
 const RingConstants kRings[6] = {
     {"Decade", 265, 275},     {"Year", 264, 276},       {"Num ID", 263, 277},
     {"Let ID\n1", 262, 278},  {"Let ID\n2", 259, 281},  {"Let ID\n3", 254, 286},
@@ -57,93 +60,109 @@ void ofApp::refreshSatTrigCache(int n) {
         satSinCache[(size_t)i] = (float)std::sin(satAngles[(size_t)i]);
         satCosCache[(size_t)i] = (float)std::cos(satAngles[(size_t)i]);
     }
+    ++recordsVersion;   // the lines of the static layer point elsewhere now
+}
+
+int ofApp::unfilteredRecordCount() const {
+    return (int)std::min({sats.size(), satAngles.size(), (size_t)std::max(numResults_SATCAT, 0)});
+}
+
+void ofApp::refreshStaleSatTrigCache() {
+    // The load refreshes the cache with the angles; this covers records set up any other way.
+    const int n = unfilteredRecordCount();
+    if (isSatDataAllocated && n > 0 && (int)satSinCache.size() != n) refreshSatTrigCache(n);
+}
+
+bool ofApp::areUnfilteredLinesShown() const {
+    return isSatDataAllocated && !isLevelSelected(0) && unfilteredRecordCount() > 0;
 }
 
 void ofApp::drawUnfilteredView() {
-    if (!isSatDataAllocated) {
-        // The first main-view frame fills the records and the decade ring; drawing starts next frame.
-        if (numEntries_SATCAT > 0) {
-            fillSatelliteRecords();
-            if (isSatDataAllocated) arcs.setRingSize(0, (int)decadeAngles.size());
-        }
-        return;
-    }
-    const int n = (int)std::min({sats.size(), satAngles.size(), (size_t)std::max(numResults_SATCAT, 0)});
-    if (n <= 0) return;
-    // The load refreshes the cache with the angles; this covers records set up any other way.
-    if ((int)satSinCache.size() != n) refreshSatTrigCache(n);
+    drawUnfilteredLines();
+    runUnfilteredBlock();
+}
+
+void ofApp::drawUnfilteredLines() {
+    // Nothing in the record pass's frame, nor while a decade item is chosen (the frame
+    // that gathers its objects).
+    if (!areUnfilteredLinesShown()) return;
+    refreshStaleSatTrigCache();
+    const int n = unfilteredRecordCount();
 
     const bool hovered = isLevelHovered(0);
-    const bool selected = isLevelSelected(0);
     const ofColor hi(paletteAt(palette, 0), 50), dim(paletteAt(palette, 2), 15);
-    if (!hovered) {
-        ofSetColor(paletteAt(palette, 2), isAltitudeDataShown ? 15 : 64);
-        hoverCount = 0;
-        isHoverCounted = false;
-    }
+    if (!hovered) ofSetColor(paletteAt(palette, 2), isAltitudeDataShown ? 15 : 64);
     const int yearFrom = hoveredYearFrom, yearTo = hoveredYearTo;
-
-    if (selected) {
-        // A decade item is chosen: this frame gathers its objects and draws nothing.
-        if (hovered && !isHoverCounted) {
-            for (int i = 0; i < n; ++i) {
-                const int y = sats[(size_t)i].launchYear;
-                hoverCount += yearFrom <= y && y < yearTo;
-            }
-            isHoverCounted = true;
-        }
-        if (isSelectedDecadeAllocated) return;
-        const int y0 = designatorKey(filteredFirstObjIds.size() > 0 ? filteredFirstObjIds[0] : "").year;
-        const int y1 = designatorKey(filteredFirstObjIds.size() > 1 ? filteredFirstObjIds[1] : "").year;
-        bool ended = false;
-        for (int i = 0; i < n && !ended; ++i) {
-            const int y = sats[(size_t)i].launchYear;
-            if (y < y0) {
-                ++numSatsBeforeSelectedDecade;
-                continue;
-            }
-            if (y < y1) {
-                decadeSatAngles.push_back(satAngles[(size_t)i]);
-                ++numSelectedDecade;
-            } else if (y == y1) {
-                ended = true;
-            }
-        }
-        // Ends at the first record of the next item, or at the catalogue's last record.
-        isSelectedDecadeAllocated = true;
-        yearSatAngles.reserve((size_t)numSelectedDecade);
-        std::cout << "final numSelectedDecade = " << numSelectedDecade << '\n';
-        return;
-    }
-
     const bool apo = flagAt(viewState, 0) || flagAt(viewState, 2);
     const bool peri = flagAt(viewState, 1) || flagAt(viewState, 2);
     // Thinning: the high orbit keeps what reaches beyond low orbit, the medium every second.
     const bool high = isZoomAt(2), medium = !high && isZoomAt(1);
     const double leoMax = leoMaxKm;
-    const bool counting = hovered && !isHoverCounted;
-    int found = 0;
     ofSetLineWidth(1);
     const Satellite* recs = sats.data();
     const float* sinA = satSinCache.data();
     const float* cosA = satCosCache.data();
     for (int i = 0; i < n; ++i) {
         const Satellite& r = recs[i];
-        if (hovered) {
-            const bool in = yearFrom <= r.launchYear && r.launchYear < yearTo;
-            ofSetColor(in ? hi : dim);
-            found += in;
-        }
+        if (hovered) ofSetColor(yearFrom <= r.launchYear && r.launchYear < yearTo ? hi : dim);
         satSin = sinA[i];
         satCos = cosA[i];
         if (high ? r.apogee > leoMax : medium ? (i % 2 == 0) : true)
             drawSatelliteLines(apo, peri, satSin, satCos, r.apogee, r.perigee);
     }
-    if (counting) {
-        // Counted once per hover: the number holds until the ring is left.
+}
+
+void ofApp::runUnfilteredBlock() {
+    if (!isSatDataAllocated) {
+        // The first main-view frame fills the records and the decade ring; drawing starts next frame.
+        if (numEntries_SATCAT > 0) {
+            fillSatelliteRecords();
+            ++recordsVersion;
+            if (isSatDataAllocated) arcs.setRingSize(0, (int)decadeAngles.size());
+        }
+        return;
+    }
+    const int n = unfilteredRecordCount();
+    if (n <= 0) return;
+
+    // The hovered decade's objects are counted once per hover; the number holds until the
+    // ring is left.
+    if (!isLevelHovered(0)) {
+        hoverCount = 0;
+        isHoverCounted = false;
+    } else if (!isHoverCounted) {
+        const int yearFrom = hoveredYearFrom, yearTo = hoveredYearTo;
+        int found = 0;
+        for (int i = 0; i < n; ++i) {
+            const int y = sats[(size_t)i].launchYear;
+            found += yearFrom <= y && y < yearTo;
+        }
         hoverCount += found;
         isHoverCounted = true;
     }
+
+    // A decade item is chosen: this frame gathers its objects (and draws none of them).
+    if (!isLevelSelected(0) || isSelectedDecadeAllocated) return;
+    const int y0 = designatorKey(filteredFirstObjIds.size() > 0 ? filteredFirstObjIds[0] : "").year;
+    const int y1 = designatorKey(filteredFirstObjIds.size() > 1 ? filteredFirstObjIds[1] : "").year;
+    bool ended = false;
+    for (int i = 0; i < n && !ended; ++i) {
+        const int y = sats[(size_t)i].launchYear;
+        if (y < y0) {
+            ++numSatsBeforeSelectedDecade;
+            continue;
+        }
+        if (y < y1) {
+            decadeSatAngles.push_back(satAngles[(size_t)i]);
+            ++numSelectedDecade;
+        } else if (y == y1) {
+            ended = true;
+        }
+    }
+    // Ends at the first record of the next item, or at the catalogue's last record.
+    isSelectedDecadeAllocated = true;
+    yearSatAngles.reserve((size_t)numSelectedDecade);
+    std::cout << "final numSelectedDecade = " << numSelectedDecade << '\n';
 }
 
 void ofApp::drawFilterRings() {
@@ -195,14 +214,29 @@ void ofApp::drawFilterRingItems(const std::vector<float>& angles, const std::vec
         return;
     }
 
+    // The ring's circle, name-gap marks and name are the same for every item: they are
+    // drawn once, in the last item's turn (after the earlier items' labels, arcs and
+    // texts, as the last of today's per-item copies lies over them). A selected ring that
+    // is not hovered draws them in the grey at alpha 150, one layer per item: eight or
+    // more such layers leave every pixel at the grey itself (each keeps 105/255 of the
+    // distance to it, rounded, so even from 0 or 255 nothing is left after seven), so
+    // those rings draw them once in the opaque grey; rings of fewer items keep their
+    // layers (one layer at the combined alpha would round one level off).
+    const bool translucent = ringSelected && !flagAt(ringHovered, L);
+    const ofColor itemColour = translucent ? ofColor(grey, 150) : grey;
+    const size_t items = n - 1;
+    const bool converged = !translucent || items >= kTranslucentLayersToOpaque;
+    const ofColor piecesColour = converged ? grey : itemColour;
+    const size_t piecesLayers = converged ? 1 : items;
+
     for (size_t i = 1; i < n; ++i) {
         ofPushStyle();
         ofPushMatrix();
-        if (ringSelected && !flagAt(ringHovered, L))
-            ofSetColor(grey, 150);
-        else
-            ofSetColor(grey);
-        ofDrawCircle(M.x, M.y, R - (50 * L + 50));
+        if (i == n - 1) {
+            ofSetColor(piecesColour);
+            for (size_t k = 0; k < piecesLayers; ++k) drawFilterRingPieces(L, a1, a2);
+        }
+        ofSetColor(itemColour);
 
         if (arcs.isArcSelected(L, (int)i)) {
             std::string label;
@@ -217,34 +251,6 @@ void ofApp::drawFilterRingItems(const std::vector<float>& angles, const std::vec
         }
 
         ofTranslate(M.x, M.y);
-        if (L >= 1) {
-            const float r1 = R - 50 * L, r2 = R - 50 * L - 50;
-            ofDrawLine(std::cos(a2) * r1, std::sin(a2) * r1, std::cos(a2) * r2, std::sin(a2) * r2);
-            ofDrawLine(std::cos(a1) * r1, std::sin(a1) * r1, std::cos(a1) * r2, std::sin(a1) * r2);
-        } else {
-            ofPolyline right;
-            right.arc(ofVec3f(std::cos(a2) * R - 5, std::sin(a2) * (R - 10)), 5, 5, 0, 270, false, 20);
-            right.addVertex(5, 5 - R);
-            right.arc(ofVec3f(5, -R), 5, 5, 90, 180, true, 20);
-            right.draw();
-            ofPolyline left;
-            left.arc(ofVec3f(std::cos(a1) * R + 5, std::sin(a1) * (R - 10)), 5, 5, 180, 270, true, 20);
-            left.addVertex(-6, 5 - R);
-            left.arc(ofVec3f(-6, -R), 5, 5, 90, 0, false, 20);
-            left.draw();
-            ofDrawLine(std::cos(a2) * R, std::sin(a2) * (R - 10), std::cos(a2) * (R - 50), std::sin(a2) * (R - 50));
-            ofDrawLine(std::cos(a1) * R, std::sin(a1) * (R - 10), std::cos(a1) * (R - 50), std::sin(a1) * (R - 50));
-        }
-
-        if (L <= 2) {
-            const std::string name = ring.name;
-            ofDrawBitmapString(name, -4.0f * (float)name.size(), -(R - (50 * L + 20)), 0);
-        } else {
-            const std::string name = ring.name;
-            ofDrawBitmapString(name.substr(0, 6), -24, -(R - (50 * L + 15)), 0);
-            ofDrawBitmapString(name.substr(name.size() - 2), -4, -(R - (50 * L + 17)), 0);
-        }
-
         if (L >= 1) ofRotate(-90);
         arcs.drawArc(L, angles, (int)i, palette);
         ofPopMatrix();
@@ -257,6 +263,40 @@ void ofApp::drawFilterRingItems(const std::vector<float>& angles, const std::vec
         }
         ofPopStyle();
     }
+}
+
+void ofApp::drawFilterRingPieces(int L, float a1, float a2) {
+    const ofVec3f M = windowCenter;
+    const float R = earthRadiusPx;
+    ofDrawCircle(M.x, M.y, R - (50 * L + 50));
+    ofPushMatrix();
+    ofTranslate(M.x, M.y);
+    if (L >= 1) {
+        const float r1 = R - 50 * L, r2 = R - 50 * L - 50;
+        ofDrawLine(std::cos(a2) * r1, std::sin(a2) * r1, std::cos(a2) * r2, std::sin(a2) * r2);
+        ofDrawLine(std::cos(a1) * r1, std::sin(a1) * r1, std::cos(a1) * r2, std::sin(a1) * r2);
+    } else {
+        ofPolyline right;
+        right.arc(ofVec3f(std::cos(a2) * R - 5, std::sin(a2) * (R - 10)), 5, 5, 0, 270, false, 20);
+        right.addVertex(5, 5 - R);
+        right.arc(ofVec3f(5, -R), 5, 5, 90, 180, true, 20);
+        right.draw();
+        ofPolyline left;
+        left.arc(ofVec3f(std::cos(a1) * R + 5, std::sin(a1) * (R - 10)), 5, 5, 180, 270, true, 20);
+        left.addVertex(-6, 5 - R);
+        left.arc(ofVec3f(-6, -R), 5, 5, 90, 0, false, 20);
+        left.draw();
+        ofDrawLine(std::cos(a2) * R, std::sin(a2) * (R - 10), std::cos(a2) * (R - 50), std::sin(a2) * (R - 50));
+        ofDrawLine(std::cos(a1) * R, std::sin(a1) * (R - 10), std::cos(a1) * (R - 50), std::sin(a1) * (R - 50));
+    }
+    const std::string name = kRings[L].name;
+    if (L <= 2) {
+        ofDrawBitmapString(name, -4.0f * (float)name.size(), -(R - (50 * L + 20)), 0);
+    } else {
+        ofDrawBitmapString(name.substr(0, 6), -24, -(R - (50 * L + 15)), 0);
+        ofDrawBitmapString(name.substr(name.size() - 2), -4, -(R - (50 * L + 17)), 0);
+    }
+    ofPopMatrix();
 }
 
 void ofApp::drawHoveredItemText(const std::vector<std::string>& ids, int L, int i, bool setsHoveredRange) {

@@ -4,6 +4,7 @@
 #include "ofApp.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <iostream>
 
 namespace {
@@ -143,6 +144,10 @@ void ofApp::setup() {
     dotGridFbo.begin();
     ofClear(255, 255, 255, 0);
     dotGridFbo.end();
+
+    // The static layer's buffer is made at the first main-view frame, at the window's size then.
+    const char* layerCache = std::getenv("LUMORA_LAYER_CACHE");
+    isStaticLayerCached = !(layerCache && std::string(layerCache) == "0");
 
     isDotGridScrolledLeft = isDotGridScrolledRight = isDotGridDrawn = false;
     dotGridPos.set(0, 0, 0);
@@ -404,19 +409,20 @@ bool ofApp::areFilterRingsShown() const {
 
 void ofApp::drawMainViewBranch() {
     if (controlMenu.isReloadDataBtnReleased) drawReloadHandOff();   // A
-    drawOrbitZones();                                                // B
+    drawStaticLayer();                                               // zones (+ breadcrumb, share, lines)
     drawDotGridAndGlobe();                                           // C
-    drawBreadcrumb();                                                // D
+    // With an object selected the layer ends before the dot grid and globe: the breadcrumb
+    // follows them live.
+    if (isSatSelected) drawBreadcrumbShareAndLines();
 
     if (areVarsInitiated) {                                          // E
-        if (!isSatSelected) drawSelectionShare();                    // E1
         ofPushMatrix();
         ofPushStyle();
         ofTranslate(windowCenter.x, windowCenter.y);
         ofSetRectMode(OF_RECTMODE_CENTER);
         // Each block's gate is tested with the flags as the blocks before it left them,
         // so a block that makes its level ready hands over within the same frame.
-        if (isUnfiltered) drawUnfilteredView();                      // E2 (or the record pass)
+        if (isUnfiltered) runUnfilteredBlock();                      // the unfiltered block (or the record pass)
         drawFilterLevels();                                          // E3-E7, each under its own gate
         if (isSatSelected) drawSingleSelection();                    // E8, handing over to E9
         ofPopStyle();
@@ -438,6 +444,124 @@ void ofApp::drawMainViewBranch() {
 
     if (!isSatSelected) drawTopLine();                               // I1
     drawMenuAndItemInfo();                                           // I2
+}
+
+// ---------------------------------------------------------------- the static layer
+
+StaticLayerKey ofApp::staticLayerKey() const {
+    StaticLayerKey k;
+    k.rendererGeneration = ofGetRendererGeneration();
+    k.targetWidth = ofGetWindowWidth();
+    k.targetHeight = ofGetWindowHeight();
+    k.windowWidth = windowWidth;
+    k.windowHeight = windowHeight;
+    k.centerX = windowCenter.x;
+    k.centerY = windowCenter.y;
+    const ofDrawState& style = ofGetDrawState();
+    k.fill = style.fill;
+    k.lineWidth = style.lineWidth;
+    k.circleResolution = style.circleResolution;
+    k.blendMode = style.blendMode;
+    k.smoothing = style.smoothing;
+    k.depthTest = style.depthTest;
+    k.palette = palette;
+
+    k.earthRadiusPx = earthRadiusPx;
+    k.kmPerPx = kmPerPx;
+    k.geoKm = geoKm;
+    k.leoMaxKm = leoMaxKm;
+    k.leoMinKm = leoMinKm;
+    k.moonApogeeKm = moonApogeeKm;
+    k.moonPerigeeKm = moonPerigeeKm;
+    k.viewState = viewState;
+    k.isSatSelected = isSatSelected;
+
+    k.breadcrumb = breadcrumbText();
+    k.breadcrumbFont = fontDinBla10.isLoaded() ? fontDinBla10.getSize() : 0;
+
+    k.areVarsInitiated = areVarsInitiated;
+    k.selectionCount = selectionCount;
+    k.numResults = numResults_SATCAT;
+    k.hoverCount = hoverCount;
+    k.shareFont = fontDinLig10.isLoaded() ? fontDinLig10.getSize() : 0;
+
+    k.isUnfiltered = isUnfiltered;
+    k.areLinesShown = areUnfilteredLinesShown();
+    k.isDecadeHovered = isLevelHovered(0);
+    if (k.isDecadeHovered) {
+        k.hoveredYearFrom = hoveredYearFrom;
+        k.hoveredYearTo = hoveredYearTo;
+    }
+    k.isAltitudeDataShown = isAltitudeDataShown;
+    k.zoomState = zoomState;
+    k.recordsVersion = recordsVersion;
+    k.recordCount = unfilteredRecordCount();
+    return k;
+}
+
+void ofApp::drawStaticLayer() {
+    refreshStaleSatTrigCache();
+    const StaticLayerKey key = staticLayerKey();
+    // The back button keeps clear of the breadcrumb even in frames that do not draw it.
+    breadcrumbBox = breadcrumbPlacement(key.breadcrumb);
+
+    bool usable = false;
+    if (isStaticLayerCached) {
+        const int w = key.targetWidth, h = key.targetHeight;
+        if (!staticLayerFbo.isOnCurrentRenderer() || (int)staticLayerFbo.getWidth() != w ||
+            (int)staticLayerFbo.getHeight() != h) {
+            staticLayerCache.invalidate();
+            staticLayerFbo.allocate(w, h, OF_GL_RGBA, 0);
+            // Shown on a pixel-aligned quad of its own size: every texel lands on its pixel.
+            staticLayerFbo.getTexture().setTextureMinMagFilter(OF_GL_NEAREST, OF_GL_NEAREST);
+            // Without a buffer the layer is drawn every frame, as it was before the cache.
+            if (!staticLayerFbo.isOnCurrentRenderer()) isStaticLayerCached = false;
+        }
+        usable = isStaticLayerCached;
+    }
+
+    switch (staticLayerCache.next(key, usable)) {
+    case StaticLayerCache::Step::Draw:
+        drawStaticLayerContent();
+        return;
+    case StaticLayerCache::Step::DrawAndKeep:
+        // Drawn into the window as in any frame, then its pixels are kept as they are: a
+        // second rendering into the buffer could place a line's end pixel differently.
+        drawStaticLayerContent();
+        staticLayerFbo.loadScreenData();
+        return;
+    case StaticLayerCache::Step::Show:
+        break;
+    }
+    // An opaque copy over the background the frame began with: the kept pixels as they were.
+    ofPushStyle();
+    ofPushMatrix();
+    ofLoadIdentityMatrix();
+    ofDisableAlphaBlending();
+    ofSetColor(255);
+    ofSetRectMode(OF_RECTMODE_CORNER);
+    staticLayerFbo.draw(0, 0);
+    ofPopMatrix();
+    ofPopStyle();
+}
+
+void ofApp::drawStaticLayerContent() {
+    drawOrbitZones();
+    if (!isSatSelected) drawBreadcrumbShareAndLines();
+}
+
+void ofApp::drawBreadcrumbShareAndLines() {
+    drawBreadcrumb();
+    if (!areVarsInitiated) return;
+    if (!isSatSelected) drawSelectionShare();
+    if (!isUnfiltered) return;
+    ofPushMatrix();                                                  // the unfiltered lines
+    ofPushStyle();
+    ofTranslate(windowCenter.x, windowCenter.y);
+    ofSetRectMode(OF_RECTMODE_CENTER);
+    drawUnfilteredLines();
+    ofPopStyle();
+    ofPopMatrix();
 }
 
 void ofApp::drawReloadHandOff() {

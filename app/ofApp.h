@@ -24,6 +24,7 @@
 #include "EarthGlobe.h"
 #include "SatInfoCard.h"
 #include "Satellite.h"
+#include "StaticLayer.h"
 #include "StartScreen.h"
 #include "ofMain.h"
 
@@ -232,7 +233,7 @@ public:
     // catalogue.cpp
     void fillSatelliteRecords();       // the record pass, the first main-view frame
     // catalogue_view.cpp
-    void drawUnfilteredView();         // E2 (or the record pass)
+    void drawUnfilteredView();         // the unfiltered block (or the record pass): lines, then the rest
     void drawFilterRings();            // G
     // filter.cpp
     void drawFilterLevels();           // E3-E7
@@ -247,6 +248,8 @@ public:
     void drawInfoCardAndBackButton();  // F
     // overlays.cpp
     ofRectangle breadcrumbBox;         // this frame's breadcrumb text box; the back button keeps clear of it
+    std::string breadcrumbText() const;
+    ofRectangle breadcrumbPlacement(const std::string& text) const;   // its box where it is drawn
     void drawBreadcrumb();             // D
     void drawSelectionShare();         // E1
     void drawAltitudeScaleLayer();     // H
@@ -278,6 +281,17 @@ public:
     int deepestSelectedRing() const;   // -1 when no ring has a selection
     void drawMainViewBranch();
     bool areFilterRingsShown() const;  // the gate of the ring layer
+    // The static layer (StaticLayer.h): the orbit zones, and unless an object is selected the
+    // breadcrumb, the share ring and the unfiltered lines, kept in staticLayerFbo and drawn
+    // again only when staticLayerKey() changes.
+    StaticLayerKey staticLayerKey() const;   // every input of the layer, as it stands now
+    void drawStaticLayer();                  // drawn (and kept) or shown from the buffer
+    void drawStaticLayerContent();
+    void drawBreadcrumbShareAndLines();      // what follows the dot grid and globe
+    // Set-up turns it off when LUMORA_LAYER_CACHE is 0: the layer is then drawn every frame.
+    bool isStaticLayerCached = true;
+    ofFbo staticLayerFbo;
+    StaticLayerCache staticLayerCache;
 
     // download.cpp
     bool startFetchChild(const std::string& queryPath, const std::string& fileName);
@@ -332,6 +346,16 @@ public:
     // Sine and cosine of every record's fixed angle, refreshed by the load with the angles.
     std::vector<float> satSinCache, satCosCache;
     void refreshSatTrigCache(int n);
+    void refreshStaleSatTrigCache();         // when the records were set up without it
+    uint64_t recordsVersion = 0;             // grows whenever the records or their angles are filled
+    int unfilteredRecordCount() const;
+    // The unfiltered block in two halves: the lines (part of the static layer) and the rest (the
+    // record pass, the hover count, the decade collection), which runs every frame.
+    bool areUnfilteredLinesShown() const;
+    void drawUnfilteredLines();
+    void runUnfilteredBlock();
+    // A filter ring's circle, name-gap marks and name, drawn once per ring.
+    void drawFilterRingPieces(int L, float a1, float a2);
     // drawSatellite without the copy of the view flags, for the per-object loops.
     void drawSatelliteLines(bool apogeeShown, bool perigeeShown, float sinA, float cosA, double apogeeKm,
                             double perigeeKm);

@@ -3,15 +3,23 @@
 #include "OverlayText.h"
 #include "ofApp.h"
 
+std::string ofApp::breadcrumbText() const {
+    const std::string firstId = filteredFirstObjIds.empty() ? std::string() : filteredFirstObjIds[0];
+    return OverlayText::breadcrumb(arcs.levelSelected, isSatSelected, firstId);
+}
+
+ofRectangle ofApp::breadcrumbPlacement(const std::string& text) const {
+    const float w = fontDinBla10.getStringBoundingBox(text, 0, 0, true).width;
+    return fontDinBla10.getStringBoundingBox(text, windowWidth - w - 15, 30, true);
+}
+
 void ofApp::drawBreadcrumb() {
     ofPushStyle();
     ofFill();
     ofSetColor(palette[3]);
     ofSetRectMode(OF_RECTMODE_CORNER);
-    const std::string firstId = filteredFirstObjIds.empty() ? std::string() : filteredFirstObjIds[0];
-    const std::string text = OverlayText::breadcrumb(arcs.levelSelected, isSatSelected, firstId);
-    const float w = fontDinBla10.getStringBoundingBox(text, 0, 0, true).width;
-    breadcrumbBox = fontDinBla10.getStringBoundingBox(text, windowWidth - w - 15, 30, true);
+    const std::string text = breadcrumbText();
+    breadcrumbBox = breadcrumbPlacement(text);
     fontDinBla10.drawString(text, breadcrumbBox.x, 30);
     ofNoFill();
     ofPopStyle();

@@ -5,8 +5,14 @@
 // into a recording renderer gives the lines (window pixels and colours) that the raw
 // reference then draws. Both are timed with the buffer swap and a glFinish.
 //
-// Data: tools/make_catalogue.py output in /tmp/lumora-load-bench-N (shared with the
-// load benchmark); fonts and images from LUMORA_BENCH_DATA or the source tree's build/data.
+// Scenes: the low-orbit zoom with 33,000 and 100,000 objects, the high-orbit zoom, the
+// launch-number ring of the busiest year, and frames during zoom tweens (low to medium
+// orbit and back, again and again) against the low zoom's lines. The file builds against
+// earlier versions of the program as well, so that two builds can be compared in one
+// session.
+//
+// Data: tools/make_catalogue.py output in /tmp/lumora-scene-data-N, made on the first run;
+// fonts and images from LUMORA_BENCH_DATA or the source tree's build/data.
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
 #include <benchmark/benchmark.h>
@@ -40,7 +46,7 @@ bool exists(const std::string& path) {
 }
 
 std::string dataSet(int objects) {
-    const std::string dir = "/tmp/lumora-load-bench-" + std::to_string(objects);
+    const std::string dir = "/tmp/lumora-scene-data-" + std::to_string(objects);
     mkdir(dir.c_str(), 0755);
     const std::string satcat = dir + "/spaceTrackQuery_SATCAT.json", tle = dir + "/spaceTrackQuery_TLE.json";
     if (!(exists(satcat) && exists(tle))) {
@@ -82,6 +88,7 @@ struct Scene {
         if (data.empty()) return;
         char templ[] = "/tmp/lumora-scene-fps-XXXXXX";
         if (!mkdtemp(templ) || chdir(templ) != 0) return;
+        workDir = templ;
         const std::string fonts = fontRoot();
         for (const char* f : {"DINBla.ttf", "DINLig.ttf", "DINEng.otf", "img"})
             if (!fonts.empty()) symlink((fonts + "/" + f).c_str(), f);
@@ -112,7 +119,15 @@ struct Scene {
     ~Scene() {
         app->exit();
         std::cout.rdbuf(oldCout);
+        // The working folder holds only links to the data and the fonts.
+        if (!workDir.empty()) {
+            for (const char* f : {"DINBla.ttf", "DINLig.ttf", "DINEng.otf", "img", "spaceTrackQuery_SATCAT.json",
+                                  "spaceTrackQuery_TLE.json"})
+                unlink((workDir + "/" + f).c_str());
+            if (chdir("/") == 0) rmdir(workDir.c_str());
+        }
     }
+    std::string workDir;
     void runFor(int millis) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(millis);
         while (std::chrono::steady_clock::now() < end) frame();
@@ -217,12 +232,50 @@ void BM_AppFramesAgainstRawLines(benchmark::State& state, int zoomRequest, bool 
     if (busiestYear) state.counters["launch_items"] = scene.rings;
 }
 
+// Frames while the zoom tweens between the low and the medium orbit: each time a tween
+// has ended, the next one is asked for, so every measured frame but the turn is in a tween.
+void BM_ZoomTweenFramesAgainstRawLines(benchmark::State& state) {
+    Scene scene((int)state.range(0), 0);
+    if (!scene.ok) return state.SkipWithError("no scene (catalogue or window missing)");
+    using clock = std::chrono::steady_clock;
+    auto ms = [](clock::time_point a, clock::time_point b) {
+        return std::chrono::duration<double, std::milli>(b - a).count();
+    };
+    std::vector<double> app, raw;
+    int tweens = 0;
+    for (auto _ : state) {
+        ofApp& a = *scene.app;
+        if (!a.isZoomTweenStarted && !a.zoomRequest[0] && !a.zoomRequest[1]) {
+            a.zoomRequest[a.zoomState[0] ? 1 : 0] = true;
+            ++tweens;
+        }
+        const bool inTween = a.isZoomTweenStarted;
+        const auto t0 = clock::now();
+        scene.frame();
+        const auto t1 = clock::now();
+        scene.rawFrame();
+        const auto t2 = clock::now();
+        if (inTween) app.push_back(ms(t0, t1));
+        raw.push_back(ms(t1, t2));
+    }
+    const double a = medianMs(app), r = medianMs(raw);
+    state.counters["app_fps"] = a > 0 ? 1000 / a : 0;
+    state.counters["raw_lines_fps"] = r > 0 ? 1000 / r : 0;
+    state.counters["app_ms"] = a;
+    state.counters["raw_ms"] = r;
+    state.counters["lines"] = (double)scene.lines;
+    state.counters["tween_frames"] = (double)app.size();
+    state.counters["tweens"] = tweens;
+}
+
 BENCHMARK_CAPTURE(BM_AppFramesAgainstRawLines, low, 0, false)->Arg(33000)->Arg(100000)
     ->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4.0);
 BENCHMARK_CAPTURE(BM_AppFramesAgainstRawLines, high, 3, false)->Arg(33000)
     ->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4.0);
 BENCHMARK_CAPTURE(BM_AppFramesAgainstRawLines, busiest_year_ring, 0, true)->Arg(33000)
     ->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4.0);
+BENCHMARK(BM_ZoomTweenFramesAgainstRawLines)->Arg(33000)
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(6.0);
 
 }  // namespace
 

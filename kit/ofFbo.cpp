@@ -17,17 +17,24 @@ unsigned currentFbo = 0;
 int currentViewportW = 0, currentViewportH = 0;
 }  // namespace
 
-ofFbo::~ofFbo() {
-    if (id_) ofGetRenderer().deleteFramebuffer(id_);
+ofFbo::~ofFbo() { release(); }
+
+bool ofFbo::isOnCurrentRenderer() const { return id_ != 0 && generation_ == ofGetRendererGeneration(); }
+
+// Deletes the buffer on the renderer that made it; a buffer of an earlier renderer is
+// only forgotten, so that its id never deletes a different buffer of the current one.
+void ofFbo::release() {
+    if (isOnCurrentRenderer()) ofGetRenderer().deleteFramebuffer(id_);
+    texture_.clear();   // adopted, not owned: the renderer deletes it with the buffer
+    id_ = 0;
 }
 
 void ofFbo::allocate(int width, int height, int, int) {
-    if (id_) ofGetRenderer().deleteFramebuffer(id_);
-    id_ = 0;
-    texture_.clear();
+    release();
     if (width <= 0 || height <= 0) return;
     ofRenderer& r = ofGetRenderer();
     id_ = r.createFramebuffer(width, height);
+    generation_ = ofGetRendererGeneration();
     width_ = width;
     height_ = height;
     // The renderer owns the colour texture; its rows are stored bottom first.
@@ -58,6 +65,10 @@ void ofFbo::end() {
     ofGetRenderer().bindFramebuffer(b.fbo, ofGetViewportWidth(), ofGetViewportHeight());
     ofLoadProjectionMatrix(b.projection);
     ofLoadMatrix(b.modelview);
+}
+
+void ofFbo::loadScreenData() {
+    if (isOnCurrentRenderer()) ofGetRenderer().copyTargetToFramebuffer(id_);
 }
 
 void ofFbo::draw(float x, float y) const { draw(x, y, (float)width_, (float)height_); }

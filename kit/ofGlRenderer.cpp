@@ -577,6 +577,15 @@ void ofGlRenderer::setTextureWrap(unsigned tex, int wrapS, int wrapT) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrapT);
 }
 
+void ofGlRenderer::setTextureFilter(unsigned tex, int minFilter, int magFilter) {
+    if (!tex) return;
+    if (key_.texture == tex) flush();
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glTexture_ = tex;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magFilter);
+}
+
 // ---------------------------------------------------------------- frame buffers
 
 unsigned ofGlRenderer::createFramebuffer(int w, int h) {
@@ -596,7 +605,13 @@ unsigned ofGlRenderer::createFramebuffer(int w, int h) {
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, f.depth);
         GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
         glBindFramebuffer(GL_FRAMEBUFFER, boundFbo_);
-        if (status != GL_FRAMEBUFFER_COMPLETE) std::fprintf(stderr, "[ error ] ofFbo: incomplete frame buffer (0x%x)\n", status);
+        if (status != GL_FRAMEBUFFER_COMPLETE) {
+            std::fprintf(stderr, "[ error ] ofFbo: incomplete frame buffer (0x%x)\n", status);
+            glDeleteFramebuffers(1, &f.fbo);
+            glDeleteRenderbuffers(1, &f.depth);
+            deleteTexture(f.texture);
+            return 0;
+        }
     } else {
         glGenRenderbuffersEXT(1, &f.depth);
         glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, f.depth);
@@ -607,7 +622,13 @@ unsigned ofGlRenderer::createFramebuffer(int w, int h) {
         glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, f.depth);
         GLenum status = glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT);
         glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, boundFbo_);
-        if (status != GL_FRAMEBUFFER_COMPLETE_EXT) std::fprintf(stderr, "[ error ] ofFbo: incomplete frame buffer (0x%x)\n", status);
+        if (status != GL_FRAMEBUFFER_COMPLETE_EXT) {
+            std::fprintf(stderr, "[ error ] ofFbo: incomplete frame buffer (0x%x)\n", status);
+            glDeleteFramebuffersEXT(1, &f.fbo);
+            glDeleteRenderbuffersEXT(1, &f.depth);
+            deleteTexture(f.texture);
+            return 0;
+        }
     }
     fbos_[f.fbo] = f;
     return f.fbo;
@@ -631,6 +652,17 @@ void ofGlRenderer::bindFramebuffer(unsigned fbo, int w, int h) {
     targetW_ = std::max(1, w);
     targetH_ = std::max(1, h);
     glViewport(0, 0, targetW_, targetH_);
+}
+
+void ofGlRenderer::copyTargetToFramebuffer(unsigned fbo) {
+    auto it = fbos_.find(fbo);
+    if (it == fbos_.end() || it->second.fbo == boundFbo_) return;
+    flush();
+    const Framebuffer& f = it->second;
+    glBindTexture(GL_TEXTURE_2D, f.texture);
+    glTexture_ = f.texture;
+    // Reads the bound target's colour buffer (the back buffer of the window).
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, std::min(f.w, targetW_), std::min(f.h, targetH_));
 }
 
 void ofGlRenderer::deleteFramebuffer(unsigned fbo) {

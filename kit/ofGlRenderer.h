@@ -45,9 +45,11 @@ public:
     void updateTexture(unsigned tex, int x, int y, int w, int h, int channels, const unsigned char* pixels) override;
     void deleteTexture(unsigned tex) override;
     void setTextureWrap(unsigned tex, int wrapS, int wrapT) override;
+    void setTextureFilter(unsigned tex, int minFilter, int magFilter) override;
     unsigned createFramebuffer(int w, int h) override;
     unsigned framebufferTexture(unsigned fbo) override;
     void bindFramebuffer(unsigned fbo, int w, int h) override;
+    void copyTargetToFramebuffer(unsigned fbo) override;
     void deleteFramebuffer(unsigned fbo) override;
 
     // Counters since the last beginFrame, for benchmarks and checks.

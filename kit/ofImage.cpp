@@ -63,6 +63,10 @@ void ofTexture::setTextureWrap(int wrapS, int wrapT) {
     if (data_.bAllocated) ofGetRenderer().setTextureWrap(data_.textureID, wrapS, wrapT);
 }
 
+void ofTexture::setTextureMinMagFilter(int minFilter, int magFilter) {
+    if (data_.bAllocated) ofGetRenderer().setTextureFilter(data_.textureID, minFilter, magFilter);
+}
+
 void ofTexture::bind() const { ofBindTexture(data_.bAllocated ? data_.textureID : 0, data_.bFlipTexture); }
 
 void ofTexture::unbind() const { ofUnbindTexture(); }

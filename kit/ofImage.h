@@ -30,6 +30,9 @@ public:
     const ofTextureData& getTextureData() const { return data_; }
     // GL_REPEAT or GL_CLAMP_TO_EDGE values, as the GL constants.
     void setTextureWrap(int wrapS, int wrapT);
+    // GL_NEAREST or GL_LINEAR (the default), as the GL constants: nearest copies texels
+    // unchanged onto a pixel-aligned quad of the texture's own size.
+    void setTextureMinMagFilter(int minFilter, int magFilter);
     void bind() const;      // subsequent meshes are textured with it
     void unbind() const;
     void draw(float x, float y) const;
@@ -74,3 +77,5 @@ extern template class ofImage_<unsigned char>;
 
 constexpr int OF_GL_REPEAT = 0x2901;
 constexpr int OF_GL_CLAMP_TO_EDGE = 0x812F;
+constexpr int OF_GL_NEAREST = 0x2600;
+constexpr int OF_GL_LINEAR = 0x2601;

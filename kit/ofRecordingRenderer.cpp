@@ -6,16 +6,6 @@
 // in the projection, so for the z = 0 plane (and any point under the ortho
 // set-up) that is the window pixel, y down.
 namespace {
-ofDrawRecord makeRecord(ofDrawRecord::Kind kind, const ofDrawState& s) {
-    ofDrawRecord r;
-    r.kind = kind;
-    r.color = s.color;
-    r.fill = s.fill;
-    r.lineWidth = s.lineWidth;
-    r.texture = s.boundTexture;
-    return r;
-}
-
 float axisScale(const ofMat4& m, int axis) {
     ofVec3f d = m.transformDirection(axis == 0 ? ofVec3f(1, 0, 0) : ofVec3f(0, 1, 0));
     return d.length();
@@ -26,6 +16,63 @@ std::vector<const ofDrawRecord*> ofRecordingRenderer::ofKind(ofDrawRecord::Kind 
     std::vector<const ofDrawRecord*> out;
     for (const auto& r : records)
         if (r.kind == k) out.push_back(&r);
+    return out;
+}
+
+std::vector<const ofDrawRecord*> ofRecordingRenderer::drawnInto(unsigned fbo) const {
+    std::vector<const ofDrawRecord*> out;
+    for (const auto& r : records)
+        if (r.target == fbo) out.push_back(&r);
+    return out;
+}
+
+ofDrawRecord ofRecordingRenderer::make(ofDrawRecord::Kind kind, const ofDrawState& s) const {
+    ofDrawRecord r;
+    r.kind = kind;
+    r.color = s.color;
+    r.fill = s.fill;
+    r.lineWidth = s.lineWidth;
+    r.texture = s.boundTexture;
+    r.target = target_;
+    return r;
+}
+
+void ofRecordingRenderer::push(ofDrawRecord&& r) {
+    Framebuffer& f = framebuffers_[r.target];
+    if (r.kind == ofDrawRecord::Clear) f.contents.clear();
+    f.contents.push_back(r);
+    records.push_back(std::move(r));
+}
+
+void ofRecordingRenderer::copyTargetToFramebuffer(unsigned fbo) {
+    ++count;
+    auto it = framebuffers_.find(fbo);
+    if (!recording || it == framebuffers_.end() || fbo == target_) return;
+    it->second.contents = framebuffers_[target_].contents;
+}
+
+const std::vector<ofDrawRecord>& ofRecordingRenderer::contentsOf(unsigned fbo) const {
+    static const std::vector<ofDrawRecord> none;
+    const auto it = framebuffers_.find(fbo);
+    return it == framebuffers_.end() ? none : it->second.contents;
+}
+
+std::vector<ofDrawRecord> ofRecordingRenderer::shown() const {
+    std::vector<ofDrawRecord> out;
+    for (const ofDrawRecord& r : records) {
+        if (r.target != 0) continue;
+        const auto it = r.kind == ofDrawRecord::TexturedQuad && r.texture >= kFramebufferTextureBase
+                            ? framebuffers_.find(r.texture - kFramebufferTextureBase)
+                            : framebuffers_.end();
+        const bool wholeBuffer = it != framebuffers_.end() && r.points.size() == 2 && r.points[0] == ofVec3f(0, 0, 0) &&
+                                 r.points[1] == ofVec3f((float)it->second.w, (float)it->second.h, 0);
+        if (!wholeBuffer) {
+            out.push_back(r);
+            continue;
+        }
+        for (const ofDrawRecord& c : it->second.contents)
+            if (c.kind != ofDrawRecord::Clear) out.push_back(c);
+    }
     return out;
 }
 
@@ -49,58 +96,59 @@ void ofRecordingRenderer::clear(float r, float g, float b, float a, bool colour,
     rec.kind = ofDrawRecord::Clear;
     auto to255 = [](float v) { return (int)std::lround(v * 255.0f); };
     rec.color = ofColor(to255(r), to255(g), to255(b), to255(a));
-    records.push_back(std::move(rec));
+    rec.target = target_;
+    push(std::move(rec));
 }
 
 void ofRecordingRenderer::line(const ofDrawState& s, const ofVec3f& a, const ofVec3f& b) {
     ++count;
     if (!recording) return;
-    auto rec = makeRecord(ofDrawRecord::Line, s);
+    ofDrawRecord rec = make(ofDrawRecord::Line, s);
     rec.points = {s.modelview.transformPoint(a), s.modelview.transformPoint(b)};
-    records.push_back(std::move(rec));
+    push(std::move(rec));
 }
 
 void ofRecordingRenderer::rectangle(const ofDrawState& s, float x, float y, float z, float w, float h) {
     ++count;
     if (!recording) return;
-    auto rec = makeRecord(ofDrawRecord::Rectangle, s);
+    ofDrawRecord rec = make(ofDrawRecord::Rectangle, s);
     rec.points = {s.modelview.transformPoint({x, y, z}), s.modelview.transformPoint({x + w, y + h, z})};
-    records.push_back(std::move(rec));
+    push(std::move(rec));
 }
 
 void ofRecordingRenderer::ellipse(const ofDrawState& s, float cx, float cy, float cz, float w, float h) {
     ++count;
     if (!recording) return;
-    auto rec = makeRecord(ofDrawRecord::Ellipse, s);
+    ofDrawRecord rec = make(ofDrawRecord::Ellipse, s);
     rec.points = {s.modelview.transformPoint({cx, cy, cz}),
                   ofVec3f(w * axisScale(s.modelview, 0), h * axisScale(s.modelview, 1), 0)};
-    records.push_back(std::move(rec));
+    push(std::move(rec));
 }
 
 void ofRecordingRenderer::polyline(const ofDrawState& s, const std::vector<ofVec3f>& points, bool closed) {
     ++count;
     if (!recording) return;
-    auto rec = makeRecord(ofDrawRecord::Polyline, s);
+    ofDrawRecord rec = make(ofDrawRecord::Polyline, s);
     rec.points.reserve(points.size());
     for (const auto& p : points) rec.points.push_back(s.modelview.transformPoint(p));
-    records.push_back(std::move(rec));
+    push(std::move(rec));
 }
 
 void ofRecordingRenderer::triangles(const ofDrawState& s, const std::vector<ofVec3f>& v, const ofColor& c) {
     ++count;
     if (!recording) return;
-    auto rec = makeRecord(ofDrawRecord::Triangles, s);
+    ofDrawRecord rec = make(ofDrawRecord::Triangles, s);
     rec.color = c;
     rec.points.reserve(v.size());
     for (const auto& p : v) rec.points.push_back(s.modelview.transformPoint(p));
-    records.push_back(std::move(rec));
+    push(std::move(rec));
 }
 
 void ofRecordingRenderer::text(const ofDrawState& s, const std::string& str, float x, float y, unsigned atlas,
                                const std::vector<float>& quads) {
     ++count;
     if (!recording) return;
-    auto rec = makeRecord(ofDrawRecord::Text, s);
+    ofDrawRecord rec = make(ofDrawRecord::Text, s);
     rec.points = {s.modelview.transformPoint({x, y, 0})};
     rec.text = str;
     rec.texture = atlas;
@@ -117,17 +165,17 @@ void ofRecordingRenderer::text(const ofDrawState& s, const std::string& str, flo
         }
         rec.glyphs.emplace_back(minX, minY, maxX - minX, maxY - minY);
     }
-    records.push_back(std::move(rec));
+    push(std::move(rec));
 }
 
 void ofRecordingRenderer::texturedQuad(const ofDrawState& s, unsigned tex, float x, float y, float z, float w,
                                        float h, float, float, float, float) {
     ++count;
     if (!recording) return;
-    auto rec = makeRecord(ofDrawRecord::TexturedQuad, s);
+    ofDrawRecord rec = make(ofDrawRecord::TexturedQuad, s);
     rec.points = {s.modelview.transformPoint({x, y, z}), s.modelview.transformPoint({x + w, y + h, z})};
     rec.texture = tex;
-    records.push_back(std::move(rec));
+    push(std::move(rec));
 }
 
 void ofRecordingRenderer::mesh(const ofDrawState& s, const std::vector<ofMeshVertex>& v,
@@ -135,14 +183,21 @@ void ofRecordingRenderer::mesh(const ofDrawState& s, const std::vector<ofMeshVer
                                const std::vector<ofLightState>&, const ofColor&, bool) {
     ++count;
     if (!recording) return;
-    auto rec = makeRecord(ofDrawRecord::Mesh, s);
+    ofDrawRecord rec = make(ofDrawRecord::Mesh, s);
     // The mesh origin, so a test can see where it was placed.
     rec.points = {s.modelview.transformPoint({0, 0, 0})};
     rec.texture = s.boundTexture;
     (void)v;
-    records.push_back(std::move(rec));
+    push(std::move(rec));
 }
 
 unsigned ofRecordingRenderer::createTexture(int, int, int, const unsigned char*, bool) { return nextId_++; }
 
-unsigned ofRecordingRenderer::createFramebuffer(int, int) { return nextId_++; }
+unsigned ofRecordingRenderer::createFramebuffer(int w, int h) {
+    const unsigned id = nextId_++;
+    Framebuffer& f = framebuffers_[id];
+    f.w = w;
+    f.h = h;
+    f.contents.clear();
+    return id;
+}

@@ -3,6 +3,7 @@
 // positions transformed to window pixels (the modelview applied), so tests can
 // assert on primitives, coordinates, colours and texts without a window.
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "ofRenderer.h"
@@ -22,6 +23,8 @@ struct ofDrawRecord {
     // Text: where each drawn glyph's pixels lie in the window, in drawing order
     // (characters without ink, such as spaces, have none).
     std::vector<ofRectangle> glyphs;
+    // The frame buffer it was drawn into (its id), 0 for the window.
+    unsigned target = 0;
 };
 
 class ofRecordingRenderer : public ofRenderer {
@@ -52,10 +55,30 @@ public:
     void updateTexture(unsigned, int, int, int, int, int, const unsigned char*) override {}
     void deleteTexture(unsigned) override {}
     unsigned createFramebuffer(int w, int h) override;
-    unsigned framebufferTexture(unsigned fbo) override { return fbo + 100000; }
-    void bindFramebuffer(unsigned, int, int) override {}
-    void deleteFramebuffer(unsigned) override {}
+    unsigned framebufferTexture(unsigned fbo) override { return fbo + kFramebufferTextureBase; }
+    static constexpr unsigned kFramebufferTextureBase = 100000;
+    void bindFramebuffer(unsigned fbo, int, int) override { target_ = fbo; }
+    void copyTargetToFramebuffer(unsigned fbo) override;
+    void deleteFramebuffer(unsigned fbo) override { framebuffers_.erase(fbo); }
+
+    // Records drawn into frame buffer `fbo` (0: into the window).
+    std::vector<const ofDrawRecord*> drawnInto(unsigned fbo) const;
+    // What frame buffer `fbo` holds: what was drawn into it since its last colour clear
+    // (that clear first), or what the target showed when it was copied into it; kept
+    // across reset() as the buffer keeps its pixels. 0 is the window.
+    const std::vector<ofDrawRecord>& contentsOf(unsigned fbo) const;
+    // The window's records, where a frame buffer drawn at its own size at the origin
+    // stands for what it holds (its clear left out): the picture the window shows.
+    std::vector<ofDrawRecord> shown() const;
 
 private:
+    ofDrawRecord make(ofDrawRecord::Kind kind, const ofDrawState& s) const;
+    void push(ofDrawRecord&& record);   // into records, and into the bound buffer's contents
     unsigned nextId_ = 1;
+    unsigned target_ = 0;
+    struct Framebuffer {
+        int w = 0, h = 0;
+        std::vector<ofDrawRecord> contents;
+    };
+    std::unordered_map<unsigned, Framebuffer> framebuffers_;
 };

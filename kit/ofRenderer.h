@@ -87,10 +87,20 @@ public:
     virtual void deleteTexture(unsigned tex) = 0;
     // Wrap modes as GL constants (GL_REPEAT, GL_CLAMP_TO_EDGE).
     virtual void setTextureWrap(unsigned tex, int wrapS, int wrapT) { (void)tex; (void)wrapS; (void)wrapT; }
+    // Filters as GL constants (GL_NEAREST, GL_LINEAR).
+    virtual void setTextureFilter(unsigned tex, int minFilter, int magFilter) {
+        (void)tex;
+        (void)minFilter;
+        (void)magFilter;
+    }
     // Frame buffer with colour and depth; returns an id whose colour texture is fboTexture(id).
     virtual unsigned createFramebuffer(int w, int h) = 0;
     virtual unsigned framebufferTexture(unsigned fbo) = 0;
     virtual void bindFramebuffer(unsigned fbo, int w, int h) = 0;   // 0 = the window
+    // Copies the current target's pixels (from its bottom-left corner, the buffer's size)
+    // into the colour of frame buffer `fbo`, unchanged: drawn back at its own size, the
+    // buffer then shows exactly what the target showed.
+    virtual void copyTargetToFramebuffer(unsigned fbo) = 0;
     virtual void deleteFramebuffer(unsigned fbo) = 0;
 };
 

@@ -33,10 +33,12 @@ void showMainView(AppHarness& h) {
     h->isStartScreenActive = false;
 }
 
-std::vector<const ofDrawRecord*> framebufferQuads(const ofRecordingRenderer& r) {
+// The dot grid's buffer drawn into the window.
+std::vector<const ofDrawRecord*> dotGridQuads(AppHarness& h) {
     std::vector<const ofDrawRecord*> out;
-    for (const ofDrawRecord* q : r.ofKind(ofDrawRecord::TexturedQuad))
-        if (q->texture >= 100000) out.push_back(q);   // the recording renderer's frame buffer textures
+    const unsigned texture = h->dotGridFbo.getTexture().getTextureData().textureID;
+    for (const ofDrawRecord* q : h.renderer().ofKind(ofDrawRecord::TexturedQuad))
+        if (q->texture == texture && q->target == 0) out.push_back(q);
     return out;
 }
 }  // namespace
@@ -163,14 +165,14 @@ TEST(AppDraw, DotGridBehindASelectedObject) {
         ofSetMousePosition(512, 384);   // inside the dead zone: no scroll
         h.step();
         EXPECT_TRUE(h->isDotGridDrawn);
-        EXPECT_TRUE(framebufferQuads(h.renderer()).empty());
+        EXPECT_TRUE(dotGridQuads(h).empty());
 
         h->dotGridPos.x = 40;
         h->isDotGridScrolledRight = c.right;
         h->isDotGridScrolledLeft = c.left;
         h.clearRecords();
         h.step();
-        const auto quads = framebufferQuads(h.renderer());
+        const auto quads = dotGridQuads(h);
         ASSERT_EQ(quads.size(), c.xs.size());
         for (size_t k = 0; k < quads.size(); ++k) {
             EXPECT_NEAR(quads[k]->points[0].x, c.xs[k], 1e-3);

@@ -38,6 +38,20 @@ std::vector<int> indices(const std::vector<DrawnLine>& lines) {
     return out;
 }
 
+// Indices of the records that are ring L's circle (an outline around the centre).
+std::vector<size_t> ringCircleIndices(AppHarness& h, int L) {
+    std::vector<size_t> out;
+    const auto& recs = h.renderer().records;
+    for (size_t k = 0; k < recs.size(); ++k) {
+        const ofDrawRecord& r = recs[k];
+        if (r.kind == ofDrawRecord::Ellipse && std::fabs(r.points[0].x - h->windowCenter.x) < 1e-3f &&
+            std::fabs(r.points[0].y - h->windowCenter.y) < 1e-3f &&
+            std::fabs(r.points[1].x / 2 - (h->earthRadiusPx - (50 * L + 50))) < 0.01f)
+            out.push_back(k);
+    }
+    return out;
+}
+
 class CatalogueView : public ::testing::Test {
 protected:
     void load(const std::vector<Record>& recs) {
@@ -164,14 +178,22 @@ TEST_F(CatalogueView, RingLayerDrawsNamesArcsAndTheHoveredDecade) {
     ofApp& app = h.app();
     h.step();
     ASSERT_EQ(app.decadeAngles.size(), 4u);   // three decade items
-    int ringCircles = 0;
-    for (const ofDrawRecord* r : circlesOf(h.renderer()))
-        ringCircles += std::fabs(r->points[1].x / 2 - (app.earthRadiusPx - 50)) < 0.01f;
-    EXPECT_EQ(ringCircles, 3) << "ring 0's circle once per item";
+    EXPECT_EQ(ringCircleIndices(h, 0).size(), 1u) << "ring 0's circle once per ring";
     EXPECT_TRUE(h.renderer().hasText("Decade"));
 
     hoverItem(0, 2);
     EXPECT_TRUE(h.renderer().hasText("Click to filter"));
+    // The circle lies over the earlier items' texts, as the last of one copy per item did.
+    h.clearRecords();
+    h.step();
+    const std::vector<size_t> circle = ringCircleIndices(h, 0);
+    const auto& recs = h.renderer().records;
+    size_t prompt = recs.size();
+    for (size_t k = 0; k < recs.size(); ++k)
+        if (recs[k].kind == ofDrawRecord::Text && recs[k].text == "Click to filter") prompt = k;
+    ASSERT_EQ(circle.size(), 1u);
+    ASSERT_LT(prompt, recs.size());
+    EXPECT_GT(circle[0], prompt);
     EXPECT_EQ(app.hoveredYearFrom, 1990);
     EXPECT_EQ(app.hoveredYearTo, 2000);
 
@@ -195,6 +217,54 @@ TEST_F(CatalogueView, RingLayerDrawsNamesArcsAndTheHoveredDecade) {
         h.clearRecords();
         app.drawFilterRings();
         EXPECT_TRUE(h.renderer().records.empty()) << "variant " << variant;
+    }
+}
+
+// A ring's circle, gap marks and name are the same for every item: drawn once per ring.
+// A selected ring that is not hovered shows them in the grey at alpha 150 once per item;
+// from eight items on those layers leave the grey itself, which one opaque copy draws.
+TEST_F(CatalogueView, RingPiecesAreDrawnOncePerRingInTheColourOfTheirLayers) {
+    load(records({"1990-001A", "2000-001A"}));
+    struct Case {
+        const char* name;
+        int L, items;
+        bool selected, hovered;
+        size_t copies;
+        int alpha;
+    } cases[] = {
+        {"busiest launch ring, not selected", 2, 229, false, false, 1, 255},
+        {"busiest launch ring, selected and hovered", 2, 229, true, true, 1, 255},
+        {"busiest launch ring, selected", 2, 229, true, false, 1, 255},
+        {"eight letters, selected", 3, 8, true, false, 1, 255},
+        {"seven letters, selected", 3, 7, true, false, 7, 150},
+        {"one year, selected", 1, 1, true, false, 1, 150},
+        {"three decades, selected", 0, 3, true, false, 3, 150},
+    };
+    ofApp& app = h.app();
+    const ofColor grey = app.palette[3];
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<float> angles;
+        std::vector<std::string> ids;
+        for (int i = 0; i <= c.items; ++i) {
+            angles.push_back((float)(0.2 + 5.8 * i / c.items));
+            char id[16];
+            std::snprintf(id, sizeof id, "1998-%03dA", i + 1);
+            ids.push_back(id);
+        }
+        app.arcs.levelSelected[(size_t)c.L] = c.selected;
+        app.ringHovered.assign(6, false);
+        app.ringHovered[(size_t)c.L] = c.hovered;
+        h.clearRecords();
+        app.drawFilterRing(angles, ids, c.L);
+        const std::vector<size_t> circles = ringCircleIndices(h, c.L);
+        ASSERT_EQ(circles.size(), c.copies);
+        for (size_t k : circles) EXPECT_EQ(h.renderer().records[k].color, ofColor(grey, c.alpha));
+        const std::string name = c.L == 0 ? "Decade" : c.L == 1 ? "Year" : c.L == 2 ? "Num ID" : "Let ID";
+        int names = 0;
+        for (const std::string& t : h.renderer().texts()) names += t == name;
+        EXPECT_EQ(names, (int)c.copies);
+        app.arcs.levelSelected[(size_t)c.L] = false;
     }
 }
 

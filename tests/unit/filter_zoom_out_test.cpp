@@ -41,9 +41,9 @@ int ringChanges(const StdoutCapture& out) {
     return n;
 }
 
-// The breadcrumb the last frame drew.
+// The breadcrumb the last frame shows.
 std::string drawnBreadcrumb(AppHarness& h) {
-    for (const ofDrawRecord& r : h.renderer().records)
+    for (const ofDrawRecord& r : h.renderer().shown())
         if (r.kind == ofDrawRecord::Text && r.text.rfind("SELECTION:", 0) == 0) return r.text;
     return "(none)";
 }

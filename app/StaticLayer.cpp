@@ -1,0 +1,33 @@
+#include "StaticLayer.h"
+
+#include <tuple>
+
+bool operator==(const StaticLayerKey& a, const StaticLayerKey& b) {
+    // The bindings must name every member of the key: one more member fails to compile
+    // until it is compared here as well.
+    const auto& [a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12, a13, a14, a15, a16, a17, a18, a19, a20, a21,
+                 a22, a23, a24, a25, a26, a27, a28, a29, a30, a31, a32, a33, a34, a35, a36, a37, a38, a39] = a;
+    const auto& [b1, b2, b3, b4, b5, b6, b7, b8, b9, b10, b11, b12, b13, b14, b15, b16, b17, b18, b19, b20, b21,
+                 b22, b23, b24, b25, b26, b27, b28, b29, b30, b31, b32, b33, b34, b35, b36, b37, b38, b39] = b;
+    return std::tie(a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12, a13, a14, a15, a16, a17, a18, a19, a20,
+                    a21, a22, a23, a24, a25, a26, a27, a28, a29, a30, a31, a32, a33, a34, a35, a36, a37, a38,
+                    a39) ==
+           std::tie(b1, b2, b3, b4, b5, b6, b7, b8, b9, b10, b11, b12, b13, b14, b15, b16, b17, b18, b19, b20,
+                    b21, b22, b23, b24, b25, b26, b27, b28, b29, b30, b31, b32, b33, b34, b35, b36, b37, b38,
+                    b39);
+}
+
+StaticLayerCache::Step StaticLayerCache::next(const StaticLayerKey& key, bool bufferUsable) {
+    const bool changed = !hasLastFrame_ || key != lastFrame_;
+    if (changed) lastFrame_ = key;
+    hasLastFrame_ = true;
+    if (!bufferUsable) {
+        hasBuffered_ = false;
+        return Step::Draw;
+    }
+    if (hasBuffered_ && key == buffered_) return Step::Show;
+    if (changed) return Step::Draw;
+    buffered_ = key;
+    hasBuffered_ = true;
+    return Step::DrawAndKeep;
+}

@@ -1,0 +1,79 @@
+#pragma once
+// The main view's static layer: everything it draws before the filter levels (the
+// background, the orbit-zone discs and Moon circles, and unless an object is selected
+// the breadcrumb, the selection-share ring and the unfiltered catalogue's lines and
+// tips) is kept in a frame buffer, a copy of the window's pixels once the layer is
+// drawn, and drawn again only when one of its inputs changes.
+//
+// StaticLayerKey is the list of those inputs, built in one place (ofApp::staticLayerKey)
+// and compared as a whole: two equal keys draw the same picture. What the frame draws
+// after the layer (the dot grid and globe, the filter levels with their tweens, the
+// selected object, the rings, the altitude scale, the menu, the cursor) is drawn live
+// over it and is no input.
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "ofTypes.h"
+
+struct StaticLayerKey {
+    // The target: the buffer belongs to one renderer and matches the window's size.
+    uint64_t rendererGeneration = 0;
+    int targetWidth = 0, targetHeight = 0;
+    float windowWidth = 0, windowHeight = 0;
+    float centerX = 0, centerY = 0;
+    // The drawing state the layer inherits from the frame (its pieces set their own
+    // colours and rectangle modes).
+    bool fill = true;
+    float lineWidth = 1;
+    int circleResolution = 0;
+    int blendMode = 0;
+    bool smoothing = false;
+    bool depthTest = false;
+    std::vector<ofColor> palette;
+    // Orbit-zone discs and Moon circles.
+    float earthRadiusPx = 0, kmPerPx = 0;
+    float geoKm = 0, leoMaxKm = 0, leoMinKm = 0, moonApogeeKm = 0, moonPerigeeKm = 0;
+    std::deque<bool> viewState;
+    bool isSatSelected = false;   // also: the dot grid and globe come next, so the layer ends here
+    // Breadcrumb (font: 0 when not loaded, else its size).
+    std::string breadcrumb;
+    int breadcrumbFont = 0;
+    // Selection-share ring.
+    bool areVarsInitiated = false;
+    int selectionCount = 0, numResults = 0, hoverCount = 0;
+    int shareFont = 0;
+    // The unfiltered catalogue: its lines, their colours, the zoom's thinning, the tips.
+    bool isUnfiltered = false;
+    bool areLinesShown = false;       // records filled, no decade chosen
+    bool isDecadeHovered = false;
+    int hoveredYearFrom = 0, hoveredYearTo = 0;   // read only while the decade ring is hovered
+    bool isAltitudeDataShown = false;
+    std::deque<bool> zoomState;
+    uint64_t recordsVersion = 0;      // grows whenever the records or their angles are filled
+    int recordCount = 0;
+};
+
+// Every member of the key, compared; a member added to the key but not here does not compile.
+bool operator==(const StaticLayerKey& a, const StaticLayerKey& b);
+inline bool operator!=(const StaticLayerKey& a, const StaticLayerKey& b) { return !(a == b); }
+
+// How the layer reaches the window this frame. While the key changes from frame to frame
+// (a zoom tween, a moving hover) the layer is drawn into the window as if there were no
+// buffer, so such a frame costs no more than before; the first frame whose key equals the
+// last frame's draws it and keeps its pixels in the buffer, and from then on the buffer is
+// shown for as long as the key is the buffer's (also when the key returns to it).
+class StaticLayerCache {
+public:
+    enum class Step { Draw, DrawAndKeep, Show };
+    // bufferUsable: the buffer exists on the current renderer at the window's size.
+    Step next(const StaticLayerKey& key, bool bufferUsable);
+    // The buffer's content is lost (reallocated, or a renderer change).
+    void invalidate() { hasBuffered_ = false; }
+
+private:
+    StaticLayerKey lastFrame_, buffered_;
+    bool hasLastFrame_ = false, hasBuffered_ = false;
+};

@@ -1,0 +1,312 @@
+#!/usr/bin/env python3
+"""The main view with its static layer in a frame buffer shows, pixel for pixel, what it
+shows when the layer is drawn in every frame.
+
+Runs the program twice against the local stand-in service with the same generated
+catalogue: first as it is, then with LUMORA_LAYER_CACHE=0 (the layer drawn straight into
+the window in every frame), and drives both through the same states with real pointer
+events: the catalogue at the high-orbit zoom the main view starts with (the Moon's circle
+at its sides) and at the low-orbit zoom, a hovered decade, the rings of a
+chosen decade, year and launch (selected rings drawn translucent, with fewer and with
+more than eight items), one object selected, and, back out, the medium-orbit zoom after
+its tween (with a screenshot during the tween to look at). In every state three
+screenshots a moment apart tell the pixels that change by themselves (the rings' pulse,
+the dot grid); the control menu with its capture clock and the frame-rate figure are
+left out as well, and with an object selected the globe's disc (turned by wherever the
+mouse went in each run). Every other pixel must be the same in both runs.
+
+With --reference-build DIR the second run is DIR's program (as it is) instead: the same
+comparison against another version of the program, e.g. the one before a change.
+
+With --busiest-year the road goes into the year with the most launch numbers and chooses
+one of them, so that its launch ring (some 230 items with the default catalogue size of
+the program's own benchmarks, --objects 33000) is shown without and with a selection.
+
+Usage: layer_window_test.py --build BUILD_DIR --source SOURCE_DIR [--reference-build DIR]
+       [--objects N] [--busiest-year] [--keep]
+Uses $DISPLAY when set, else starts a private Xvfb. Screenshots are left in
+BUILD_DIR/window-shots/layer_*.png, and the differing pixels of a failed state in
+layer_<state>_diff.png.
+"""
+import argparse
+import os
+import subprocess
+import sys
+import time
+
+sys.dont_write_bytecode = True   # no cache files in the source tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from window_support import HEIGHT, WIDTH, Failure, Program, Session, check  # noqa: E402
+import selection_window_test as road_of  # noqa: E402
+
+# Left out of the comparison: the open control menu (its capture date and clock differ
+# between runs) and the frame-rate figure at the bottom left.
+EXCLUDED = [(0, 0, 262, 390), (0, HEIGHT - 20, 62, HEIGHT)]
+AWAY = (900, 700)   # off the rings, the menu and the item-info bar
+
+
+# With an object selected the globe is drawn over the layer, turned by wherever the mouse
+# went in each run: its disc is left out of that state.
+GLOBE_R = road_of.R + 3
+
+
+def excluded(name, x, y):
+    if name == "selected" and (x - WIDTH // 2) ** 2 + (y - HEIGHT // 2) ** 2 < GLOBE_R ** 2:
+        return True
+    return any(x0 <= x < x1 and y0 <= y < y1 for x0, y0, x1, y1 in EXCLUDED)
+
+
+class Run:
+    """One program through the states; per state, three screenshots."""
+
+    def __init__(self, session, tag, program, env):
+        self.session, self.tag, self.program, self.env = session, tag, program, env
+        self.shots = {}
+
+    def start(self, data):
+        s = self.session
+        env = dict(s.env, LUMORA_DATA=data, **self.env)
+        proc = s.start("lumora-" + self.tag, ["stdbuf", "-oL", self.program], cwd=data, env=env,
+                       stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        s.app = Program(proc)
+        return s.app
+
+    def state(self, name):
+        time.sleep(0.4)
+        shots = []
+        for k in range(3):
+            if k:
+                time.sleep(0.35)
+            shots.append(self.session.shot("layer_%s_%s_%d" % (name, self.tag, k)))
+        self.shots[name] = shots
+
+
+def drive(session, run, recs, road, data):
+    """The same road for every run: the states of the comparison, in order."""
+    app = run.start(data)
+    session.fetch_and_go()
+    check(app.last_value("numResults_SATCAT = ") == str(len(recs)),
+          "%s: the program keeps the %d records" % (run.tag, len(recs)))
+    # The zoom bands of the menu (open 500 ms after the first main-view frame) lie right of
+    # the planet picture centred at (15, zoom_y): low, medium and high from the inside out.
+    time.sleep(1.0)
+    band_h = float(app.last_value("originalTitleBoxHeight = "))
+    zoom_y = 10 + band_h + (band_h - 27) + 22.5
+    low, medium = (15 + 40, zoom_y), (15 + 104, zoom_y)
+    session.move(*AWAY)
+    run.state("high_zoom")   # where the main view starts: the Moon's apogee circle shows at its sides
+    session.click(*low)
+    session.move(*AWAY)
+    time.sleep(1.5)
+    run.state("unfiltered")
+
+    L, angles, i = road[0]
+    session.move(*road_of.ring_point(L, angles, i))
+    run.state("decade_hovered")
+
+    # Out to the medium zoom (a look at a frame of its tween) and back.
+    session.click(*medium)
+    session.move(*AWAY)
+    time.sleep(0.35)
+    session.shot("layer_zoom_tween_%s" % run.tag)
+    time.sleep(1.5)
+    run.state("medium_zoom")
+    session.click(*low)
+    session.move(*AWAY)
+    time.sleep(1.5)
+
+    words = {0: "Decade clicked. ", 1: "Year clicked. ", 2: "Number ID clicked. ", 3: "Letter ID 1 clicked. "}
+    names = {0: "year_ring", 1: "launch_ring", 2: "letter_ring", 3: "selected"}
+    if len(road) == 2:
+        # Any launch of the busiest year's ring, left of the centre: its letter ring follows.
+        r2 = int(road_of.R - 150) + 35
+        road = road + [(2, None, (WIDTH // 2 - r2, HEIGHT // 2 + 20))]
+    for L, angles, i in road:
+        if L > 0:
+            check(app.wait_for("isThisFilterAnimationDone = true.", 10, occurrences=L),
+                  "%s: ring %d built after the spread" % (run.tag, L))
+            time.sleep(0.3)
+        session.press(*(road_of.ring_point(L, angles, i) if angles else i), words[L])
+        if L == 3:
+            check(app.wait_for("isDataAllocated_TLE = 1", 10), "%s: the single object selected" % run.tag)
+            session.move(WIDTH // 2 + 10, HEIGHT - 30)   # below the globe, in its dead zone: it keeps still
+        else:
+            check(app.wait_for("isThisFilterAnimationDone = true.", 10, occurrences=L + 1),
+                  "%s: ring %d's level spread" % (run.tag, L + 1))
+            session.move(*AWAY)
+        time.sleep(0.5)
+        run.state(names[L])
+    rc = session.stop_app()
+    check(rc == 0, "%s: the program ends cleanly (status %s)" % (run.tag, rc))
+
+
+def launch_counts(recs):
+    years = {}
+    for r in recs:
+        years.setdefault(r["year"], set()).add(r["num"])
+    return {y: len(n) for y, n in years.items()}
+
+
+def pick_target(recs):
+    """A record alone in its first-letter item, in the year with the most launches whose
+    rings this test can work out (rings with items narrower than a degree are widened by
+    the program), so the launch ring has many items."""
+    counts = launch_counts(recs)
+    launches = {}
+    for k, r in enumerate(recs):
+        launches.setdefault((r["year"], r["num"]), []).append(k)
+    for year in sorted(counts, key=lambda y: -counts[y]):
+        for key in sorted(k for k in launches if k[0] == year):
+            ks = launches[key]
+            if len(ks) != 2 or recs[ks[0]]["letters"][:1] == recs[ks[1]]["letters"][:1]:
+                continue
+            try:
+                return ks[0], road_of.drill_down(recs, ks[0])
+            except ValueError:
+                break   # this year's launch ring has narrow items: the next year
+    raise Failure("no launch in the generated catalogue suits the test")
+
+
+def busiest_year_road(recs):
+    """The decade and year items of the year with the most launch numbers."""
+    counts = launch_counts(recs)
+    year = max(counts, key=lambda y: (counts[y], y))
+    first = min(k for k, r in enumerate(recs) if r["year"] == year)
+    road, seen = [], set()
+    # drill_down works out rings 0 and 1 before it may fail on a narrow launch item.
+    try:
+        road = road_of.drill_down(recs, first)[:2]
+    except ValueError:
+        dec_angles, dec_starts = road_of.decade_ring(recs)
+        i0 = max(i for i in range(1, len(dec_starts)) if dec_starts[i - 1] <= first)
+        road = [(0, dec_angles, i0)] + year_item(recs, dec_starts[i0 - 1], dec_starts[i0], first)
+    return year, counts[year], road
+
+
+def year_item(recs, start, end, target):
+    """Ring 1 of the decade of records start .. end - 1, as the program builds it."""
+    dec = list(range(start, end))
+    stored = road_of.spread(len(dec), first_at_zero=True)
+    angles, starts, prev = [], [], None
+    for j, k in enumerate(dec):
+        y = recs[k]["year"]
+        if len(starts) >= 10:
+            break
+        if y != prev:
+            if not (dec[0] == 0 and y in (1959, 1960)):
+                angles.append(road_of.f32(stored[j] + road_of.rad(7)))
+                starts.append(j)
+            prev = y
+    angles.append(road_of.f32(2 * road_of.math.pi - road_of.rad(6)))
+    starts.append(len(dec))
+    i1 = max(i for i in range(1, len(starts)) if starts[i - 1] <= target - dec[0])
+    return [(1, angles, i1)]
+
+
+def animated(shots):
+    """Pixels that differ among the screenshots of one state of one run."""
+    out = set()
+    first = shots[0].raw
+    w = shots[0].w
+    for other in shots[1:]:
+        raw = other.raw
+        for y in range(shots[0].h):
+            a, b = first[y * w * 3:(y + 1) * w * 3], raw[y * w * 3:(y + 1) * w * 3]
+            if a == b:
+                continue
+            for x in range(w):
+                if a[x * 3:x * 3 + 3] != b[x * 3:x * 3 + 3]:
+                    out.add((x, y))
+    return out
+
+
+def compare(name, a_shots, b_shots, shots_dir):
+    moving = animated(a_shots) | animated(b_shots)
+    a, b = a_shots[0], b_shots[0]
+    w = a.w
+    diff = []
+    for y in range(a.h):
+        ra, rb = a.raw[y * w * 3:(y + 1) * w * 3], b.raw[y * w * 3:(y + 1) * w * 3]
+        if ra == rb:
+            continue
+        for x in range(w):
+            if ra[x * 3:x * 3 + 3] != rb[x * 3:x * 3 + 3] and (x, y) not in moving and not excluded(name, x, y):
+                diff.append((x, y))
+    compared = sum(1 for y in range(a.h) for x in range(w) if (x, y) not in moving and not excluded(name, x, y))
+    if diff:
+        save_diff(os.path.join(shots_dir, "layer_%s_diff.png" % name), a, b, diff)
+        xs, ys = [p[0] for p in diff], [p[1] for p in diff]
+        sample = ["%s %s/%s" % (p, a.px(*p), b.px(*p)) for p in diff[:4]]
+        print("     %s: %d pixels differ in (%d,%d)-(%d,%d), e.g. %s"
+              % (name, len(diff), min(xs), min(ys), max(xs), max(ys), "; ".join(sample)))
+    check(not diff and compared > (0.35 if name == "selected" else 0.8) * w * a.h,
+          "%s: %d compared pixels (%d animated left out) are equal in both runs (%d differ)"
+          % (name, compared, len(moving), len(diff)))
+
+
+def save_diff(path, a, b, diff):
+    """The first run's picture darkened, the differing pixels in red."""
+    img = bytearray(bytes(v // 3 for v in a.raw))
+    for x, y in diff:
+        i = (y * a.w + x) * 3
+        img[i:i + 3] = b"\xff\x00\x00"
+    subprocess.run(["convert", "-size", "%dx%d" % (a.w, a.h), "-depth", "8", "rgb:-", path], input=bytes(img),
+                   check=True)
+
+
+def run(session, args):
+    session.ensure_display()
+    session.make_catalogue(args.objects, 1)
+    recs = road_of.kept_records(session.satcat)
+    if args.busiest_year:
+        year, launches, road = busiest_year_road(recs)
+        print("the busiest year %d: %d launch numbers" % (year, launches), flush=True)
+    else:
+        target, road = pick_target(recs)
+        print("target %s; rings (ring, item, items) %s" % (recs[target]["id"], [(L, i, len(a) - 1) for L, a, i in road]),
+              flush=True)
+    session.start_service()
+    data = session.prepare_data()
+
+    program = os.path.join(session.build, "lumora")
+    first = Run(session, "cached", program, {})
+    if args.reference_build:
+        second = Run(session, "reference", os.path.join(os.path.abspath(args.reference_build), "lumora"), {})
+    else:
+        second = Run(session, "uncached", program, {"LUMORA_LAYER_CACHE": "0"})
+    for r in (first, second):
+        drive(session, r, recs, road, data)
+    for name in first.shots:
+        compare(name, first.shots[name], second.shots[name], session.shots)
+    return 0
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--build", required=True)
+    ap.add_argument("--source", required=True)
+    ap.add_argument("--reference-build", help="compare with this build's program instead of the uncached run")
+    ap.add_argument("--objects", type=int, default=3000)
+    ap.add_argument("--busiest-year", action="store_true",
+                    help="drill into the year with the most launch numbers and choose one of them (no selection)")
+    ap.add_argument("--keep", action="store_true", help="keep the temporary folder")
+    args = ap.parse_args()
+    session = Session(args.build, args.source, args.keep, prefix="lumora-layer-")
+    status = 1
+    started = time.time()
+    try:
+        status = run(session, args)
+    except Failure as e:
+        print("FAIL " + str(e))
+        if session.app:
+            print("program output (last 40 lines):")
+            for line in session.app.tail(40):
+                print("  " + line)
+    finally:
+        session.close()
+        print("%.1f s" % (time.time() - started))
+    return status
+
+
+if __name__ == "__main__":
+    sys.exit(main())
