@@ -2,6 +2,8 @@
 
 #include <Poco/Clock.h>
 
+#include <chrono>
+
 namespace {
 // The process's monotonic clock, in microseconds.
 class SystemClock : public ofTimeSource {
@@ -30,6 +32,13 @@ void ofSetTimeSource(ofTimeSource* s) {
 }
 
 uint64_t ofGetSystemTimeMicros() { return source->nowMicros(); }
+
+int64_t ofTimeSource::calendarMicros() const {
+    using namespace std::chrono;
+    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+int64_t ofGetCalendarTimeMicros() { return source->calendarMicros(); }
 
 uint64_t ofGetElapsedTimeMicros() {
     uint64_t now = source->nowMicros();

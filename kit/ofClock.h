@@ -7,12 +7,18 @@ class ofTimeSource {
 public:
     virtual ~ofTimeSource() = default;
     virtual uint64_t nowMicros() const = 0;   // monotonic
+    // Wall-clock time, microseconds since 1970 (UTC), for the stamps the program shows.
+    virtual int64_t calendarMicros() const;
 };
 
 class ofManualClock : public ofTimeSource {
 public:
     uint64_t micros = 0;
+    // The calendar moves with the clock from this start (2026-01-01 00:00:00 UTC), so a
+    // stamp taken in a test is the same on every run.
+    int64_t calendarStartMicros = 1767225600LL * 1000000;
     uint64_t nowMicros() const override { return micros; }
+    int64_t calendarMicros() const override { return calendarStartMicros + (int64_t)micros; }
     void advanceMillis(uint64_t ms) { micros += ms * 1000; }
 };
 
@@ -20,6 +26,7 @@ public:
 // time of ofGetElapsedTime* is reset to the new source's now.
 void ofSetTimeSource(ofTimeSource* source);
 uint64_t ofGetSystemTimeMicros();     // the installed source's now
+int64_t ofGetCalendarTimeMicros();    // the installed source's wall-clock time
 uint64_t ofGetElapsedTimeMicros();    // since start
 uint64_t ofGetElapsedTimeMillis();
 float ofGetElapsedTimef();

@@ -1,5 +1,7 @@
 #include "ofUtils.h"
 
+#include "ofClock.h"
+
 #include <boost/filesystem.hpp>
 
 #include <chrono>
@@ -110,10 +112,15 @@ float ofRadToDeg(float rad) { return (float)(rad * (180.0 / OF_PI)); }
 std::string ofGetTimestampString() { return ofGetTimestampString("%Y-%m-%d-%H-%M-%S-%i"); }
 
 std::string ofGetTimestampString(const std::string& format) {
-    auto now = std::chrono::system_clock::now();
-    std::time_t secs = std::chrono::system_clock::to_time_t(now);
-    long millis = (long)(std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
-    if (millis < 0) millis += 1000;
+    // The installed time source's calendar, so tests on a manual clock get fixed stamps.
+    const int64_t micros = ofGetCalendarTimeMicros();
+    int64_t wholeSeconds = micros / 1000000;
+    long millis = (long)((micros % 1000000) / 1000);
+    if (millis < 0) {
+        millis += 1000;
+        wholeSeconds -= 1;
+    }
+    const std::time_t secs = (std::time_t)wholeSeconds;
     std::tm local{};
     localtime_r(&secs, &local);
 

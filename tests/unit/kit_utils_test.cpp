@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "ofClock.h"
 #include "ofUtils.h"
 
 namespace {
@@ -99,6 +100,26 @@ TEST(KitTime, TimestampDefaultAndStrftimeForms) {
     EXPECT_TRUE(std::regex_match(ofGetTimestampString("%H:%M:%S"), std::regex(R"(\d{2}:\d{2}:\d{2})")));
     EXPECT_EQ(ofGetTimestampString("100%% at %%i"), "100% at %i");
     EXPECT_EQ(ofGetTimestampString(""), "");
+}
+
+// Stamps read the installed clock's calendar: on a manual clock two runs of a test show
+// the same stamp, and the stamp moves with the clock.
+TEST(KitTime, TimestampsFollowTheInstalledClock) {
+    const char* oldTz = std::getenv("TZ");
+    const std::string savedTz = oldTz ? oldTz : "";
+    setenv("TZ", "UTC", 1);
+    tzset();
+    ofManualClock clock;
+    clock.calendarStartMicros = 1767225600LL * 1000000 - 1;   // 1 us before 2026-01-01
+    ofSetTimeSource(&clock);
+    EXPECT_EQ(ofGetTimestampString(), "2025-12-31-23-59-59-999");
+    clock.advanceMillis(3723001);
+    EXPECT_EQ(ofGetTimestampString(), "2026-01-01-01-02-03-000");
+    EXPECT_EQ(ofGetTimestampString("%Y/%m/%d %H:%M:%S"), "2026/01/01 01:02:03");
+    ofSetTimeSource(nullptr);
+    if (oldTz) setenv("TZ", savedTz.c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
 }
 
 // Where a relative data path lands: a relative root (the program's "./") lies inside the
