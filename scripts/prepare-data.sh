@@ -10,9 +10,9 @@ mkdir -p "$out/img"
 
 roboto=/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF
 yanone=/usr/share/fonts/opentype/yanone-kaffeesatz
-# The layout was drawn for a light, a black and a condensed face. Open faces that
-# keep its widths: Roboto Light and Black, and Yanone Kaffeesatz for the condensed
-# one (the 228-pixel menu must hold "TIME OF DATA CAPTURE:").
+# The layout uses a light, a black and a condensed face: Roboto Light and Black, and
+# Yanone Kaffeesatz for the condensed one (the 228-pixel menu must hold "TIME OF DATA
+# CAPTURE:"), under the file names the program loads.
 install -m 0644 "$roboto/Roboto-Light.ttf" "$out/DINLig.ttf"
 install -m 0644 "$roboto/Roboto-Black.ttf" "$out/DINBla.ttf"
 install -m 0644 "$yanone/YanoneKaffeesatz-Regular.otf" "$out/DINEng.otf"

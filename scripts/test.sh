@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything, and runs every test: the unit
-# tests, the tools' self-tests, the window tests under a private Xvfb, and the
-# unit tests again under address and undefined-behaviour sanitizers.
+# tests (with the soak's short run), the tools' self-tests, the window tests and
+# the scripted tour under a private Xvfb; then the unit tests and the tour again
+# built with the address and undefined-behaviour sanitizers; then each fuzzer for
+# a fixed time. The data root the tests need is prepared by ctest itself.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -13,16 +15,17 @@ SECONDS=0
 echo "== build"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 ninja -C build -j "$jobs"
-bash scripts/prepare-data.sh build/data
 
-# A private X server for the window tests, stopped whatever happens.
+# A private X server for the window tests, stopped whatever happens; its log stays
+# with the build.
 display_num=$((90 + RANDOM % 100))
 while [ -e "/tmp/.X${display_num}-lock" ]; do display_num=$((display_num + 1)); done
-Xvfb ":$display_num" -screen 0 1024x768x24 -nolisten tcp >/tmp/xvfb-$display_num.log 2>&1 &
+Xvfb ":$display_num" -screen 0 1024x768x24 -nolisten tcp >"$root/build/xvfb.log" 2>&1 &
 xvfb_pid=$!
 trap 'kill $xvfb_pid 2>/dev/null || true' EXIT
 export DISPLAY=":$display_num"
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+for _ in $(seq 600); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+xdpyinfo >/dev/null 2>&1 || { echo "test: the X server did not start (see build/xvfb.log)" >&2; exit 1; }
 
 echo "== tests"
 ctest --test-dir build --output-on-failure -j "$jobs"
@@ -30,7 +33,6 @@ ctest --test-dir build --output-on-failure -j "$jobs"
 echo "== sanitizer build and unit tests"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMORA_SANITIZE=ON -DLUMORA_BENCH=OFF >/dev/null
 ninja -C build-asan -j "$jobs"
-LUMORA_TEST_DATA="$root/build/data" \
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs" -L unit
 

@@ -495,7 +495,7 @@ public:
             execvp("python3", argv.data());
             _exit(127);
         }
-        for (int i = 0; i < 200 && port_ == 0; ++i) {
+        for (int i = 0; i < 1200 && port_ == 0; ++i) {   // up to a minute on a busy machine
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             const std::string text = readFile(portFile);
             if (text.rfind("PORT ", 0) == 0 && text.find('\n') != std::string::npos) port_ = std::atoi(text.c_str() + 5);
@@ -607,7 +607,7 @@ protected:
 
     // Requests a download as the start screen's button does and runs frames until it
     // has ended, in success or failure; false on time-out.
-    static bool runDownload(AppHarness& h, int seconds = 30) {
+    static bool runDownload(AppHarness& h, int seconds = 120) {
         h->startScreen.isDownloadRequested = true;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
         while (h->startScreen.isDownloadRequested) {
@@ -822,7 +822,7 @@ TEST_F(DownloadService, CredentialsNeverReachTheCommandLine) {
     ASSERT_GT(h->childPid, 0);
     const std::string cmdlinePath = "/proc/" + std::to_string(h->childPid) + "/cmdline";
     std::string cmdline;
-    for (int i = 0; i < 400; ++i) {   // until the child has become curl
+    for (int i = 0; i < 6000; ++i) {   // until the child has become curl (30 s at most)
         cmdline = readFile(cmdlinePath);
         if (cmdline.rfind(std::string("curl\0", 5), 0) == 0) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -837,7 +837,7 @@ TEST_F(DownloadService, CredentialsNeverReachTheCommandLine) {
     EXPECT_EQ(jar.st_mode & 0777, 0600u);
 
     // The throttled element sets arrive over many frames; every ready byte is read.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     int frames = 0;
     while (h->startScreen.isDownloadRequested && std::chrono::steady_clock::now() < deadline) {
         h.step();

@@ -71,6 +71,10 @@ protected:
 TEST_F(StartScreenTest, TitleWaitsThenTypesAndRowsKeepTheFirstRowsWidth) {
     frames(10);
     EXPECT_EQ(screen.typedCounts[0], 0);   // only the logo during the first 2000 ms
+    frame(true, false, 1'000'000 + 2'000'000 - clock.micros);   // the clock at 2000 ms
+    EXPECT_EQ(screen.typedCounts[0], 0);
+    frames(2);   // past 2000 ms the title types, a letter every second frame
+    EXPECT_GT(screen.typedCounts[0], 0);
     typeOffer();
     for (int k = 0; k <= 6; ++k) EXPECT_TRUE(screen.isSlotComplete(k)) << "slot " << k;
     EXPECT_EQ(screen.typedTexts[5], "to generate the visualization.");

@@ -13,7 +13,7 @@ the Earth's colours at the centre, the orbit ellipse in the highlight colour whe
 elements turn it, the grey "PERIGEE (" and "APOGEE (" labels at the ends of the line of
 apsides, the card's title right-aligned at the top right with its four lines under it,
 the rule and the "< GO BACK" button at the title's left edge. With the mouse right of the
-globe's dead zone for a second the globe spins, and the orbit must turn with it: the spin
+globe's dead zone for a moment the globe spins, and the orbit must turn with it: the spin
 found from the ellipse must also turn the globe's meridian outline. A click on the button
 then leaves the selection: "Sat deselected.", the card and the orbit gone.
 
