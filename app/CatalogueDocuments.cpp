@@ -422,7 +422,10 @@ struct DocumentReader::State {
         if (bytes > parserCapacity) {
             const size_t huge = (size_t)2 << 20;
             const auto before = bytes >= huge ? largeAnonymousMappings(bytes) : decltype(largeAnonymousMappings(0))();
-            if (parser.allocate(std::max<size_t>(bytes, 1)) != SUCCESS) return false;
+            // The reader turns a document away once it nests kMaxDepth deep; the parser gets
+            // room for a little more, so it never reaches its own limit first (where a build
+            // with the parser's development checks stops on an assertion).
+            if (parser.allocate(std::max<size_t>(bytes, 1), kMaxDepth + 2) != SUCCESS) return false;
             parserCapacity = bytes;
 #ifdef MADV_HUGEPAGE
             // The parser's index of a large document (4 bytes for each of its millions of
