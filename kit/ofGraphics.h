@@ -38,6 +38,24 @@ void ofPopStyle();
 // Matrix push/pop saves the modelview only.
 void ofPushMatrix();
 void ofPopMatrix();
+
+// Scoped forms of the pairs above: the style (or modelview) in force when the guard is
+// made comes back when it goes out of scope, on every way out of the block.
+class ofScopedStyle {
+public:
+    ofScopedStyle() { ofPushStyle(); }
+    ~ofScopedStyle() { ofPopStyle(); }
+    ofScopedStyle(const ofScopedStyle&) = delete;
+    ofScopedStyle& operator=(const ofScopedStyle&) = delete;
+};
+
+class ofScopedMatrix {
+public:
+    ofScopedMatrix() { ofPushMatrix(); }
+    ~ofScopedMatrix() { ofPopMatrix(); }
+    ofScopedMatrix(const ofScopedMatrix&) = delete;
+    ofScopedMatrix& operator=(const ofScopedMatrix&) = delete;
+};
 void ofTranslate(float x, float y, float z = 0);
 void ofTranslate(const ofVec3f& p);
 void ofRotate(float degrees);                                  // about the screen normal (z)

@@ -118,6 +118,28 @@ TEST_F(KitGraphics, StyleStackRestoresEveryStyleField) {
     }
 }
 
+// The scoped guards restore on every way out of a block, an early return included.
+TEST_F(KitGraphics, ScopedGuardsRestoreOnEveryExit) {
+    ofSetColor(10, 20, 30);
+    ofTranslate(5, 6);
+    auto drawSomething = [](bool leaveEarly) {
+        ofScopedStyle style;
+        ofScopedMatrix matrix;
+        ofSetColor(200, 0, 0);
+        ofTranslate(40, 40);
+        if (leaveEarly) return;
+        ofNoFill();
+        ofRotateZ(30);
+    };
+    for (bool leaveEarly : {true, false}) {
+        SCOPED_TRACE(leaveEarly ? "early return" : "end of block");
+        drawSomething(leaveEarly);
+        EXPECT_EQ(ofGetDrawState().color, ofColor(10, 20, 30));
+        EXPECT_TRUE(ofGetDrawState().fill);
+        expectNear(ofGetDrawState().modelview.transformPoint({0, 0, 0}), {5, 6, 0});
+    }
+}
+
 TEST_F(KitGraphics, DepthTestLightingAndMatricesAreNotStyle) {
     ofPushStyle();
     ofEnableDepthTest();
