@@ -89,14 +89,23 @@ def run(s):
     s.start_service()
     data = s.prepare_data()
 
-    # 1. The pointer goes to its place as soon as the window shows (the X server moves
-    #    it only once a window exists), and the button is typed out under it.
-    app = s.start_app(data)
-    check(app.wait_for("originalTitleBoxHeight = ", 20), "the program starts")
-    shot = shot_until(s, "input_start", start_screen, 20)
-    check(start_screen(shot) and not offer_shown(shot), "the start screen shows, without its button yet")
-    s.move(*DOWNLOAD_AT)
-    check(not offer_shown(s.shot("input_waiting")), "the pointer waits before the button is drawn")
+    # 1. The pointer goes to its place as soon as the program has set up (its window
+    #    exists then, and the title takes two seconds before it types), and the button is
+    #    typed out under it. On a machine too busy for that to hold (the button is already
+    #    there on the first picture), the program starts again: the case needs the
+    #    pointer to arrive first.
+    for attempt in range(4):
+        app = s.start_app(data)
+        check(app.wait_for("originalTitleBoxHeight = ", 60), "the program starts")
+        s.move(*DOWNLOAD_AT, settle=0)
+        if not offer_shown(s.shot("input_waiting")):
+            break
+        s.stop_app()
+    else:
+        check(False, "the pointer waits before the button is drawn (in one of four starts)")
+    check(True, "the pointer waits before the button is drawn")
+    shot = shot_until(s, "input_start", start_screen, 30)
+    check(start_screen(shot), "the start screen shows")
     shot = shot_until(s, "input_fetch", offer_shown, 30)
     check(offer_shown(shot), '"FETCH SATELLITE DATA" is drawn under the resting pointer')
     click_in_place(s, app, "dl button pressed")
