@@ -6,19 +6,8 @@
 #include <cstdio>
 #include <iostream>
 
-#include "catalogue_support.h"
+#include "CatalogueRules.h"
 #include "ofApp.h"
-
-namespace catalogue {
-
-std::string endIdAfter(const std::string& lastId) {
-    const int year = ofToInt(lastId.substr(0, 4));
-    char id[32];
-    std::snprintf(id, sizeof id, "%04d-001AAA", year + 1);
-    return id;
-}
-
-}  // namespace catalogue
 
 void ofApp::setUpLoadedData(CatalogueRecords&& catalogue, ElementSetRecords&& read) {
     std::cout << "setting up json vars... " << std::endl;

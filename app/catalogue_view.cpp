@@ -4,7 +4,7 @@
 #include <cmath>
 #include <iostream>
 
-#include "FilterLevel.h"
+#include "DesignatorKey.h"
 #include "ofApp.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <iostream>
 
-#include "FilterLevel.h"
+#include "DesignatorKey.h"
 #include "RingSpacing.h"
 #include "ofApp.h"
 

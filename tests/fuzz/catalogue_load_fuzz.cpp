@@ -21,6 +21,7 @@
 #include <simdjson.h>
 
 #include "CatalogueDocuments.h"
+#include "CatalogueRules.h"
 #include "app_harness.h"
 #include "download_support.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app_harness.h"
-#include "catalogue_support.h"
+#include "CatalogueRules.h"
 #include "download_support.h"
 
 namespace {

@@ -1,3 +1,5 @@
+// The reading of the two downloaded documents (simdjson On-Demand) into the kept
+// records and the element-set index, on the caller's thread or on a thread of its own.
 #include "CatalogueDocuments.h"
 
 #include <fcntl.h>
@@ -20,6 +22,7 @@
 #include <new>
 #include <system_error>
 
+#include "CatalogueRules.h"
 #include "ofUtils.h"
 
 namespace ondemand = simdjson::ondemand;
@@ -63,11 +66,6 @@ bool ElementSetIndex::applyTo(Satellite& record) const {
 }
 
 namespace catalogue {
-
-bool passesKeepTest(std::string_view comment, double apogee) {
-    if (!comment.empty() && comment.substr(0, 9) != "DOCKED TO") return false;
-    return apogee > 0;
-}
 
 double textToDouble(std::string_view text) {
     // The common shape ("4216", "-0.1844295") straight away; the exact result is the
