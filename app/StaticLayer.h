@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "Palette.h"
 #include "ofTypes.h"
 
 struct StaticLayerKey {
@@ -32,7 +33,7 @@ struct StaticLayerKey {
     int blendMode = 0;
     bool smoothing = false;
     bool depthTest = false;
-    std::vector<ofColor> palette;
+    Palette palette;
     // Orbit-zone discs and Moon circles.
     float earthRadiusPx = 0, kmPerPx = 0;
     float geoKm = 0, leoMaxKm = 0, leoMinKm = 0, moonApogeeKm = 0, moonPerigeeKm = 0;

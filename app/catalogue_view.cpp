@@ -9,11 +9,6 @@
 
 namespace {
 
-const ofColor& paletteAt(const std::vector<ofColor>& palette, size_t i) {
-    static const ofColor white(255, 255, 255, 255);
-    return i < palette.size() ? palette[i] : white;
-}
-
 bool flagAt(const std::deque<bool>& flags, long i) { return i >= 0 && (size_t)i < flags.size() && flags[(size_t)i]; }
 
 struct RingConstants {
@@ -47,7 +42,7 @@ void ofApp::drawSatelliteLines(bool apogeeShown, bool perigeeShown, float sinA, 
         ofDrawLine(R * cosA, R * sinA, x, y);
         // The tip mark, always in the opaque highlight colour.
         ofPushStyle();
-        ofSetColor(paletteAt(palette, 0));
+        ofSetColor(palette[PaletteRole::Highlight]);
         ofDrawRectangle(x, y, 1, 1);
         ofPopStyle();
     }
@@ -90,8 +85,8 @@ void ofApp::drawUnfilteredLines() {
     const int n = unfilteredRecordCount();
 
     const bool hovered = isLevelHovered(0);
-    const ofColor hi(paletteAt(palette, 0), 50), dim(paletteAt(palette, 2), 15);
-    if (!hovered) ofSetColor(paletteAt(palette, 2), isAltitudeDataShown ? 15 : 64);
+    const ofColor hi(palette[PaletteRole::Highlight], 50), dim(palette[PaletteRole::Light], 15);
+    if (!hovered) ofSetColor(palette[PaletteRole::Light], isAltitudeDataShown ? 15 : 64);
     const int yearFrom = hoveredYearFrom, yearTo = hoveredYearTo;
     const bool apo = flagAt(viewState, 0) || flagAt(viewState, 2);
     const bool peri = flagAt(viewState, 1) || flagAt(viewState, 2);
@@ -196,7 +191,7 @@ void ofApp::drawFilterRingItems(const std::vector<float>& angles, const std::vec
     if (n < 2) return;
     const ofVec3f M = windowCenter;
     const float R = earthRadiusPx;
-    const ofColor& grey = paletteAt(palette, 3);
+    const ofColor& grey = palette[PaletteRole::Mid];
     const bool ringSelected = isLevelSelected(L);
     const RingConstants& ring = kRings[L];
     const float a1 = ofDegToRad(ring.gapFromDeg), a2 = ofDegToRad(ring.gapToDeg);
@@ -303,8 +298,8 @@ void ofApp::drawHoveredItemText(const std::vector<std::string>& ids, int L, int 
     const std::string& from = ids[(size_t)i - 1];
     const std::string& to = ids[(size_t)i];
     const ofVec3f M = windowCenter;
-    const ofColor& hi = paletteAt(palette, 0);
-    const ofColor& grey = paletteAt(palette, 3);
+    const ofColor& hi = palette[PaletteRole::Highlight];
+    const ofColor& grey = palette[PaletteRole::Mid];
     const ofTrueTypeFont& font = fontDinBla36;
 
     // The parts of the item's text, each with its colour.

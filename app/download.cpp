@@ -602,7 +602,7 @@ void ofApp::takeProgressByte(char byte) {
 }
 
 void ofApp::drawProgressTable() {
-    if (palette.size() < 5 || progressRowLength <= 0) return;
+    if (progressRowLength <= 0) return;
     ofPushStyle();
     ofFill();
     ofSetRectMode(OF_RECTMODE_CORNER);
@@ -617,7 +617,7 @@ void ofApp::drawProgressTable() {
     };
 
     // The last character read, large, behind the table.
-    ofSetColor(palette[4]);
+    ofSetColor(palette[PaletteRole::Background]);
     if (isPrintable(progressByte)) {
         const float b = fontDinBlaHalfHeight.getStringBoundingBox("0", 0, 0).width;
         const float lineHeight = fontDinBlaHalfHeight.getLineHeight();
@@ -630,16 +630,16 @@ void ofApp::drawProgressTable() {
         fontDinEng14.drawString(progressColumnLabels[i], cellX(progressColumnStarts[i]), (float)(50 - h - 10));
 
     for (int t = 0; t < progressRowLength; ++t) {
-        ofSetColor(palette[4]);
+        ofSetColor(palette[PaletteRole::Background]);
         ofDrawRectangle(cellX(t), (float)(50 - h - 10), (float)w, (float)(h + 10));
-        ofSetColor(palette[2]);
+        ofSetColor(palette[PaletteRole::Light]);
         for (int r = 0; r < progressRowCount; ++r) {
             const std::string c = cellText(r, t);
             if (!c.empty()) fontDinEng14.drawString(c, cellX(t), (float)((h + 15) * r + 50));
         }
     }
 
-    ofSetColor(palette[0]);
+    ofSetColor(palette[PaletteRole::Highlight]);
     const std::string newest = cellText(progressNewestRow, progressNewestColumn);
     if (!newest.empty())
         fontDinEng14.drawString(newest, cellX(progressNewestColumn), (float)((h + 15) * progressNewestRow + 50));

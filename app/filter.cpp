@@ -147,11 +147,11 @@ void colourAndDraw(ofApp& app, int L, int before, int count, Stored& stored, con
     const double yearShift = (double)halfPi - inc;
 
     const bool hovered = app.isLevelHovered(L);
-    const std::vector<ofColor>& pal = app.palette;
-    const ofColor hi = L == 1 ? ofColor(pal[0], 150) : pal[0];
-    const ofColor dim = L == 1 ? ofColor(pal[2], 30) : ofColor(pal[2], dimAlpha(inc));
+    const Palette& pal = app.palette;
+    const ofColor hi = L == 1 ? ofColor(pal[PaletteRole::Highlight], 150) : pal[PaletteRole::Highlight];
+    const ofColor dim = L == 1 ? ofColor(pal[PaletteRole::Light], 30) : ofColor(pal[PaletteRole::Light], dimAlpha(inc));
     if (!hovered) {
-        ofSetColor(pal[2], app.isAltitudeDataShown ? 50 : 128);
+        ofSetColor(pal[PaletteRole::Light], app.isAltitudeDataShown ? 50 : 128);
         app.hoverCount = 0;
         app.isHoverCounted = false;
     }

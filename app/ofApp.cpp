@@ -36,12 +36,7 @@ void ofApp::setup() {
     ofSetCircleResolution(120);
     ofSetVerticalSync(true);
 
-    palette.resize(5);
-    palette[0] = ofColor(204, 255, 0, 255);
-    palette[1] = ofColor(37, 225, 220, 255);
-    palette[2] = ofColor(204, 204, 204, 255);
-    palette[3] = ofColor(102, 102, 102, 255);
-    palette[4] = ofColor(50, 50, 50, 255);
+    palette = Palette();
 
     frameTimeFactor = 1.0f;
     isDataAllocated_TLE = false;
@@ -390,7 +385,7 @@ void ofApp::copySelectedItemBounds() {
 // ---------------------------------------------------------------- draw
 
 void ofApp::draw() {
-    ofBackground(palette[4]);
+    ofBackground(palette[PaletteRole::Background]);
     // The view at the start of the frame decides the whole frame, even if the reload
     // hand-off switches it on the way.
     if (isMainViewActive) {
@@ -577,13 +572,13 @@ void ofApp::drawOrbitZones() {
     ofSetRectMode(OF_RECTMODE_CENTER);
 
     // Translucent discs, largest first: the zones darken toward the Earth.
-    ofSetColor(palette[3], 50);
+    ofSetColor(palette[PaletteRole::Mid], 50);
     ofDrawCircle(windowCenter.x, windowCenter.y, earthRadiusPx + geoKm / kmPerPx);
     ofDrawCircle(windowCenter.x, windowCenter.y, earthRadiusPx + leoMaxKm / kmPerPx);
     ofDrawCircle(windowCenter.x, windowCenter.y, earthRadiusPx + leoMinKm / kmPerPx);
     ofDrawCircle(windowCenter.x, windowCenter.y, earthRadiusPx);
 
-    ofSetColor(palette[4]);
+    ofSetColor(palette[PaletteRole::Background]);
     ofNoFill();
     if (!isSatSelected) {
         if (viewState[0] || viewState[2])
@@ -601,7 +596,7 @@ void ofApp::drawDotGridAndGlobe() {
         return;
     }
     if (isDotGridDrawn) {
-        ofSetColor(palette[3]);
+        ofSetColor(palette[PaletteRole::Mid]);
         dotGridFbo.draw(dotGridPos.x, dotGridPos.y);
         // Copies fill the gap the scroll opens on either side.
         if (isDotGridScrolledRight) dotGridFbo.draw(dotGridPos.x - windowWidth, dotGridPos.y);
@@ -613,7 +608,7 @@ void ofApp::drawDotGridAndGlobe() {
         dotGridFbo.begin();
         ofGetRenderer().clear(0, 0, 0, 0, false, true);
         ofClear(255, 255, 255, 0);
-        ofSetColor(palette[3]);
+        ofSetColor(palette[PaletteRole::Mid]);
         for (DotColumn* column : dotColumns)
             if (column) column->draw(dotSpacing);
         dotGridFbo.end();
@@ -629,7 +624,7 @@ void ofApp::drawDotGridAndGlobe() {
 
 void ofApp::drawStartScreenBranch() {
     ofPushStyle();
-    ofSetColor(palette[2]);                                          // J1
+    ofSetColor(palette[PaletteRole::Light]);                                          // J1
     ofFill();
     ofSetRectMode(OF_RECTMODE_CORNER);
     ofDrawRectangle(0, 0, windowWidth, windowHeight);

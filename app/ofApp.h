@@ -67,7 +67,7 @@ public:
 
     // ---- 1. Widgets, records and owned objects
     StartScreen startScreen;
-    std::vector<ofColor> palette;
+    Palette palette;
     std::vector<Satellite> sats;
     Arcs arcs;
     EarthGlobe earthGlobe;

@@ -16,7 +16,7 @@ ofRectangle ofApp::breadcrumbPlacement(const std::string& text) const {
 void ofApp::drawBreadcrumb() {
     ofPushStyle();
     ofFill();
-    ofSetColor(palette[3]);
+    ofSetColor(palette[PaletteRole::Mid]);
     ofSetRectMode(OF_RECTMODE_CORNER);
     const std::string text = breadcrumbText();
     breadcrumbBox = breadcrumbPlacement(text);
@@ -29,7 +29,7 @@ void ofApp::drawSelectionShare() {
     ofPushStyle();
     const ofVec3f c(windowWidth - 35, 65, 0);
     ofNoFill();
-    ofSetColor(palette[3]);
+    ofSetColor(palette[PaletteRole::Mid]);
     ofDrawCircle(c, 20);
 
     const double p = OverlayText::sharePercent(selectionCount, numResults_SATCAT);
@@ -43,10 +43,10 @@ void ofApp::drawSelectionShare() {
         path.close();
         path.draw();
     };
-    slice(p, palette[3]);
-    if (hoverCount > 0) slice(OverlayText::sharePercent(hoverCount, numResults_SATCAT), palette[0]);
+    slice(p, palette[PaletteRole::Mid]);
+    if (hoverCount > 0) slice(OverlayText::sharePercent(hoverCount, numResults_SATCAT), palette[PaletteRole::Highlight]);
 
-    ofSetColor(palette[3]);
+    ofSetColor(palette[PaletteRole::Mid]);
     const std::string share = OverlayText::shareText(p);
     const float w1 = fontDinLig10.getStringBoundingBox(share, 0, 0, true).width;
     fontDinLig10.drawString(share, (int)(c.x - 35 - (int)w1), (int)(c.y - 5));
@@ -85,7 +85,7 @@ void ofApp::drawAltitudeScaleLayer() {
 
 void ofApp::drawTopLine() {
     ofPushStyle();
-    ofSetColor(palette[4]);
+    ofSetColor(palette[PaletteRole::Background]);
     ofDrawLine(windowCenter.x, windowCenter.y - earthRadiusPx, windowCenter.x, 0);
     ofPopStyle();
 }
@@ -98,9 +98,9 @@ void ofApp::drawMenuAndItemInfo() {
 
     ofPushStyle();
     const ofRectangle box(200, windowHeight - 17, windowWidth - 202, 16);
-    ofSetColor(palette[2]);
+    ofSetColor(palette[PaletteRole::Light]);
     fontDinBla10.drawString("ITEM INFO:", 200 - 75, windowHeight - 1 - 4 + 1);
-    ofSetColor(palette[3]);
+    ofSetColor(palette[PaletteRole::Mid]);
     ofFill();
     ofDrawRectangle(box);
 
@@ -123,7 +123,7 @@ void ofApp::drawMenuAndItemInfo() {
     }
     const std::string tip = OverlayText::itemInfo(box.inside(mousePos), m, zoneText);
     if (!tip.empty()) {
-        ofSetColor(palette[2]);
+        ofSetColor(palette[PaletteRole::Light]);
         ofDrawBitmapString(tip, 205, windowHeight - 5, 0);
     }
     ofPopStyle();

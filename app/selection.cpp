@@ -35,16 +35,16 @@ void ofApp::drawSelectedObject(int thisSatIndex) {
     ofRotateZ((float)-(sat.argOfPeri + 90));
     // The Earth's centre sits at a focus: +x points to the perigee, -x to the apogee.
     ofTranslate(-g.focusOffset, 0, 0);
-    ofSetColor(palette[0]);
+    ofSetColor(palette[PaletteRole::Highlight]);
     ofDrawEllipse(0, 0, z, 2 * g.semiMajor, 2 * g.semiMinor);
     ofTranslate(g.focusOffset, 0, 0);
-    ofSetColor(palette[4]);
+    ofSetColor(palette[PaletteRole::Background]);
     ofDrawLine(R, 0, z, rP, 0, z);
-    ofSetColor(palette[3]);
+    ofSetColor(palette[PaletteRole::Mid]);
     ofDrawBitmapString("PERIGEE (" + ofToString(sat.perigee) + "km)", rP + 10, 0, z);
-    ofSetColor(palette[4]);
+    ofSetColor(palette[PaletteRole::Background]);
     ofDrawLine(-R, 0, z, -rA, 0, z);
-    ofSetColor(palette[3]);
+    ofSetColor(palette[PaletteRole::Mid]);
     ofDrawBitmapString("APOGEE (" + ofToString(sat.apogee) + "km)", 10 - rA, 0, z);
     ofDisableDepthTest();
     ofSetupScreenPerspective(-1, -1, 60, 0, 0);
@@ -87,11 +87,11 @@ ofRectangle ofApp::placeBackButton(ofRectangle box, float windowWidth, float tit
 }
 
 void ofApp::drawInfoCardAndBackButton() {
-    if (satInfo.empty() || satInfo.back() == nullptr || palette.size() < 5) return;
+    if (satInfo.empty() || satInfo.back() == nullptr) return;
     SatInfoCard& card = *satInfo.back();
     const float pulse = controlMenu.currentPulseAlpha;
-    const ofColor hoverColour(palette[2], (int)pulse);
-    const ofColor textColour = palette[3];
+    const ofColor hoverColour(palette[PaletteRole::Light], (int)pulse);
+    const ofColor textColour = palette[PaletteRole::Mid];
     const float y = breadcrumbBox.height + 15;
 
     ofPushStyle();
@@ -103,7 +103,7 @@ void ofApp::drawInfoCardAndBackButton() {
     const std::string label = "< GO BACK";
     backBtnRect = placeBackButton(fontDinBla10.getStringBoundingBox(label, 0, 0, true), windowWidth,
                                   card.titleBox.width, y, breadcrumbBox);
-    drawButton(backBtnRect, fontDinBla10, label, palette[3], hoverColour, pulse, 5, isBackBtnHovered, false);
+    drawButton(backBtnRect, fontDinBla10, label, palette[PaletteRole::Mid], hoverColour, pulse, 5, isBackBtnHovered, false);
     ofPopMatrix();
     ofPopStyle();
 }

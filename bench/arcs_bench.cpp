@@ -28,7 +28,7 @@ void BM_DrawRing(benchmark::State& state) {
     const int items = int(state.range(0));
     const int L = 2;
     const std::vector<float> angles = evenAngles(items);
-    const std::vector<ofColor> palette(5, ofColor(102));
+    const Palette palette;
     Arcs arcs;
     std::cout.setstate(std::ios::failbit);   // quiet set-up log
     arcs.setup();

@@ -4,16 +4,10 @@
 
 #include "DrawHelpers.h"
 
-namespace {
-ofColor paletteAt(const std::vector<ofColor>& palette, size_t k) {
-    return k < palette.size() ? palette[k] : ofColor(255);
-}
-}  // namespace
-
-void AltitudeScale::setup(ofTrueTypeFont labelFont_, ofTrueTypeFont zoneFont_, std::vector<ofColor> palette_) {
+void AltitudeScale::setup(ofTrueTypeFont labelFont_, ofTrueTypeFont zoneFont_, const Palette& palette_) {
     labelFont = labelFont_;
     zoneFont = zoneFont_;
-    palette = std::move(palette_);
+    palette = palette_;
     cursorAngle = float(-OF_PI);
     innerRadius = 0;
     outerRadius = 0;
@@ -45,8 +39,8 @@ void AltitudeScale::draw(std::string zoneName_, float innerRadius_, float outerR
     innerRadius = innerRadius_;
     outerRadius = outerRadius_;
     const float R = earthRadiusPx, k = kmPerPx;
-    const ofColor cursorColour = paletteAt(palette, 0), lineColour = paletteAt(palette, 3),
-                  fillColour = paletteAt(palette, 4);
+    const ofColor cursorColour = palette[PaletteRole::Highlight], lineColour = palette[PaletteRole::Mid],
+                  fillColour = palette[PaletteRole::Background];
 
     const float mouseDistance = mouseVector.length();
     const std::string innerText = ofToString<float>((innerRadius - R) * k) + "km ALTITUDE";

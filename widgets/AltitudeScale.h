@@ -5,11 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "Palette.h"
 #include "ofMain.h"
 
 class AltitudeScale {
 public:
-    void setup(ofTrueTypeFont labelFont, ofTrueTypeFont zoneFont, std::vector<ofColor> palette);
+    void setup(ofTrueTypeFont labelFont, ofTrueTypeFont zoneFont, const Palette& palette);
     // Every frame: the zoom, the window centre, the mouse and the cursor bearing.
     void update(float earthRadiusPx, float kmPerPx);
     // One zone; radii in pixels from the centre. The Moon line passes equal radii.
@@ -24,7 +25,7 @@ public:
     ofTrueTypeFont labelFont;
     ofTrueTypeFont zoneFont;
     ofVec2f mouseVector;            // mousePos - center, not normalised
-    std::vector<ofColor> palette;
+    Palette palette;
     std::string zoneName;
     float earthRadiusPx = 0;
     float kmPerPx = 0;

@@ -9,11 +9,6 @@
 namespace {
 constexpr int arcResolution = 120;
 constexpr uint64_t neverDrawn = UINT64_MAX;
-
-// A palette entry, or opaque white when the caller's palette is too short.
-ofColor paletteAt(const std::vector<ofColor>& palette, size_t k) {
-    return k < palette.size() ? palette[k] : ofColor(255);
-}
 }  // namespace
 
 Arcs::Arcs() {
@@ -145,7 +140,7 @@ ofVec3f Arcs::toRingFrame(int L, float x, float y) const {
     return L >= 1 ? ofVec3f(-dy, dx, 0) : ofVec3f(dx, dy, 0);
 }
 
-void Arcs::drawArc(int L, std::vector<float> angles, int i, std::vector<ofColor> palette) {
+void Arcs::drawArc(int L, std::vector<float> angles, int i, const Palette& palette) {
     if (L < 0 || L >= ringCount || i < 1 || size_t(i) >= angles.size()) return;
     const uint64_t frame = ofGetFrameNum();
     if (drawnFrame[L] != frame || drawnAngles[L].size() != angles.size()) drawnAngles[L] = angles;
@@ -170,10 +165,10 @@ void Arcs::drawArc(int L, std::vector<float> angles, int i, std::vector<ofColor>
     const bool drawn = isArcDrawn(L, i);
     ofColor fill;
     if (!ringSelected) {
-        fill = ofColor(paletteAt(palette, arcHovered[L][i] ? 2 : 3), pulse);
+        fill = palette(arcHovered[L][i] ? PaletteRole::Light : PaletteRole::Mid, pulse);
     } else if (drawn) {
         // The deepest selection pulses; selections above it stay opaque.
-        fill = depth == L ? ofColor(paletteAt(palette, 3), pulse) : paletteAt(palette, 3);
+        fill = depth == L ? palette(PaletteRole::Mid, pulse) : palette[PaletteRole::Mid];
     }
 
     if (drawn) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Palette.h"
 #include "ofMain.h"
 
 class Arcs {
@@ -25,7 +26,7 @@ public:
     // Stores the frame inputs, steps the pulse and brings the ring latches up to date.
     void update(ofVec3f center, ofVec3f mousePos, float earthRadiusPx, bool isLocked);
     // Draws arc i (from angles[i - 1] to angles[i], radians) of ring L and hit-tests it.
-    void drawArc(int L, std::vector<float> angles, int i, std::vector<ofColor> palette);
+    void drawArc(int L, std::vector<float> angles, int i, const Palette& palette);
     // Toggles the hovered arc of the ring just below the deepest selection (or unselects
     // the deepest selection) and moves depth by one. One release changes one arc at most.
     void mouseReleased();

@@ -13,16 +13,10 @@ constexpr float kLeft = 10;    // menu box left
 constexpr float kTop = 10;     // menu box top
 constexpr float kOpenWidth = 228;
 constexpr float kOpenHeight = 210;
-
-std::vector<ofColor> completePalette(std::vector<ofColor> palette) {
-    static const ofColor defaults[5] = {{204, 255, 0}, {37, 225, 220}, {204, 204, 204}, {102, 102, 102}, {50, 50, 50}};
-    for (size_t k = palette.size(); k < 5; ++k) palette.push_back(defaults[k]);
-    return palette;
-}
 }  // namespace
 
-void ControlMenu::setup(ofTrueTypeFont labelFont_, ofTrueTypeFont menuFont_, std::vector<ofColor> palette_) {
-    palette = completePalette(std::move(palette_));
+void ControlMenu::setup(ofTrueTypeFont labelFont_, ofTrueTypeFont menuFont_, const Palette& palette_) {
+    palette = palette_;
     isMenuHovered = isApogeeBtnHovered = isPerigeeBtnHovered = false;
     isLeoBandHovered = isMeoBandHovered = isHeoBandHovered = false;
     isToggleBtnHovered = isZoomAreaHovered = isViewAreaHovered = false;
@@ -90,9 +84,9 @@ void ControlMenu::update(bool isMainView) {
 }
 
 void ControlMenu::draw(std::deque<bool> zoomState, std::deque<bool> viewState) {
-    const ofColor& p3 = palette[3];
-    const ofColor& p4 = palette[4];
-    const ofColor hoverColor(palette[2], (int)currentPulseAlpha);
+    const ofColor& p3 = palette[PaletteRole::Mid];
+    const ofColor& p4 = palette[PaletteRole::Background];
+    const ofColor hoverColor(palette[PaletteRole::Light], (int)currentPulseAlpha);
     const float T = rects[8].height;
     const float Tw = rects[8].width;
     const float H = originalTitleBoxHeight;
@@ -165,7 +159,7 @@ void ControlMenu::draw(std::deque<bool> zoomState, std::deque<bool> viewState) {
 }
 
 void ControlMenu::drawTimeSection() {
-    const ofColor& p3 = palette[3];
+    const ofColor& p3 = palette[PaletteRole::Mid];
     const float H = originalTitleBoxHeight;
     const float lh = menuFont.getLineHeight();
 
@@ -189,10 +183,10 @@ void ControlMenu::drawTimeSection() {
 }
 
 void ControlMenu::drawReloadSection() {
-    const ofColor hoverColor(palette[2], (int)currentPulseAlpha);
+    const ofColor hoverColor(palette[PaletteRole::Light], (int)currentPulseAlpha);
     ofPushStyle();
     rects[2].set(kLeft + 5, rects[0].getMaxY(), 200, menuFont.getLineHeight() - 5);
-    drawButton(rects[2], menuFont, "RELOAD DATA", palette[3], hoverColor, currentPulseAlpha, 5,
+    drawButton(rects[2], menuFont, "RELOAD DATA", palette[PaletteRole::Mid], hoverColor, currentPulseAlpha, 5,
                isReloadDataBtnHovered, false);
     isReloadDataBtnHovered = rects[2].inside((float)ofGetMouseX(), (float)ofGetMouseY());
     ofPopStyle();
@@ -201,13 +195,13 @@ void ControlMenu::drawReloadSection() {
 void ControlMenu::drawFps(float width, float height, int margin) {
     ofPushStyle();
     ofPushMatrix();
-    ofSetColor(palette[3], 150);
+    ofSetColor(palette[PaletteRole::Mid], 150);
     ofTranslate(0, 0, 1);
     ofDrawRectangle(0, height - (float)margin, width, 20);
     ofTranslate(0, 0, 2);
-    ofSetColor(palette[2]);
+    ofSetColor(palette[PaletteRole::Light]);
     labelFont.drawString(ofToString(ofGetFrameRate()), 7, height - 7);
-    ofSetColor(palette[3]);
+    ofSetColor(palette[PaletteRole::Mid]);
     labelFont.drawString("FPS", 54, height - 7);
     ofPopMatrix();
     ofPopStyle();

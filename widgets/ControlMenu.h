@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Palette.h"
 #include "ofPolyline.h"
 #include "ofTrueTypeFont.h"
 #include "ofTypes.h"
@@ -15,7 +16,7 @@
 
 class ControlMenu {
 public:
-    std::vector<ofColor> palette;
+    Palette palette;
     // 0 planet, 1-3 low/medium/high band outlines, 4-5 APOGEE/PERIGEE, 6-7 mode hit shapes, 8 mode capsule.
     std::array<ofPolyline, 9> polylines;
     // 0 capture time, 1 menu box, 2 RELOAD DATA, 3 ZOOM, 4 VIEW, 5 MODE, 6-7 mode toggles, 8 title box.
@@ -61,7 +62,7 @@ public:
     int secondsAgo = 0;
     bool areTimerVarsInitiated = false;
 
-    void setup(ofTrueTypeFont labelFont, ofTrueTypeFont menuFont, std::vector<ofColor> palette);
+    void setup(ofTrueTypeFont labelFont, ofTrueTypeFont menuFont, const Palette& palette);
     void initTimerVars();
     void update(bool isMainView);
     void draw(std::deque<bool> zoomState, std::deque<bool> viewState);

@@ -34,9 +34,9 @@ void fillShape(const std::vector<ofVec3f>& points, const ofColor& color) {
 }  // namespace
 
 void ControlMenu::drawZoomSection(const std::deque<bool>& zoomState) {
-    const ofColor& p3 = palette[3];
+    const ofColor& p3 = palette[PaletteRole::Mid];
     const ofColor active(p3, (int)currentPulseAlpha);
-    const ofColor hover(palette[2], (int)currentPulseAlpha);
+    const ofColor hover(palette[PaletteRole::Light], (int)currentPulseAlpha);
     const float T = rects[8].height;
     const float H = originalTitleBoxHeight;
     const float mx = (float)ofGetMouseX(), my = (float)ofGetMouseY();
@@ -116,9 +116,9 @@ void ControlMenu::drawZoomSection(const std::deque<bool>& zoomState) {
 }
 
 void ControlMenu::drawViewSection(const std::deque<bool>& viewState) {
-    const ofColor& p3 = palette[3];
+    const ofColor& p3 = palette[PaletteRole::Mid];
     const ofColor active(p3, (int)currentPulseAlpha);
-    const ofColor hover(palette[2], (int)currentPulseAlpha);
+    const ofColor hover(palette[PaletteRole::Light], (int)currentPulseAlpha);
     const float T = rects[8].height;
     const float mx = (float)ofGetMouseX(), my = (float)ofGetMouseY();
     const bool apogee = flagAt(viewState, 0), perigee = flagAt(viewState, 1), both = flagAt(viewState, 2);
@@ -184,9 +184,9 @@ void ControlMenu::drawViewSection(const std::deque<bool>& viewState) {
 }
 
 void ControlMenu::drawModeSection() {
-    const ofColor& p3 = palette[3];
+    const ofColor& p3 = palette[PaletteRole::Mid];
     const ofColor active(p3, (int)currentPulseAlpha);
-    const ofColor hover(palette[2], (int)currentPulseAlpha);
+    const ofColor hover(palette[PaletteRole::Light], (int)currentPulseAlpha);
     const float T = rects[8].height;
     const float mx = (float)ofGetMouseX(), my = (float)ofGetMouseY();
 

@@ -2,18 +2,11 @@
 
 namespace {
 const char* const earthImagePath = "img/earthHeightMap1k_opaque.png";
-
-// A palette entry; the system greys stand in when the palette is too short.
-ofColor paletteAt(const std::vector<ofColor>& palette, size_t k) {
-    static const ofColor fallback[5] = {ofColor(255), ofColor(255), ofColor(204), ofColor(102), ofColor(50)};
-    if (k < palette.size()) return palette[k];
-    return k < 5 ? fallback[k] : ofColor(255);
-}
 }  // namespace
 
-void EarthGlobe::setup(float radius, std::vector<ofColor> palette_) {
-    palette = std::move(palette_);
-    const ofColor p2 = paletteAt(palette, 2), p3 = paletteAt(palette, 3), p4 = paletteAt(palette, 4);
+void EarthGlobe::setup(float radius, const Palette& palette_) {
+    palette = palette_;
+    const ofColor p2 = palette[PaletteRole::Light], p3 = palette[PaletteRole::Mid], p4 = palette[PaletteRole::Background];
     ofSetGlobalAmbientColor(p2);
     // Normalised texture coordinates from now on, for the sphere and every later texture.
     ofDisableArbTex();
@@ -92,7 +85,7 @@ void EarthGlobe::update(float radius, ofVec3f center_, float maxSpeed, float fra
 }
 
 void EarthGlobe::draw(float radius, bool withOutlines, bool detailed) {
-    const ofColor p3 = paletteAt(palette, 3);
+    const ofColor p3 = palette[PaletteRole::Mid];
     ofSetupScreenOrtho(float(ofGetWidth()), float(ofGetHeight()), -1000, 1000);
     ofEnableDepthTest();
     ofEnableLighting();

@@ -19,13 +19,6 @@ const char* const kCancelLabel = "CANCEL & GO BACK";
 const char* const kCutMark = "...";
 // Rows a failure reason may take before it is cut.
 constexpr int kFailureRows = 3;
-
-// A palette shorter than five colours is completed with the program's own colours.
-std::vector<ofColor> completePalette(std::vector<ofColor> palette) {
-    static const ofColor defaults[5] = {{204, 255, 0}, {37, 225, 220}, {204, 204, 204}, {102, 102, 102}, {50, 50, 50}};
-    for (size_t k = palette.size(); k < 5; ++k) palette.push_back(defaults[k]);
-    return palette;
-}
 }  // namespace
 
 void StartScreen::setup(ofTrueTypeFont titleFont_, ofTrueTypeFont buttonFont_, ofTrueTypeFont symbolFont_,
@@ -101,10 +94,10 @@ void StartScreen::advanceSlot(int slot, const std::string& fullText) {
 }
 
 void StartScreen::drawRow(const std::string& text, float boxX, float textX, int y, float width,
-                          const std::vector<ofColor>& palette) {
-    ofSetColor(palette[4]);
+                          const Palette& palette) {
+    ofSetColor(palette[PaletteRole::Background]);
     ofDrawRectangle(boxX, (float)y, width, (float)(2 * padding + 10));
-    ofSetColor(palette[2]);
+    ofSetColor(palette[PaletteRole::Light]);
     ofDrawBitmapString(text, textX, (float)(y + 12));
 }
 
@@ -185,7 +178,7 @@ std::vector<std::string> StartScreen::fitRows(const std::string& text, float tex
     return rows;
 }
 
-void StartScreen::drawFailureRows(float boxX, float textX, int y, float width, const std::vector<ofColor>& palette) {
+void StartScreen::drawFailureRows(float boxX, float textX, int y, float width, const Palette& palette) {
     // The font's own extent around its baseline, from every printable character.
     static const ofRectangle ink = [] {
         std::string all;
@@ -203,21 +196,20 @@ void StartScreen::drawFailureRows(float boxX, float textX, int y, float width, c
         fittedRight_ = right;
     }
     for (const std::string& row : fittedRows_) {
-        ofSetColor(palette[4]);
+        ofSetColor(palette[PaletteRole::Background]);
         ofDrawRectangle(boxX, (float)y, width, (float)rowHeight);
-        ofSetColor(palette[2]);
+        ofSetColor(palette[PaletteRole::Light]);
         ofDrawBitmapString(row, textX, (float)(y + padding + ascent));
         y += rowHeight + 1;
     }
 }
 
 void StartScreen::draw(float goRadius_, bool dataLoaded, std::string fetchDate, std::string fetchTime,
-                       std::vector<ofColor> palette) {
-    palette = completePalette(std::move(palette));
+                       const Palette& palette) {
     goRadius = goRadius_;
     isDataLoaded = dataLoaded;
-    const ofColor dark = palette[4];
-    const ofColor darkPulse(palette[4], (int)currentPulseAlpha);
+    const ofColor dark = palette[PaletteRole::Background];
+    const ofColor darkPulse(palette[PaletteRole::Background], (int)currentPulseAlpha);
     const int rowStep = 2 * padding + 11;
 
     // Title block: centred on a quarter of the window width, as tall as the GO circle.
@@ -260,7 +252,7 @@ void StartScreen::draw(float goRadius_, bool dataLoaded, std::string fetchDate, 
 
         if (isDownloading) {
             // Inert while a download runs: no hover, half transparent.
-            const ofColor inert(palette[4], 127);
+            const ofColor inert(palette[PaletteRole::Background], 127);
             drawButton(downloadBtnRect, buttonFont, label, inert, inert, 127, 5, false, false);
             drawRow(kDownloadingLine, fetchX - padding, fetchX + 2, y3, (float)(2 * padding + 8 * 30), palette);
         } else if (!isDataReady) {
@@ -269,10 +261,10 @@ void StartScreen::draw(float goRadius_, bool dataLoaded, std::string fetchDate, 
                                                                 fetchCentreY - 20, true);
             }
             if (isSlotComplete(2)) {
-                drawButton(downloadBtnRect, buttonFont, label, palette[4], darkPulse, currentPulseAlpha, 5,
+                drawButton(downloadBtnRect, buttonFont, label, palette[PaletteRole::Background], darkPulse, currentPulseAlpha, 5,
                            isDownloadBtnHovered, false);
                 if (!isFirstRun) {
-                    drawButton(cancelBtnRect, buttonFont, kCancelLabel, palette[4], darkPulse, currentPulseAlpha, 5,
+                    drawButton(cancelBtnRect, buttonFont, kCancelLabel, palette[PaletteRole::Background], darkPulse, currentPulseAlpha, 5,
                                isCancelBtnHovered, false);
                 }
                 advanceSlot(4, slotText(4));
@@ -308,11 +300,11 @@ void StartScreen::draw(float goRadius_, bool dataLoaded, std::string fetchDate, 
         drawRow(typedTexts[7], fetchX - padding, fetchX + 2, (int)fetchCentreY,
                 (float)(8 * (int)typedTexts[7].size() + 2 * padding), palette);
 
-        ofSetColor(isGoBtnHovered ? palette[2] : palette[4], (int)currentPulseAlpha);
+        ofSetColor(isGoBtnHovered ? palette[PaletteRole::Light] : palette[PaletteRole::Background], (int)currentPulseAlpha);
         ofFill();
         ofDrawCircle(center, goRadius);
 
-        ofSetColor(palette[0], (int)currentPulseAlpha);
+        ofSetColor(palette[PaletteRole::Highlight], (int)currentPulseAlpha);
         ofNoFill();
         if (isGoBtnHovered) ofDrawCircle(center, goRadius);
 
@@ -324,7 +316,7 @@ void StartScreen::draw(float goRadius_, bool dataLoaded, std::string fetchDate, 
                                       center.y + box.height * 0.5f - box.height / 9);
             }
         } else {
-            ofSetColor(palette[2]);
+            ofSetColor(palette[PaletteRole::Light]);
             titleFont.drawString("GO", goLabelRect.x, goLabelRect.getMaxY());
         }
     }
@@ -336,15 +328,15 @@ void StartScreen::draw(float goRadius_, bool dataLoaded, std::string fetchDate, 
             std::cout << "fadeOutOnce = true" << std::endl;
         }
         ofFill();
-        ofSetColor(palette[4], (int)tweenFadeOut.update());
+        ofSetColor(palette[PaletteRole::Background], (int)tweenFadeOut.update());
         ofDrawRectangle(0, 0, (float)ofGetWidth(), (float)ofGetHeight());
-        ofSetColor(palette[3], 50);
+        ofSetColor(palette[PaletteRole::Mid], 50);
         ofDrawCircle(center, goRadius);
     } else {
         fadeOutOnce = false;
     }
 
-    ofSetColor(palette[4]);
+    ofSetColor(palette[PaletteRole::Background]);
     logo.draw((float)ofGetWidth() - logo.getWidth() - 50,
               (float)(ofGetHeight() - margin - 50) - logo.getHeight());
 }

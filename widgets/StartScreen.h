@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Palette.h"
 #include "ofImage.h"
 #include "ofTrueTypeFont.h"
 #include "ofTypes.h"
@@ -53,7 +54,7 @@ public:
     void reset();
     void update(bool isStartScreenActive);
     void draw(float goRadius, bool dataLoaded, std::string fetchDate, std::string fetchTime,
-              std::vector<ofColor> palette);
+              const Palette& palette);
     void mouseMoved(int x, int y);
     // Brings the hover flags up to date for (x, y) as a move there would, then acts.
     void mouseReleased(int x, int y);
@@ -76,12 +77,12 @@ private:
     void advanceSlot(int slot, const std::string& fullText);
     // The failure reason's rows under the fetch rows, each in a dark box of the fetch
     // block's width that holds the bitmap font's tallest and deepest glyphs.
-    void drawFailureRows(float boxX, float textX, int y, float width, const std::vector<ofColor>& palette);
+    void drawFailureRows(float boxX, float textX, int y, float width, const Palette& palette);
     // The rows of the reason last drawn, kept until the reason or the place changes.
     std::string fittedReason_;
     float fittedTextX_ = 0, fittedRight_ = 0;
     std::vector<std::string> fittedRows_;
-    // One text row: a palette[4] box of `width` behind palette[2] bitmap text.
+    // One text row: a background-coloured box of `width` behind light bitmap text.
     void drawRow(const std::string& text, float boxX, float textX, int y, float width,
-                 const std::vector<ofColor>& palette);
+                 const Palette& palette);
 };

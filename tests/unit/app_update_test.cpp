@@ -45,10 +45,11 @@ TEST(AppSetup, StateBeforeTheFirstFrame) {
     EXPECT_EQ(a.dotSpacing, 30);
     EXPECT_EQ(a.windowWidth, 0);   // refreshed by the first update
 
-    ASSERT_EQ(a.palette.size(), 5u);
-    const std::vector<ofColor> palette{{204, 255, 0, 255}, {37, 225, 220, 255}, {204, 204, 204, 255},
-                                       {102, 102, 102, 255}, {50, 50, 50, 255}};
-    EXPECT_EQ(a.palette, palette);
+    const std::pair<PaletteRole, ofColor> roles[] = {
+        {PaletteRole::Highlight, {204, 255, 0, 255}}, {PaletteRole::Accent, {37, 225, 220, 255}},
+        {PaletteRole::Light, {204, 204, 204, 255}},   {PaletteRole::Mid, {102, 102, 102, 255}},
+        {PaletteRole::Background, {50, 50, 50, 255}}};
+    for (const auto& [role, colour] : roles) EXPECT_EQ(a.palette[role], colour) << (int)role;
 
     EXPECT_EQ(a.zoneLabelEarthRadius, "AVERAGE EARTH RADIUS");
     EXPECT_EQ(a.zoneLabelLeo, "LOW EARTH ORBIT");

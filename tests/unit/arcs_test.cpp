@@ -14,8 +14,10 @@
 
 namespace {
 
-const std::vector<ofColor> testPalette = {ofColor(255, 0, 0), ofColor(0, 255, 0), ofColor(204, 204, 204),
-                                          ofColor(102, 102, 102), ofColor(50, 50, 50)};
+// The program's palette with its highlight and accent replaced by pure red and green, so
+// that a test can tell those roles from the greys.
+const Palette testPalette =
+    Palette().with(PaletteRole::Highlight, ofColor(255, 0, 0)).with(PaletteRole::Accent, ofColor(0, 255, 0));
 
 // n equal items over most of the circle, as ofApp builds them (radians).
 std::vector<float> evenAngles(int items, float start = 0.3f, float span = float(TWO_PI) - 0.6f) {
@@ -405,7 +407,7 @@ TEST_F(ArcsTest, OutOfRangeRequestsAreIgnored) {
     arcs.drawArc(0, angles[0], int(angles[0].size()), testPalette);    // past the last item
     arcs.drawArc(6, angles[0], 1, testPalette);                        // no such ring
     arcs.drawArc(1, {}, 1, testPalette);
-    arcs.drawArc(1, angles[1], 1, {});                                 // empty palette
+    arcs.drawArc(1, angles[1], 1, Palette());                          // the one arc that exists
     EXPECT_EQ(rec->ofKind(ofDrawRecord::Triangles).size(), 1u);
     arcs.setRingSize(7, 10);
     arcs.setRingSize(1, -5);

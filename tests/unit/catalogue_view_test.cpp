@@ -86,7 +86,7 @@ TEST_F(CatalogueView, RecordZeroPointsUpAndTheZoomThinsTheLines) {
     for (size_t i = 0; i < recs.size(); ++i) recs[i].apogee = apogees[i];
     load(recs);
     h.step();
-    const ofColor lineColour(h->palette[2], 64);
+    const ofColor lineColour(h->palette[PaletteRole::Light], 64);
     const auto low = objectLines(h, &lineColour);
     EXPECT_EQ(indices(low), (std::vector<int>{0, 1, 2, 3, 4, 5}));
     // Record 0 straight up from the rim to its apogee.
@@ -97,7 +97,7 @@ TEST_F(CatalogueView, RecordZeroPointsUpAndTheZoomThinsTheLines) {
     EXPECT_NEAR(first->points[0].x, c.x, 1e-3);
     EXPECT_NEAR(first->points[1].x, c.x, 1e-3);
     EXPECT_NEAR(first->points[1].y, c.y - (500 / 18.0 + h->earthRadiusPx), 1e-2);
-    EXPECT_EQ(first->color, ofColor(h->palette[2], 64));
+    EXPECT_EQ(first->color, ofColor(h->palette[PaletteRole::Light], 64));
 
     struct Case {
         float kmPerPx;
@@ -115,10 +115,10 @@ TEST_F(CatalogueView, ApogeeAndPerigeeViewDrawsBothLinesAndTips) {
     load(recs);
     h->viewState = {false, false, true};
     h.step();
-    const ofColor lineColour(h->palette[2], 64);
+    const ofColor lineColour(h->palette[PaletteRole::Light], 64);
     EXPECT_EQ(objectLines(h, &lineColour).size(), 4u);
     int tips = 0;
-    for (const ofDrawRecord* r : h.renderer().ofKind(ofDrawRecord::Rectangle)) tips += r->color == h->palette[0];
+    for (const ofDrawRecord* r : h.renderer().ofKind(ofDrawRecord::Rectangle)) tips += r->color == h->palette[PaletteRole::Highlight];
     EXPECT_EQ(tips, 4);
 
     h->viewState = {false, true, false};
@@ -143,7 +143,7 @@ TEST_F(CatalogueView, HoveringADecadeHighlightsAndCountsItsObjects) {
     }
     std::vector<ofColor> colours;
     for (const ofDrawRecord* r : h.renderer().ofKind(ofDrawRecord::Line)) colours.push_back(r->color);
-    const ofColor hi(app.palette[0], 50), dim(app.palette[2], 15);
+    const ofColor hi(app.palette[PaletteRole::Highlight], 50), dim(app.palette[PaletteRole::Light], 15);
     EXPECT_EQ(colours, (std::vector<ofColor>{dim, hi, hi, hi, dim, dim}));
 
     app.arcs.levelHovered[0] = false;
@@ -167,7 +167,7 @@ TEST_F(CatalogueView, ChoosingADecadeCollectsItInOneFrame) {
     ASSERT_EQ(app.decadeSatAngles.size(), 4u);
     for (size_t j = 0; j < 4; ++j) EXPECT_NEAR(app.decadeSatAngles[j], app.satAngles[2 + j], 1e-9);
     EXPECT_EQ(h.out.countLine("final numSelectedDecade = 4"), 1);
-    for (const auto& l : objectLines(h)) EXPECT_NE(l.color, ofColor(app.palette[2], 64)) << "the unfiltered block drew";
+    for (const auto& l : objectLines(h)) EXPECT_NE(l.color, ofColor(app.palette[PaletteRole::Light], 64)) << "the unfiltered block drew";
     h.step();
     EXPECT_FALSE(app.isUnfiltered);
 }
@@ -241,7 +241,7 @@ TEST_F(CatalogueView, RingPiecesAreDrawnOncePerRingInTheColourOfTheirLayers) {
         {"three decades, selected", 0, 3, true, false, 3, 150},
     };
     ofApp& app = h.app();
-    const ofColor grey = app.palette[3];
+    const ofColor grey = app.palette[PaletteRole::Mid];
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<float> angles;
@@ -282,7 +282,7 @@ TEST_F(CatalogueView, HoveredLaunchSetsItsNumberRange) {
     h.clearRecords();
     h.step();
     int highlighted = 0;
-    for (const auto& l : objectLines(h)) highlighted += l.color == app.palette[0];
+    for (const auto& l : objectLines(h)) highlighted += l.color == app.palette[PaletteRole::Highlight];
     EXPECT_EQ(highlighted, 2);
     EXPECT_EQ(app.hoverCount, 2);
 }

@@ -18,7 +18,7 @@
 
 namespace {
 
-const std::vector<ofColor> kPalette = {{204, 255, 0}, {37, 225, 220}, {204, 204, 204}, {102, 102, 102}, {50, 50, 50}};
+const Palette kPalette;   // the program's own colours
 const std::deque<bool> kLow = {true, false, false}, kMedium = {false, true, false}, kHigh = {false, false, true};
 const std::deque<bool> kNoZoom = {false, false, false};
 const std::deque<bool> kApogee = {true, false, false}, kPerigee = {false, true, false}, kBoth = {false, false, true};
@@ -74,8 +74,8 @@ protected:
     }
     // Centre of the ZOOM picture.
     ofVec3f zoomCentre() const { return {15, menu.rects[3].y + menu.rects[8].height + 22.5f}; }
-    ofColor active() const { return ofColor(kPalette[3], (int)menu.currentPulseAlpha); }
-    ofColor hoverColour() const { return ofColor(kPalette[2], (int)menu.currentPulseAlpha); }
+    ofColor active() const { return ofColor(kPalette[PaletteRole::Mid], (int)menu.currentPulseAlpha); }
+    ofColor hoverColour() const { return ofColor(kPalette[PaletteRole::Light], (int)menu.currentPulseAlpha); }
 
     ControlMenu menu;
     std::ostringstream log;
@@ -460,7 +460,7 @@ TEST_F(ControlMenuTest, FrameRateBarAlongTheBottom) {
     menu.drawFps(1024, 768, 20);
     auto rects = renderer->ofKind(ofDrawRecord::Rectangle);
     ASSERT_EQ(rects.size(), 1u);
-    EXPECT_EQ(rects[0]->color, ofColor(kPalette[3], 150));
+    EXPECT_EQ(rects[0]->color, ofColor(kPalette[PaletteRole::Mid], 150));
     EXPECT_FLOAT_EQ(rects[0]->points[0].y, 748);
     EXPECT_FLOAT_EQ(rects[0]->points[1].x, 1024);
     const ofDrawRecord* fps = text("FPS");

@@ -454,7 +454,7 @@ TEST(DownloadProgress, TableDrawsSeventyNineCellsAndTheNewestInTheHighlight) {
     for (int t : {0, 1, 40, 78}) {
         EXPECT_FLOAT_EQ(rects[(size_t)t]->points[0].x, (float)((w + 1) * t + 50));
         EXPECT_FLOAT_EQ(rects[(size_t)t]->points[0].y, (float)(50 - ch - 10));
-        EXPECT_EQ(rects[(size_t)t]->color, h->palette[4]);
+        EXPECT_EQ(rects[(size_t)t]->color, h->palette[PaletteRole::Background]);
     }
     const auto texts = h.renderer().ofKind(ofDrawRecord::Text);
     if (texts.empty()) GTEST_SKIP() << "fonts not prepared (scripts/prepare-data.sh)";
@@ -468,7 +468,7 @@ TEST(DownloadProgress, TableDrawsSeventyNineCellsAndTheNewestInTheHighlight) {
     const auto after = h.renderer().ofKind(ofDrawRecord::Text);
     ASSERT_FALSE(after.empty());
     EXPECT_EQ(after.back()->text, "2");
-    EXPECT_EQ(after.back()->color, h->palette[0]);
+    EXPECT_EQ(after.back()->color, h->palette[PaletteRole::Highlight]);
 }
 
 // ---------------------------------------------------------------- against the stand-in

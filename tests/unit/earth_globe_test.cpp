@@ -17,8 +17,10 @@
 
 namespace {
 
-const std::vector<ofColor> testPalette = {ofColor(255, 0, 0), ofColor(0, 255, 0), ofColor(204), ofColor(102),
-                                          ofColor(50)};
+// The program's palette with its highlight and accent replaced by pure red and green, so
+// that a test can tell those roles from the greys.
+const Palette testPalette =
+    Palette().with(PaletteRole::Highlight, ofColor(255, 0, 0)).with(PaletteRole::Accent, ofColor(0, 255, 0));
 
 class EarthGlobeTest : public ::testing::Test {
 protected:

@@ -91,7 +91,7 @@ TEST_F(FilterTween, EveryObjectOfAFrameIsDrawnAtItsOwnAngle) {
     std::vector<const ofDrawRecord*> objectLines;
     for (const ofDrawRecord* r : h.renderer().ofKind(ofDrawRecord::Line)) {
         const float d = r->points[0].distance(centre);
-        if (std::fabs(d - R) < 0.01f && r->color == ofColor(app.palette[2], 128)) objectLines.push_back(r);
+        if (std::fabs(d - R) < 0.01f && r->color == ofColor(app.palette[PaletteRole::Light], 128)) objectLines.push_back(r);
     }
     ASSERT_EQ(objectLines.size(), 40u);
     const double spacing = TWO_PI / 41;

@@ -40,8 +40,8 @@ void drawOrbit(AppHarness& h, const OrbitCase& c, ofVec3f& perigeeEnd, ofVec3f& 
     ASSERT_TRUE(app.isDataAllocated_TLE);
     h.clearRecords();
     app.drawSelectedObject(0);        // the orbit
-    const ofDrawRecord* perigeeLine = lineWithColour(h.renderer(), app.palette[4], 0);
-    const ofDrawRecord* apogeeLine = lineWithColour(h.renderer(), app.palette[4], 1);
+    const ofDrawRecord* perigeeLine = lineWithColour(h.renderer(), app.palette[PaletteRole::Background], 0);
+    const ofDrawRecord* apogeeLine = lineWithColour(h.renderer(), app.palette[PaletteRole::Background], 1);
     ASSERT_NE(perigeeLine, nullptr);
     ASSERT_NE(apogeeLine, nullptr);
     perigeeEnd = perigeeLine->points[1];

@@ -179,7 +179,7 @@ TEST(SoakFindings, ArcNarrowerThanTheGapStaysNarrow) {
             ofPushMatrix();
             ofTranslate(centre);
             if (c.L >= 1) ofRotate(-90);
-            arcs.drawArc(c.L, angles, i, std::vector<ofColor>(5, ofColor(102)));
+            arcs.drawArc(c.L, angles, i, Palette());
             ofPopMatrix();
         }
         for (int i = 1; i < (int)angles.size(); ++i)
@@ -211,7 +211,7 @@ TEST(SoakFindings, ShrunkenRingHoversNoArcAtTheCentre) {
                 ofPushMatrix();
                 ofTranslate(centre);
                 ofRotate(-90);
-                arcs.drawArc(4, angles, i, std::vector<ofColor>(5, ofColor(102)));
+                arcs.drawArc(4, angles, i, Palette());
                 ofPopMatrix();
                 hovered += arcs.isArcHovered(4, i);
             }

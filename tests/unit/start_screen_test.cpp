@@ -17,7 +17,7 @@
 
 namespace {
 
-const std::vector<ofColor> kPalette = {{204, 255, 0}, {37, 225, 220}, {204, 204, 204}, {102, 102, 102}, {50, 50, 50}};
+const Palette kPalette;   // the program's own colours
 constexpr float kGoRadius = 150;   // window 1024 x 768: centre (512, 384)
 
 class StartScreenTest : public KitSceneTest {
