@@ -11,24 +11,10 @@ namespace {
 
 bool flagAt(const std::deque<bool>& flags, long i) { return i >= 0 && (size_t)i < flags.size() && flags[(size_t)i]; }
 
-struct RingConstants {
-    const char* name;
-    float gapFromDeg, gapToDeg;   // the name gap at the top, left and right of 270°
-};
 // Layers of the grey at alpha 150 after which a pixel holds the grey itself, whatever lay under it.
 constexpr size_t kTranslucentLayersToOpaque = 8;
 
-const RingConstants kRings[6] = {
-    {"Decade", 265, 275},     {"Year", 264, 276},       {"Num ID", 263, 277},
-    {"Let ID\n1", 262, 278},  {"Let ID\n2", 259, 281},  {"Let ID\n3", 254, 286},
-};
-
 }  // namespace
-
-void ofApp::drawSatellite(std::deque<bool> view, float sinA, float cosA, double apogeeKm, double perigeeKm) {
-    const bool both = flagAt(view, 2);
-    drawSatelliteLines(flagAt(view, 0) || both, flagAt(view, 1) || both, sinA, cosA, apogeeKm, perigeeKm);
-}
 
 void ofApp::drawSatelliteLines(bool apogeeShown, bool perigeeShown, float sinA, float cosA, double apogeeKm,
                                double perigeeKm) {
@@ -48,24 +34,14 @@ void ofApp::drawSatelliteLines(bool apogeeShown, bool perigeeShown, float sinA, 
     }
 }
 
-void ofApp::refreshSatTrigCache(int n) {
-    satSinCache.resize((size_t)n);
-    satCosCache.resize((size_t)n);
-    for (int i = 0; i < n; ++i) {
-        satSinCache[(size_t)i] = (float)std::sin(satAngles[(size_t)i]);
-        satCosCache[(size_t)i] = (float)std::cos(satAngles[(size_t)i]);
-    }
-    ++recordsVersion;   // the lines of the static layer point elsewhere now
-}
-
 int ofApp::unfilteredRecordCount() const {
-    return (int)std::min({sats.size(), satAngles.size(), (size_t)std::max(numResults_SATCAT, 0)});
+    return (int)std::min({sats.size(), filter.satAngles.size(), (size_t)std::max(numResults_SATCAT, 0)});
 }
 
 void ofApp::refreshStaleSatTrigCache() {
     // The load refreshes the cache with the angles; this covers records set up any other way.
     const int n = unfilteredRecordCount();
-    if (isSatDataAllocated && n > 0 && (int)satSinCache.size() != n) refreshSatTrigCache(n);
+    if (isSatDataAllocated && n > 0 && (int)filter.satSin.size() != n) filter.refreshTrigCache(n);
 }
 
 bool ofApp::areUnfilteredLinesShown() const {
@@ -73,8 +49,8 @@ bool ofApp::areUnfilteredLinesShown() const {
 }
 
 void ofApp::drawUnfilteredView() {
-    drawUnfilteredLines();
     runUnfilteredBlock();
+    drawUnfilteredLines();
 }
 
 void ofApp::drawUnfilteredLines() {
@@ -87,7 +63,7 @@ void ofApp::drawUnfilteredLines() {
     const bool hovered = isLevelHovered(0);
     const ofColor hi(palette[PaletteRole::Highlight], 50), dim(palette[PaletteRole::Light], 15);
     if (!hovered) ofSetColor(palette[PaletteRole::Light], isAltitudeDataShown ? 15 : 64);
-    const int yearFrom = hoveredYearFrom, yearTo = hoveredYearTo;
+    const int yearFrom = filter.hovered.yearFrom, yearTo = filter.hovered.yearTo;
     const bool apo = flagAt(viewState, 0) || flagAt(viewState, 2);
     const bool peri = flagAt(viewState, 1) || flagAt(viewState, 2);
     // Thinning: the high orbit keeps what reaches beyond low orbit, the medium every second.
@@ -95,93 +71,41 @@ void ofApp::drawUnfilteredLines() {
     const double leoMax = leoMaxKm;
     ofSetLineWidth(1);
     const Satellite* recs = sats.data();
-    const float* sinA = satSinCache.data();
-    const float* cosA = satCosCache.data();
+    const float* sinA = filter.satSin.data();
+    const float* cosA = filter.satCos.data();
     for (int i = 0; i < n; ++i) {
         const Satellite& r = recs[i];
         if (hovered) ofSetColor(yearFrom <= r.launchYear && r.launchYear < yearTo ? hi : dim);
-        satSin = sinA[i];
-        satCos = cosA[i];
         if (high ? r.apogee > leoMax : medium ? (i % 2 == 0) : true)
-            drawSatelliteLines(apo, peri, satSin, satCos, r.apogee, r.perigee);
+            drawSatelliteLines(apo, peri, sinA[i], cosA[i], r.apogee, r.perigee);
     }
 }
 
 void ofApp::runUnfilteredBlock() {
     if (!isSatDataAllocated) {
         // The first main-view frame fills the records and the decade ring; drawing starts next frame.
-        if (numEntries_SATCAT > 0) {
-            fillSatelliteRecords();
-            ++recordsVersion;
-            if (isSatDataAllocated) arcs.setRingSize(0, (int)decadeAngles.size());
-        }
+        if (numEntries_SATCAT > 0) fillSatelliteRecords();
         return;
     }
-    const int n = unfilteredRecordCount();
-    if (n <= 0) return;
-
-    // The hovered decade's objects are counted once per hover; the number holds until the
-    // ring is left.
-    if (!isLevelHovered(0)) {
-        hoverCount = 0;
-        isHoverCounted = false;
-    } else if (!isHoverCounted) {
-        const int yearFrom = hoveredYearFrom, yearTo = hoveredYearTo;
-        int found = 0;
-        for (int i = 0; i < n; ++i) {
-            const int y = sats[(size_t)i].launchYear;
-            found += yearFrom <= y && y < yearTo;
-        }
-        hoverCount += found;
-        isHoverCounted = true;
-    }
-
-    // A decade item is chosen: this frame gathers its objects (and draws none of them).
-    if (!isLevelSelected(0) || isSelectedDecadeAllocated) return;
-    const int y0 = designatorKey(filteredFirstObjIds.size() > 0 ? filteredFirstObjIds[0] : "").year;
-    const int y1 = designatorKey(filteredFirstObjIds.size() > 1 ? filteredFirstObjIds[1] : "").year;
-    bool ended = false;
-    for (int i = 0; i < n && !ended; ++i) {
-        const int y = sats[(size_t)i].launchYear;
-        if (y < y0) {
-            ++numSatsBeforeSelectedDecade;
-            continue;
-        }
-        if (y < y1) {
-            decadeSatAngles.push_back(satAngles[(size_t)i]);
-            ++numSelectedDecade;
-        } else if (y == y1) {
-            ended = true;
-        }
-    }
-    // Ends at the first record of the next item, or at the catalogue's last record.
-    isSelectedDecadeAllocated = true;
-    yearSatAngles.reserve((size_t)numSelectedDecade);
-    std::cout << "final numSelectedDecade = " << numSelectedDecade << '\n';
+    filter.runUnfilteredBlock(records(), ringFlags());
 }
 
 void ofApp::drawFilterRings() {
-    if (!(isSatDataAllocated && !isSatSelected && !isAltitudeDataShown && isZoomAt(0))) return;
+    if (!(isSatDataAllocated && !filter.isSatSelected && !isAltitudeDataShown && isZoomAt(0))) return;
     ofPushStyle();
     ofNoFill();
-    drawFilterRingItems(decadeAngles, firstObjIdDecades, 0);
-    const bool built[6] = {true, areYearAnglesAllocated, areNumIdAnglesAllocated, areLetIdAnglesAllocated_1,
-                           areLetIdAnglesAllocated_2, areLetIdAnglesAllocated_3};
-    const std::vector<float>* angles[6] = {&decadeAngles, &yearAngles, &numIdAngles,
-                                           &letIdAngles_1, &letIdAngles_2, &letIdAngles_3};
-    const std::vector<std::string>* ids[6] = {&firstObjIdDecades, &firstObjIdYears, &firstObjIdNumIds,
-                                              &firstObjIdLetIds_1, &firstObjIdLetIds_2, &firstObjIdLetIds_3};
-    for (int L = 1; L <= 5; ++L) {
-        if (!built[L]) continue;
+    for (int L = 0; L < FilterEngine::levelCount; ++L) {
+        const FilterLevel& ring = filter.levels[(size_t)L];
+        if (L == 0) {
+            drawFilterRingItems(ring.boundaryAngles, ring.itemIds, 0);
+            continue;
+        }
+        if (!ring.areAnglesBuilt) continue;
         ofPushMatrix();
-        drawFilterRingItems(*angles[L], *ids[L], L);
+        drawFilterRingItems(ring.boundaryAngles, ring.itemIds, L);
         ofPopMatrix();
     }
     ofPopStyle();
-}
-
-void ofApp::drawFilterRing(std::vector<float> angles, std::vector<std::string> ids, int L) {
-    drawFilterRingItems(angles, ids, L);
 }
 
 void ofApp::drawFilterRingItems(const std::vector<float>& angles, const std::vector<std::string>& ids, int L) {
@@ -193,9 +117,9 @@ void ofApp::drawFilterRingItems(const std::vector<float>& angles, const std::vec
     const float R = earthRadiusPx;
     const ofColor& grey = palette[PaletteRole::Mid];
     const bool ringSelected = isLevelSelected(L);
-    const RingConstants& ring = kRings[L];
-    const float a1 = ofDegToRad(ring.gapFromDeg), a2 = ofDegToRad(ring.gapToDeg);
-    const std::string& deepestFirst = filteredFirstObjIds.size() > 0 ? filteredFirstObjIds[0] : ids[0];
+    const LevelRule& ring = levelRule(L);
+    const float a1 = ofDegToRad(ring.nameGapFromDeg), a2 = ofDegToRad(ring.nameGapToDeg);
+    const std::string& deepestFirst = filter.filteredFirstObjIds[0];
 
     // While the zoom tween shrinks the Earth, a ring whose arcs would reach the centre is
     // not shown: no circle, name or label, and its arcs are neither drawn nor hit (the
@@ -284,7 +208,7 @@ void ofApp::drawFilterRingPieces(int L, float a1, float a2) {
         ofDrawLine(std::cos(a2) * R, std::sin(a2) * (R - 10), std::cos(a2) * (R - 50), std::sin(a2) * (R - 50));
         ofDrawLine(std::cos(a1) * R, std::sin(a1) * (R - 10), std::cos(a1) * (R - 50), std::sin(a1) * (R - 50));
     }
-    const std::string name = kRings[L].name;
+    const std::string name = levelRule(L).ringName;
     if (L <= 2) {
         ofDrawBitmapString(name, -4.0f * (float)name.size(), -(R - (50 * L + 20)), 0);
     } else {
@@ -357,21 +281,7 @@ void ofApp::drawHoveredItemText(const std::vector<std::string>& ids, int L, int 
     }
 
     if (setsHoveredRange) {
-        if (L == 0) {
-            hoveredYearFrom = ofToInt(designatorPart(from, 0, 4));
-            hoveredYearTo = ofToInt(designatorPart(to, 0, 4));
-        } else if (L == 1) {
-            hoveredYearFrom = ofToInt(designatorPart(from, 0, 4));
-            hoveredYearTo = ofToInt(designatorPart(to, 0, 4));
-        } else {
-            hoveredNumIdFrom = designatorPart(from, 5, 3);
-            hoveredNumIdTo = designatorPart(to, 5, 3);
-            hoveredNumIdYear = ofToInt(designatorPart(from, 0, 4));
-            if (L >= 3) {
-                hoveredLetIdFrom = designatorPart(from, 8, 3);
-                hoveredLetIdTo = designatorPart(to, 8, 3);
-            }
-        }
+        filter.setHoveredItem(L, from, to);
         ofSetColor(grey);
         ofDrawBitmapString("Click to filter", M.x - 65, M.y + whole.height);
     } else {

@@ -18,7 +18,7 @@ void ofApp::mouseMoved(int x, int y) {
     startScreen.mouseMoved(x, y);
     if (!isSatDataAllocated) return;
 
-    if (isSatSelected) {
+    if (filter.isSatSelected) {
         // The back button's box grown by 5 pixels on each side, strict comparisons.
         const float fx = (float)x, fy = (float)y;
         isBackBtnHovered = fx > backBtnRect.getMinX() - kBackBtnGrowPx && fx < backBtnRect.getMaxX() + kBackBtnGrowPx &&
@@ -66,7 +66,7 @@ void ofApp::mouseReleased(int x, int y, int button) {
 
     // The rings take a release only when the last frame showed them, and not through the
     // menu, which locks them while the mouse is over it.
-    if (isSatDataAllocated && !isSatSelected && zoomState[0] && wereFilterRingsDrawn) {
+    if (isSatDataAllocated && !filter.isSatSelected && zoomState[0] && wereFilterRingsDrawn) {
         arcs.isLocked = controlMenu.isMenuHovered;
         arcs.mouseReleased(x, y);
     }

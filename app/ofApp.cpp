@@ -13,13 +13,6 @@ constexpr float kLowOrbitKmPerPx = 18;
 constexpr float kMediumOrbitKmPerPx = 90;
 constexpr float kHighOrbitKmPerPx = 570;
 constexpr unsigned kZoomTweenMillis = 1000;
-// The bounds copy never looks past this item index.
-constexpr int kMaxItemIndex = 3000;
-
-const char* const kBackLogStart[6] = {
-    "Go back button pressed, decade ",  "Go back button pressed, year ",    "Go back button pressed, numID ",
-    "Go back button pressed, letID_1 ", "Go back button pressed, letID_2 ", "Go back button pressed, letID_3 ",
-};
 }  // namespace
 
 // ---------------------------------------------------------------- set-up
@@ -77,7 +70,6 @@ void ofApp::setup() {
     geoKm = 35786;
     leoMaxKm = 2000;
     kmPerPx = kHighOrbitKmPerPx;
-    satCos = satSin = 0;
 
     // Progress table layout: one cell is the box of "M".
     ofRectangle cell = fontDinEng14.getStringBoundingBox("M", 0, 0);
@@ -148,11 +140,7 @@ void ofApp::setup() {
     dotGridPos.set(0, 0, 0);
     isBackBtnHovered = isReleased_backBtn = false;
 
-    filteredFirstObjIds.resize(2, "undefined");
-    decadeAngles.resize(7);
-    yearAngles.reserve(11);
-    firstObjIdDecades.resize(7, "undefined");
-    firstObjIdYears.resize(11, "undefined");
+    filter.levels[1].boundaryAngles.reserve(11);
     ringHovered.resize(6);
 
     resetSelectionVars();
@@ -192,7 +180,7 @@ void ofApp::update() {
 
     // The start screen shows the globe as large as the geosynchronous orbit.
     const float globeRadius = isMainViewActive ? earthRadiusPx : earthRadiusPx + geoKm / kmPerPx;
-    earthGlobe.update(globeRadius, windowCenter, maxMouseSpeed, frameTimeFactor, isSatSelected, kmPerPx);
+    earthGlobe.update(globeRadius, windowCenter, maxMouseSpeed, frameTimeFactor, filter.isSatSelected, kmPerPx);
 
     updateZoom();
 
@@ -201,7 +189,7 @@ void ofApp::update() {
     isMouseLeftOfDeadZone = earthGlobe.isMouseLeftOfDeadZone;
     isMouseRightOfDeadZone = earthGlobe.isMouseRightOfDeadZone;
 
-    if (isSatSelected) {
+    if (filter.isSatSelected) {
         const int columnCount = (int)dotColumns.size();
         for (DotColumn* column : dotColumns)
             if (column)
@@ -223,7 +211,7 @@ void ofApp::update() {
             for (size_t i = 0; i < selected.size(); ++i) {
                 if (!selected[i]) continue;
                 selected[i] = false;
-                std::cout << kBackLogStart[L] << i << " unclicked." << std::endl;
+                std::cout << levelRule(L).backLogStart << i << " unclicked." << std::endl;
             }
         }
     }
@@ -327,32 +315,11 @@ void ofApp::updateDotGridScroll() {
 }
 
 void ofApp::updateSelection() {
-    if (isSatSelected) {
-        selectionCount = 1;
-        isUnfiltered = false;
-    } else if (isSelectedLetIdAllocated_2) {
-        selectionCount = numSelectedLetID_2;
-        isUnfiltered = false;
-    } else if (isSelectedLetIdAllocated_1) {
-        selectionCount = numSelectedLetID_1;
-        isUnfiltered = false;
-    } else if (isSelectedNumIdAllocated) {
-        selectionCount = numSelectedNumID;
-        isUnfiltered = false;
-    } else if (isSelectedYearAllocated) {
-        selectionCount = numSelectedYear;
-        isUnfiltered = false;
-    } else if (isSelectedDecadeAllocated) {
-        selectionCount = numSelectedDecade;
-        isUnfiltered = false;
-    } else {
-        isUnfiltered = true;
-        selectionCount = numResults_SATCAT;
-    }
-
-    if (zoomState[0] && !isSatSelected) {
+    filter.updateSelectionCount(numResults_SATCAT);
+    if (zoomState[0] && !filter.isSatSelected) {
         arcs.update(windowCenter, mousePos, earthRadiusPx, controlMenu.isMenuHovered);
-        copySelectedItemBounds();
+        const int L = deepestSelectedRing();
+        if (L >= 0) filter.copySelectedItemBounds(L, arcs.arcSelected[(size_t)L]);
     }
 }
 
@@ -360,26 +327,6 @@ int ofApp::deepestSelectedRing() const {
     for (int L = 5; L >= 0; --L)
         if ((size_t)L < arcs.levelSelected.size() && arcs.levelSelected[(size_t)L]) return L;
     return -1;
-}
-
-void ofApp::copySelectedItemBounds() {
-    const int L = deepestSelectedRing();
-    if (L < 0) return;
-    const std::vector<std::string>* const idLists[6] = {&firstObjIdDecades,  &firstObjIdYears,
-                                                        &firstObjIdNumIds,   &firstObjIdLetIds_1,
-                                                        &firstObjIdLetIds_2, &firstObjIdLetIds_3};
-    const std::vector<float>* const angleLists[6] = {&decadeAngles,  &yearAngles,    &numIdAngles,
-                                                     &letIdAngles_1, &letIdAngles_2, &letIdAngles_3};
-    const std::vector<std::string>& ids = *idLists[L];
-    const std::deque<bool>& selected = arcs.arcSelected[(size_t)L];
-    // Item i reads angle i, ids i - 1 and i and flag i: stop at the shortest of the three lists.
-    const size_t end = std::min({angleLists[L]->size(), ids.size(), selected.size(), (size_t)kMaxItemIndex});
-    if (filteredFirstObjIds.size() < 2) filteredFirstObjIds.resize(2, "undefined");
-    for (size_t i = 1; i < end; ++i) {
-        if (!selected[i]) continue;
-        filteredFirstObjIds[0] = ids[i - 1];
-        filteredFirstObjIds[1] = ids[i];
-    }
 }
 
 // ---------------------------------------------------------------- draw
@@ -399,7 +346,7 @@ void ofApp::draw() {
 }
 
 bool ofApp::areFilterRingsShown() const {
-    return isSatDataAllocated && !isSatSelected && !isAltitudeDataShown && zoomState[0];
+    return isSatDataAllocated && !filter.isSatSelected && !isAltitudeDataShown && zoomState[0];
 }
 
 void ofApp::drawMainViewBranch() {
@@ -408,7 +355,7 @@ void ofApp::drawMainViewBranch() {
     drawDotGridAndGlobe();                                           // C
     // With an object selected the layer ends before the dot grid and globe: the breadcrumb
     // follows them live.
-    if (isSatSelected) drawBreadcrumbShareAndLines();
+    if (filter.isSatSelected) drawBreadcrumbShareAndLines();
 
     if (areVarsInitiated) {                                          // E
         ofPushMatrix();
@@ -417,14 +364,14 @@ void ofApp::drawMainViewBranch() {
         ofSetRectMode(OF_RECTMODE_CENTER);
         // Each block's gate is tested with the flags as the blocks before it left them,
         // so a block that makes its level ready hands over within the same frame.
-        if (isUnfiltered) runUnfilteredBlock();                      // the unfiltered block (or the record pass)
+        if (filter.isUnfiltered) runUnfilteredBlock();               // the unfiltered block (or the record pass)
         drawFilterLevels();                                          // E3-E7, each under its own gate
-        if (isSatSelected) drawSingleSelection();                    // E8, handing over to E9
+        if (filter.isSatSelected) drawSingleSelection();                    // E8, handing over to E9
         ofPopStyle();
         ofPopMatrix();
     }
 
-    wasBackBtnDrawn = isSatSelected && isDataAllocated_TLE;
+    wasBackBtnDrawn = filter.isSatSelected && isDataAllocated_TLE;
     if (wasBackBtnDrawn) drawInfoCardAndBackButton();               // F
 
     ofPushMatrix();
@@ -437,7 +384,7 @@ void ofApp::drawMainViewBranch() {
     ofSetupScreenPerspective(-1, -1, 60, 0, 0);
     ofPopMatrix();
 
-    if (!isSatSelected) drawTopLine();                               // I1
+    if (!filter.isSatSelected) drawTopLine();                               // I1
     drawMenuAndItemInfo();                                           // I2
 }
 
@@ -469,27 +416,27 @@ StaticLayerKey ofApp::staticLayerKey() const {
     k.moonApogeeKm = moonApogeeKm;
     k.moonPerigeeKm = moonPerigeeKm;
     k.viewState = viewState;
-    k.isSatSelected = isSatSelected;
+    k.isSatSelected = filter.isSatSelected;
 
     k.breadcrumb = breadcrumbText();
     k.breadcrumbFont = fontDinBla10.isLoaded() ? fontDinBla10.getSize() : 0;
 
     k.areVarsInitiated = areVarsInitiated;
-    k.selectionCount = selectionCount;
+    k.selectionCount = filter.selectionCount;
     k.numResults = numResults_SATCAT;
-    k.hoverCount = hoverCount;
+    k.hoverCount = filter.hoverCount;
     k.shareFont = fontDinLig10.isLoaded() ? fontDinLig10.getSize() : 0;
 
-    k.isUnfiltered = isUnfiltered;
+    k.isUnfiltered = filter.isUnfiltered;
     k.areLinesShown = areUnfilteredLinesShown();
     k.isDecadeHovered = isLevelHovered(0);
     if (k.isDecadeHovered) {
-        k.hoveredYearFrom = hoveredYearFrom;
-        k.hoveredYearTo = hoveredYearTo;
+        k.hoveredYearFrom = filter.hovered.yearFrom;
+        k.hoveredYearTo = filter.hovered.yearTo;
     }
     k.isAltitudeDataShown = isAltitudeDataShown;
     k.zoomState = zoomState;
-    k.recordsVersion = recordsVersion;
+    k.recordsVersion = filter.recordsVersion;
     k.recordCount = unfilteredRecordCount();
     return k;
 }
@@ -542,14 +489,14 @@ void ofApp::drawStaticLayer() {
 
 void ofApp::drawStaticLayerContent() {
     drawOrbitZones();
-    if (!isSatSelected) drawBreadcrumbShareAndLines();
+    if (!filter.isSatSelected) drawBreadcrumbShareAndLines();
 }
 
 void ofApp::drawBreadcrumbShareAndLines() {
     drawBreadcrumb();
     if (!areVarsInitiated) return;
-    if (!isSatSelected) drawSelectionShare();
-    if (!isUnfiltered) return;
+    if (!filter.isSatSelected) drawSelectionShare();
+    if (!filter.isUnfiltered) return;
     ofPushMatrix();                                                  // the unfiltered lines
     ofPushStyle();
     ofTranslate(windowCenter.x, windowCenter.y);
@@ -580,7 +527,7 @@ void ofApp::drawOrbitZones() {
 
     ofSetColor(palette[PaletteRole::Background]);
     ofNoFill();
-    if (!isSatSelected) {
+    if (!filter.isSatSelected) {
         if (viewState[0] || viewState[2])
             ofDrawCircle(windowCenter.x, windowCenter.y, earthRadiusPx + moonApogeeKm / kmPerPx);
         if (viewState[1] || viewState[2])
@@ -590,7 +537,7 @@ void ofApp::drawOrbitZones() {
 }
 
 void ofApp::drawDotGridAndGlobe() {
-    if (!isSatSelected) {
+    if (!filter.isSatSelected) {
         // The next selection fills the buffer again from the columns as they are then.
         isDotGridDrawn = false;
         return;
@@ -617,7 +564,7 @@ void ofApp::drawDotGridAndGlobe() {
     }
     ofPushMatrix();
     ofPushStyle();
-    earthGlobe.draw(earthRadiusPx, isSatSelected, isMainViewActive != 0);
+    earthGlobe.draw(earthRadiusPx, filter.isSatSelected, isMainViewActive != 0);
     ofPopStyle();
     ofPopMatrix();
 }

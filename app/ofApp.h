@@ -20,6 +20,7 @@
 #include "Arcs.h"
 #include "CatalogueDocuments.h"
 #include "ControlMenu.h"
+#include "FilterEngine.h"
 #include "DotColumn.h"
 #include "EarthGlobe.h"
 #include "SatInfoCard.h"
@@ -52,18 +53,12 @@ public:
     void mouseEntered(int x, int y) override {}
     void mouseExited(int x, int y) override {}
 
-    // Filter state.
+    // Filter state: the engine back to the unfiltered state, and what the application keeps of it.
     void resetSelectionVars();
-    void deselectLevel(int level);
-    bool tweenExpandAngles(int count);
-    bool tweenFirstFilteredAngle(double firstFilteredAngle);
     // Download.
     void resetDownloadVars();
     void fetchQueryResult(bool isTleQuery, bool isChildStarted, const std::string& queryPath,
                           const std::string& fileName);
-    // Drawing.
-    void drawSatellite(std::deque<bool> view, float sinA, float cosA, double apogeeKm, double perigeeKm);
-    void drawFilterRing(std::vector<float> angles, std::vector<std::string> ids, int L);
 
     // ---- 1. Widgets, records and owned objects
     StartScreen startScreen;
@@ -90,28 +85,14 @@ public:
     ofTrueTypeFont fontDinEng14;
     ofTrueTypeFont fontDinBlaHalfHeight;
 
-    // ---- 4. Identifier lists
-    std::vector<std::string> firstObjIdDecades;
-    std::vector<std::string> firstObjIdYears;
-    std::vector<std::string> firstObjIdNumIds;
-    std::vector<std::string> firstObjIdLetIds_1;
-    std::vector<std::string> firstObjIdLetIds_2;
-    std::vector<std::string> firstObjIdLetIds_3;
-    std::vector<std::string> filteredFirstObjIds;
+    // ---- 4. The filter levels, their rings and selections (FilterEngine.h)
+    FilterEngine filter;
 
     // ---- 5. Flag queues
     std::deque<bool> zoomRequest;
     std::deque<bool> zoomState;
     std::deque<bool> viewState;
     std::deque<bool> ringHovered;
-
-    // ---- 6. Ring angle lists (radians)
-    std::vector<float> decadeAngles;
-    std::vector<float> yearAngles;
-    std::vector<float> numIdAngles;
-    std::vector<float> letIdAngles_1;
-    std::vector<float> letIdAngles_2;
-    std::vector<float> letIdAngles_3;
 
     // ---- 7. Geometry and zoom
     float windowWidth = 0, windowHeight = 0;
@@ -125,34 +106,14 @@ public:
     float frameTimeFactor = 0;
     float maxMouseSpeed = 0;
 
-    // ---- 8. Object angle lists (radians)
-    std::vector<double> satAngles;
-    std::vector<double> decadeSatAngles;
-    std::vector<double> yearSatAngles;
-    std::vector<double> numIdSatAngles;
-    std::vector<double> letIdSatAngles_1;
-    std::vector<double> letIdSatAngles_2;
-    std::vector<double> letIdSatAngles_3;
-
     // ---- 9. Counters and integers
     int isMainViewActive = 0;
-    int decadeCounter = 0, yearCounter = 0;
-    int numIdCounter = 0, letIdCounter_1 = 0, letIdCounter_2 = 0, letIdCounter_3 = 0;
-    int hoveredYearFrom = 0, hoveredYearTo = 0;
-    int selectionCount = 0;
-    int hoverCount = 0;
     int numEntries_SATCAT = 0;
     int numResults_SATCAT = 0;
     int numResults_TLE = 0;
-    int numSelectedDecade = 0, numSelectedYear = 0, numSelectedNumID = 0, numSelectedLetID_1 = 0,
-        numSelectedLetID_2 = 0;
-    int numSatsBeforeSelectedDecade = 0, numSatsBeforeSelectedYear = 0, numSatsBeforeSelectedNumID = 0,
-        numSatsBeforeSelectedLetID_1 = 0, numSatsBeforeSelectedLetID_2 = 0, numSatsBeforeSelectedLetID_3 = 0;
     int margin = 0;
 
     // ---- 10. Strings
-    std::string hoveredNumIdFrom, hoveredNumIdTo;
-    std::string hoveredLetIdFrom, hoveredLetIdTo;
     std::string zoneLabelEarthRadius;
     std::string zoneLabelLeo;
     std::string zoneLabelMeo;
@@ -165,36 +126,14 @@ public:
     bool resetupDownloadVarsOnce = false;
     bool isSatDataAllocated = false;
     bool isDataAllocated_TLE = false;
-    bool areYearAnglesAllocated = false;
-    bool areNumIdsAllocated = false, areLetIdsAllocated_1 = false, areLetIdsAllocated_2 = false,
-         areLetIdsAllocated_3 = false;
-    bool areNumIdAnglesAllocated = false, areLetIdAnglesAllocated_1 = false, areLetIdAnglesAllocated_2 = false,
-         areLetIdAnglesAllocated_3 = false;
     bool isAltitudeDataShown = false;
-    bool isHoverCounted = false;
-    bool isFirstDecadePending = false;
-    bool wasDecadeEndYear = false;
-    bool isLastYear = false;
-    bool isUnfiltered = false;
-    bool isSelectedDecadeAllocated = false, isSelectedYearAllocated = false, isSelectedNumIdAllocated = false,
-         isSelectedLetIdAllocated_1 = false, isSelectedLetIdAllocated_2 = false;
-    bool isNumSatsBeforeSelectedYearAllocated = false, isNumSatsBeforeSelectedNumIdAllocated = false,
-         isNumSatsBeforeSelectedLetIdAllocated_1 = false, isNumSatsBeforeSelectedLetIdAllocated_2 = false,
-         isNumSatsBeforeSelectedLetIdAllocated_3 = false;
-    bool isFirstFilterAnimationDone = false;
-    bool isThisFilterAnimationDone = false;
-    bool isSatSelected = false;
 
     // ---- 12. Frame inputs, download flags, tweens and the rest
     ofVec3f windowCenter;
     ofVec3f mousePos;
     bool areVarsInitiated = false;
     bool isSatcatChildStarted = false, isTleChildStarted = false;
-    float satSin = 0, satCos = 0;
-    double angleIncrementation = 0;
-    bool isFirstFilterTweenStarted = false, isExpandTweenStarted = false;
     bool isZoomTweenStarted = false;
-    ofxTween tweenFirstFilter, tweenExpand;
     ofxEasingSine easingSine;
     bool isMouseLeftOfDeadZone = false, isMouseRightOfDeadZone = false;
     bool isBackBtnHovered = false;
@@ -233,7 +172,7 @@ public:
     // catalogue.cpp
     void fillSatelliteRecords();       // the record pass, the first main-view frame
     // catalogue_view.cpp
-    void drawUnfilteredView();         // the unfiltered block (or the record pass): lines, then the rest
+    void drawUnfilteredView();         // the unfiltered block (or the record pass), then the lines
     void drawFilterRings();            // G
     // filter.cpp
     void drawFilterLevels();           // E3-E7
@@ -277,7 +216,6 @@ public:
     void updateZoom();                 // zoom tween and zoom state
     void updateDotGridScroll();
     void updateSelection();            // selection count, rings, bounds copy
-    void copySelectedItemBounds();
     int deepestSelectedRing() const;   // -1 when no ring has a selection
     void drawMainViewBranch();
     bool areFilterRingsShown() const;  // the gate of the ring layer
@@ -322,32 +260,18 @@ public:
     // catalogue.cpp
     // The load after the read: records and element sets in, angles, widgets, flags.
     void setUpLoadedData(CatalogueRecords&& catalogue, ElementSetRecords&& elementSets);
-    void groupDecade(int k);           // the decade grouping step for record k
-    int openDecade = 0;                // decade of the item the last record belongs to
-    double lastDecadeBoundary = 0;     // angle past the top of the last item boundary
 
     // filter.cpp
+    RecordSpan records() const;            // the records the filter may read
+    RingFlags ringFlags() const;           // the rings' latched flags, all clear before the rings are set up
     bool isLevelSelected(int L) const;     // arcs.levelSelected[L], false before the rings are set up
     bool isLevelHovered(int L) const;      // arcs.levelHovered[L], likewise
     bool isZoomAt(int z) const;            // zoomState[z], false while unset
-    void runLevelBlock(int L);             // one level block, L = 1 .. 5, under its gate
-    void drawLevelObjects(int L, int before, int count, std::vector<double>& stored);
-    void buildYearRing(int before, int count);
-    void buildLevelRing(int L, int before, int count);
-    void countLevelOffset(int L);
-    void collectLevelItem(int L);
-    void countSelectedObjectOffset();      // level 5, run by the single selection
+    void drawLevelObjects(const ObjectPass& pass);   // one object pass of the frame
     void stepBackFromSelection();
 
     // catalogue_view.cpp
-    // The year of the hovered launch-number item, so that its objects are found also in
-    // year items that hold several years (hoveredYearFrom is the item's first year).
-    int hoveredNumIdYear = 0;
-    // Sine and cosine of every record's fixed angle, refreshed by the load with the angles.
-    std::vector<float> satSinCache, satCosCache;
-    void refreshSatTrigCache(int n);
     void refreshStaleSatTrigCache();         // when the records were set up without it
-    uint64_t recordsVersion = 0;             // grows whenever the records or their angles are filled
     int unfilteredRecordCount() const;
     // The unfiltered block in two halves: the lines (part of the static layer) and the rest (the
     // record pass, the hover count, the decade collection), which runs every frame.
@@ -356,7 +280,6 @@ public:
     void runUnfilteredBlock();
     // A filter ring's circle, name-gap marks and name, drawn once per ring.
     void drawFilterRingPieces(int L, float a1, float a2);
-    // drawSatellite without the copy of the view flags, for the per-object loops.
     void drawSatelliteLines(bool apogeeShown, bool perigeeShown, float sinA, float cosA, double apogeeKm,
                             double perigeeKm);
     void drawFilterRingItems(const std::vector<float>& angles, const std::vector<std::string>& ids, int L);

@@ -4,8 +4,7 @@
 #include "ofApp.h"
 
 std::string ofApp::breadcrumbText() const {
-    const std::string firstId = filteredFirstObjIds.empty() ? std::string() : filteredFirstObjIds[0];
-    return OverlayText::breadcrumb(arcs.levelSelected, isSatSelected, firstId);
+    return OverlayText::breadcrumb(arcs.levelSelected, filter.isSatSelected, filter.filteredFirstObjIds[0]);
 }
 
 ofRectangle ofApp::breadcrumbPlacement(const std::string& text) const {
@@ -32,7 +31,7 @@ void ofApp::drawSelectionShare() {
     ofSetColor(palette[PaletteRole::Mid]);
     ofDrawCircle(c, 20);
 
-    const double p = OverlayText::sharePercent(selectionCount, numResults_SATCAT);
+    const double p = OverlayText::sharePercent(filter.selectionCount, numResults_SATCAT);
     auto slice = [&](double percent, const ofColor& colour) {
         ofPath path;
         path.setCircleResolution(120);
@@ -44,13 +43,13 @@ void ofApp::drawSelectionShare() {
         path.draw();
     };
     slice(p, palette[PaletteRole::Mid]);
-    if (hoverCount > 0) slice(OverlayText::sharePercent(hoverCount, numResults_SATCAT), palette[PaletteRole::Highlight]);
+    if (filter.hoverCount > 0) slice(OverlayText::sharePercent(filter.hoverCount, numResults_SATCAT), palette[PaletteRole::Highlight]);
 
     ofSetColor(palette[PaletteRole::Mid]);
     const std::string share = OverlayText::shareText(p);
     const float w1 = fontDinLig10.getStringBoundingBox(share, 0, 0, true).width;
     fontDinLig10.drawString(share, (int)(c.x - 35 - (int)w1), (int)(c.y - 5));
-    const std::string counts = ofToString(selectionCount) + "/" + ofToString(numResults_SATCAT);
+    const std::string counts = ofToString(filter.selectionCount) + "/" + ofToString(numResults_SATCAT);
     const ofRectangle box2 = fontDinLig10.getStringBoundingBox(counts, 0, 0, true);
     fontDinLig10.drawString(counts, (int)(c.x - 35 - (int)box2.width), (int)((int)box2.height + c.y));
     ofPopStyle();

@@ -134,7 +134,7 @@ struct Scene {
     }
     // Chooses the item of ring L holding `id`, as a click would.
     void choose(int L, const std::string& id) {
-        const std::vector<std::string>& ids = L == 0 ? app->firstObjIdDecades : app->firstObjIdYears;
+        const std::vector<std::string>& ids = L == 0 ? app->filter.levels[0].itemIds : app->filter.levels[1].itemIds;
         for (size_t i = 1; i < ids.size(); ++i)
             if (!(id < ids[i - 1]) && id < ids[i]) {
                 app->arcs.arcSelected[(size_t)L][i] = true;
@@ -161,7 +161,7 @@ struct Scene {
         ofSetMousePosition(kWidth / 2 - 230, kHeight / 2);   // over the launch-number ring
         app->mouseMoved(kWidth / 2 - 230, kHeight / 2);
         for (int k = 0; k < 10; ++k) frame();
-        rings = (double)app->numIdAngles.size() - 1;
+        rings = (double)app->filter.levels[2].boundaryAngles.size() - 1;
     }
     double rings = 0;
     void frame() {

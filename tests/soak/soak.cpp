@@ -179,7 +179,7 @@ int main(int argc, char** argv) {
             // drills down), then any ring band, then anywhere in the window or a little
             // outside it; with an object selected, often onto the back button.
             const float where = unit(rng);
-            if (h->isSatSelected && where < 0.3f) {
+            if (h->filter.isSatSelected && where < 0.3f) {
                 mx = (int)h->backBtnRect.getCenter().x;
                 my = (int)h->backBtnRect.getCenter().y;
             } else if (where < 0.75f) {
@@ -196,7 +196,7 @@ int main(int argc, char** argv) {
         } else if (roll < 0.63f) {
             if (std::getenv("SOAK_VERBOSE"))
                 std::fprintf(stderr, "soak: frame %ld release at %d,%d depth %d zoom %g selected %d back %d\n", f, mx,
-                             my, h->arcs.depth, h->kmPerPx, (int)h->isSatSelected, (int)h->isBackBtnHovered);
+                             my, h->arcs.depth, h->kmPerPx, (int)h->filter.isSatSelected, (int)h->isBackBtnHovered);
             h.release(mx, my, (int)(unit(rng) * 3));
             ++releases;
         } else if (roll < 0.634f) {
@@ -246,12 +246,12 @@ int main(int argc, char** argv) {
             for (bool b : h->arcs.levelSelected) latched += b ? '1' : '0';
             std::fprintf(stderr, "trace %ld: arcs %s latched %s depth %d satSel %d relBack %d backHov %d tle %d km %g "
                                  "menuHov %d zone %d\n", f,
-                         sel.c_str(), latched.c_str(), h->arcs.depth, (int)h->isSatSelected, (int)h->isReleased_backBtn,
+                         sel.c_str(), latched.c_str(), h->arcs.depth, (int)h->filter.isSatSelected, (int)h->isReleased_backBtn,
                          (int)h->isBackBtnHovered, (int)h->isDataAllocated_TLE, h->kmPerPx,
                          (int)h->controlMenu.isMenuHovered, (int)h->isAltitudeDataShown);
             if (!hov.empty()) {
-                const std::vector<float>* lists[6] = {&h->decadeAngles, &h->yearAngles, &h->numIdAngles,
-                                                      &h->letIdAngles_1, &h->letIdAngles_2, &h->letIdAngles_3};
+                const std::vector<float>* lists[6] = {&h->filter.levels[0].boundaryAngles, &h->filter.levels[1].boundaryAngles, &h->filter.levels[2].boundaryAngles,
+                                                      &h->filter.levels[3].boundaryAngles, &h->filter.levels[4].boundaryAngles, &h->filter.levels[5].boundaryAngles};
                 const int L = hov[0] - '0';
                 std::fprintf(stderr, "   ring %d angles:", L);
                 for (float a : *lists[L]) std::fprintf(stderr, " %.2f", a * 180 / 3.14159265);
@@ -259,7 +259,7 @@ int main(int argc, char** argv) {
             }
             for (const std::string& l : h.out.lines()) std::fprintf(stderr, "   log: %s\n", l.c_str());
         }
-        if (h->isSatSelected) ++selections;
+        if (h->filter.isSatSelected) ++selections;
         deepest = std::max(deepest, h->arcs.depth);
         if (!h->isMainViewActive) ++startScreenFrames;
         // depth names the deepest ring with a selected arc (the back button's step
@@ -273,7 +273,7 @@ int main(int argc, char** argv) {
         if (depthMismatchFrames == 30)
             fail(f, "ring depth " + std::to_string(h->arcs.depth) + " but the deepest selected ring is " +
                         std::to_string(selectedDeepest));
-        if (!h->isSatSelected && h->isDataAllocated_TLE)
+        if (!h->filter.isSatSelected && h->isDataAllocated_TLE)
             fail(f, "element set marked allocated with no object selected");
         if (h->arcs.depth < -1 || h->arcs.depth > 5) fail(f, "ring depth " + std::to_string(h->arcs.depth));
         if (h->kmPerPx < 18 - 1e-3f || h->kmPerPx > 570 + 1e-3f) fail(f, "zoom out of range: " + std::to_string(h->kmPerPx));
@@ -294,12 +294,12 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "soak:   levelSelected %s levelHovered %s ringsDrawn %d zone %d anim %d/%d "
                                      "zoomState %d%d%d mouse %d,%d locked %d main %d\n",
                              sel.c_str(), hov.c_str(), (int)h->wereFilterRingsDrawn, (int)h->isAltitudeDataShown,
-                             (int)h->isFirstFilterAnimationDone, (int)h->isThisFilterAnimationDone,
+                             (int)h->filter.isFirstFilterAnimationDone, (int)h->filter.isThisFilterAnimationDone,
                              (int)h->zoomState[0], (int)h->zoomState[1], (int)h->zoomState[2], mx, my,
                              (int)h->arcs.isLocked, h->isMainViewActive);
             }
             std::fprintf(stderr, "soak: frame %6ld  rss %7.1f MB  peak %7.1f MB  depth %d  selected %d  zoom %g\n",
-                         f + 1, rss / 1024.0, hwm / 1024.0, h->arcs.depth, (int)h->isSatSelected, h->kmPerPx);
+                         f + 1, rss / 1024.0, hwm / 1024.0, h->arcs.depth, (int)h->filter.isSatSelected, h->kmPerPx);
         }
         if (failures > 20) break;
     }

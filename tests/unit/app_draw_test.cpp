@@ -102,7 +102,7 @@ TEST(AppDraw, MoonCirclesFollowTheView) {
         AppHarness h;
         showMainView(h);
         h->viewState = c.view;
-        h->isSatSelected = c.satSelected;
+        h->filter.isSatSelected = c.satSelected;
         h.step();
         std::vector<float> radii;
         for (const ofDrawRecord* o : centredCircles(h.renderer(), false))
@@ -161,7 +161,7 @@ TEST(AppDraw, DotGridBehindASelectedObject) {
         SCOPED_TRACE(c.name);
         AppHarness h;
         showMainView(h);
-        h->isSatSelected = true;
+        h->filter.isSatSelected = true;
         ofSetMousePosition(512, 384);   // inside the dead zone: no scroll
         h.step();
         EXPECT_TRUE(h->isDotGridDrawn);
@@ -181,7 +181,7 @@ TEST(AppDraw, DotGridBehindASelectedObject) {
         }
 
         // Deselected: the next selection renders the buffer again.
-        h->isSatSelected = false;
+        h->filter.isSatSelected = false;
         h.step();
         EXPECT_FALSE(h->isDotGridDrawn);
     }
@@ -242,7 +242,7 @@ TEST(AppDraw, FilterRingGate) {
         AppHarness h;
         h->isMainViewActive = c.mainView;
         h->isSatDataAllocated = c.data;
-        h->isSatSelected = c.sat;
+        h->filter.isSatSelected = c.sat;
         h->isAltitudeDataShown = c.zoneInfo;
         h->kmPerPx = c.km;
         h->arcs.setup();

@@ -23,8 +23,8 @@ void prepareMainView(AppHarness& h, float km = 18) {
     h->kmPerPx = km;
     h->arcs.setup();
     // Seven decade boundaries one radian apart, and their first ids.
-    h->decadeAngles = {0, 1, 2, 3, 4, 5, 6};
-    h->firstObjIdDecades = {"1950-001A", "1960-001A", "1970-001A", "1980-001A",
+    h->filter.levels[0].boundaryAngles = {0, 1, 2, 3, 4, 5, 6};
+    h->filter.levels[0].itemIds = {"1950-001A", "1960-001A", "1970-001A", "1980-001A",
                             "1990-001A", "2000-001A", "2010-001AAA"};
     ofSetMousePosition(900, 700);   // away from the menu
     h.step();
@@ -148,7 +148,7 @@ TEST(AppMouseMove, NoRingHoverWithoutRecordsOrWithASelectedObject) {
         AppHarness h;
         prepareMainView(h);
         if (variant == 0) h->isSatDataAllocated = false;
-        else h->isSatSelected = true;
+        else h->filter.isSatSelected = true;
         h->earthRadiusPx = 300;
         moveToDistance(h, 280);
         EXPECT_EQ(h->ringHovered, Flags(6, false));
@@ -167,7 +167,7 @@ TEST(AppMouseMove, BackButtonHoverBox) {
         SCOPED_TRACE(::testing::Message() << c.x << "," << c.y);
         AppHarness h;
         prepareMainView(h);
-        h->isSatSelected = true;
+        h->filter.isSatSelected = true;
         h->backBtnRect.set(100, 50, 80, 20);
         h->ringHovered[2] = true;
         h.moveMouse(c.x, c.y);
@@ -202,7 +202,7 @@ TEST(AppRelease, BackButtonStepsBackOneLevel) {
         AppHarness h;
         prepareMainView(h, c.km);
         h->arcs.depth = 3;
-        h->isSatSelected = true;
+        h->filter.isSatSelected = true;
         h->backBtnRect.set(100, 50, 80, 20);
         h->wasBackBtnDrawn = true;
         h.out.clear();
@@ -220,7 +220,7 @@ TEST(AppRelease, SecondBackReleaseWhileTheStepIsPendingIsIgnored) {
     AppHarness h;
     prepareMainView(h, 90);
     h->arcs.depth = 3;
-    h->isSatSelected = true;
+    h->filter.isSatSelected = true;
     h->backBtnRect.set(100, 50, 80, 20);
     h->wasBackBtnDrawn = true;
     h.release(140, 60);
@@ -391,7 +391,7 @@ ofVec3f decadeArc3Point() {
 // so the test does not depend on how the ring layer is drawn.
 void hoverDecadeArc3(AppHarness& h) {
     hoverAt(h, decadeArc3Point());
-    h->arcs.drawArc(0, h->decadeAngles, 3, h->palette);
+    h->arcs.drawArc(0, h->filter.levels[0].boundaryAngles, 3, h->palette);
 }
 }  // namespace
 
@@ -423,7 +423,7 @@ TEST(AppRelease, HiddenRingsIgnoreAReleaseDespiteStaleHoverFlags) {
         hoverDecadeArc3(h);
         ASSERT_TRUE(h->arcs.arcHovered[0][3]);
         h->isAltitudeDataShown = c.zoneInfo;
-        h->isSatSelected = c.satSelected;
+        h->filter.isSatSelected = c.satSelected;
         h->isMainViewActive = c.mainView;
         h.step();   // a frame without the rings
         ASSERT_TRUE(h->arcs.arcHovered[0][3]);   // stale
@@ -455,7 +455,7 @@ TEST(AppRelease, OrderOfTheControls) {
     // The frame that hands over to the start screen still drew the selected object's
     // back button: a release there reaches it, then the start screen.
     h->isMainViewActive = 0;
-    h->isSatSelected = true;
+    h->filter.isSatSelected = true;
     h->backBtnRect.set(p.x - 10, p.y - 10, 20, 20);
     h->wasBackBtnDrawn = true;
     h->startScreen.isDataLoaded = true;
@@ -511,7 +511,7 @@ void selectOneObject(AppHarness& h) {
     h.step();
     for (int L = 0; L < 3; ++L) ASSERT_TRUE(drillTo(h, L, "2025-002A")) << "ring " << L;
     ASSERT_TRUE(drillTo(h, 3, "2025-002B"));   // the letter B holds one object
-    ASSERT_TRUE(stepUntil(h, [&] { return app.isSatSelected && app.isDataAllocated_TLE; }));
+    ASSERT_TRUE(stepUntil(h, [&] { return app.filter.isSatSelected && app.isDataAllocated_TLE; }));
     h.step(2);
 }
 }  // namespace
@@ -541,7 +541,7 @@ TEST(AppRelease, BackButtonActsWhereTheReleaseHappens) {
             h->controlMenu.isReloadDataBtnReleased = true;
             h.step(2);   // the hand-off, then the start screen; the object stays selected
             ASSERT_EQ(h->isMainViewActive, 0);
-            ASSERT_TRUE(h->isSatSelected);
+            ASSERT_TRUE(h->filter.isSatSelected);
             hoverAt(h, back);
             at = back;
         }

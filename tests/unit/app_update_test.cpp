@@ -27,13 +27,13 @@ TEST(AppSetup, StateBeforeTheFirstFrame) {
     EXPECT_FLOAT_EQ(a.kmPerPx, 570);
     EXPECT_FLOAT_EQ(a.earthRadiusPx, 11.177193f);
     EXPECT_FLOAT_EQ(a.frameTimeFactor, 1.0f);
-    EXPECT_TRUE(a.isUnfiltered);
-    EXPECT_EQ(a.filteredFirstObjIds, (std::vector<std::string>{"undefined", "undefined"}));
-    EXPECT_EQ(a.firstObjIdDecades, std::vector<std::string>(7, "undefined"));
-    EXPECT_EQ(a.firstObjIdYears, std::vector<std::string>(11, "undefined"));
-    EXPECT_EQ(a.decadeAngles, std::vector<float>(7, 0.0f));
-    EXPECT_TRUE(a.yearAngles.empty());
-    EXPECT_GE(a.yearAngles.capacity(), 11u);
+    EXPECT_TRUE(a.filter.isUnfiltered);
+    EXPECT_EQ(a.filter.filteredFirstObjIds, (std::array<std::string, 2>{"undefined", "undefined"}));
+    EXPECT_EQ(a.filter.levels[0].itemIds, std::vector<std::string>(7, "undefined"));
+    EXPECT_EQ(a.filter.levels[1].itemIds, std::vector<std::string>(11, "undefined"));
+    EXPECT_EQ(a.filter.levels[0].boundaryAngles, std::vector<float>(7, 0.0f));
+    EXPECT_TRUE(a.filter.levels[1].boundaryAngles.empty());
+    EXPECT_GE(a.filter.levels[1].boundaryAngles.capacity(), 11u);
 
     EXPECT_EQ(a.isMainViewActive, 0);
     EXPECT_TRUE(a.isStartScreenActive);
@@ -343,7 +343,7 @@ TEST(AppUpdate, DotGridScroll) {
         h->kmPerPx = 18;   // low orbit: Earth radius 353.9 px, dead zone 44.2 px
         h->earthRadiusPx = 6371.0f / 18;
         h->isMainViewActive = 1;
-        h->isSatSelected = true;
+        h->filter.isSatSelected = true;
         h->isDotGridDrawn = c.drawn;
         h->dotGridPos.x = c.startX;
         ofSetMousePosition(c.mouseX, 300);
@@ -361,7 +361,7 @@ TEST(AppUpdate, ScrollSpeedIsTheSameAtEveryZoom) {
         AppHarness h;
         h->kmPerPx = km;
         h->isMainViewActive = 1;
-        h->isSatSelected = true;
+        h->filter.isSatSelected = true;
         h->isDotGridDrawn = true;
         ofSetMousePosition(1024, 300);
         h->update();
@@ -402,23 +402,23 @@ TEST(AppSelection, CountFollowsTheDeepestReadyLevel) {
         SCOPED_TRACE(c.name);
         AppHarness h;
         prepareRings(h);
-        h->numSelectedDecade = 500, h->numSelectedYear = 60, h->numSelectedNumID = 7;
-        h->numSelectedLetID_1 = 4, h->numSelectedLetID_2 = 2;
-        bool* ready[] = {&h->isSelectedDecadeAllocated, &h->isSelectedYearAllocated, &h->isSelectedNumIdAllocated,
-                         &h->isSelectedLetIdAllocated_1, &h->isSelectedLetIdAllocated_2, &h->isSatSelected};
+        h->filter.levels[0].selectedCount = 500, h->filter.levels[1].selectedCount = 60, h->filter.levels[2].selectedCount = 7;
+        h->filter.levels[3].selectedCount = 4, h->filter.levels[4].selectedCount = 2;
+        bool* ready[] = {&h->filter.levels[0].isReady, &h->filter.levels[1].isReady, &h->filter.levels[2].isReady,
+                         &h->filter.levels[3].isReady, &h->filter.levels[4].isReady, &h->filter.isSatSelected};
         for (int k = 0; k <= c.level; ++k) *ready[k] = true;
         h->update();
-        EXPECT_EQ(h->selectionCount, c.count);
-        EXPECT_EQ(h->isUnfiltered, c.unfiltered);
+        EXPECT_EQ(h->filter.selectionCount, c.count);
+        EXPECT_EQ(h->filter.isUnfiltered, c.unfiltered);
     }
 }
 
 TEST(AppSelection, NothingCountedBeforeTheRecordsExist) {
     AppHarness h;
-    h->isSelectedDecadeAllocated = true;
-    h->numSelectedDecade = 9;
+    h->filter.levels[0].isReady = true;
+    h->filter.levels[0].selectedCount = 9;
     h->update();
-    EXPECT_EQ(h->selectionCount, 0);
+    EXPECT_EQ(h->filter.selectionCount, 0);
 }
 
 // The bounds of the selected item of the deepest selected ring go to filteredFirstObjIds.
@@ -448,11 +448,11 @@ TEST(AppSelection, BoundsCopy) {
         SCOPED_TRACE(c.name);
         AppHarness h;
         prepareRings(h);
-        std::vector<float>* angleLists[] = {&h->decadeAngles, &h->yearAngles, &h->numIdAngles,
-                                            &h->letIdAngles_1, &h->letIdAngles_2, &h->letIdAngles_3};
-        std::vector<std::string>* idLists[] = {&h->firstObjIdDecades, &h->firstObjIdYears, &h->firstObjIdNumIds,
-                                               &h->firstObjIdLetIds_1, &h->firstObjIdLetIds_2,
-                                               &h->firstObjIdLetIds_3};
+        std::vector<float>* angleLists[] = {&h->filter.levels[0].boundaryAngles, &h->filter.levels[1].boundaryAngles, &h->filter.levels[2].boundaryAngles,
+                                            &h->filter.levels[3].boundaryAngles, &h->filter.levels[4].boundaryAngles, &h->filter.levels[5].boundaryAngles};
+        std::vector<std::string>* idLists[] = {&h->filter.levels[0].itemIds, &h->filter.levels[1].itemIds, &h->filter.levels[2].itemIds,
+                                               &h->filter.levels[3].itemIds, &h->filter.levels[4].itemIds,
+                                               &h->filter.levels[5].itemIds};
         angleLists[c.ring]->assign((size_t)c.angles, 0.5f);
         *idLists[c.ring] = idList(c.ids, "d");
         auto& flags = h->arcs.arcSelected[(size_t)c.ring];
@@ -461,20 +461,20 @@ TEST(AppSelection, BoundsCopy) {
             if ((size_t)i < flags.size()) flags[(size_t)i] = true;
         h->update();
         ASSERT_TRUE(h->arcs.levelSelected[(size_t)c.ring]);
-        EXPECT_EQ(h->filteredFirstObjIds, (std::vector<std::string>{c.first, c.next}));
+        EXPECT_EQ(h->filter.filteredFirstObjIds, (std::array<std::string, 2>{c.first, c.next}));
     }
 }
 
 TEST(AppSelection, BoundsComeFromTheDeepestSelectedRing) {
     AppHarness h;
     prepareRings(h);
-    h->firstObjIdDecades = idList(7, "d");
-    h->yearAngles.assign(11, 0.1f);
-    h->firstObjIdYears = idList(11, "y");
+    h->filter.levels[0].itemIds = idList(7, "d");
+    h->filter.levels[1].boundaryAngles.assign(11, 0.1f);
+    h->filter.levels[1].itemIds = idList(11, "y");
     h->arcs.arcSelected[0][2] = true;
     h->arcs.arcSelected[1][4] = true;
     h->update();
-    EXPECT_EQ(h->filteredFirstObjIds, (std::vector<std::string>{"y103", "y104"}));
+    EXPECT_EQ(h->filter.filteredFirstObjIds, (std::array<std::string, 2>{"y103", "y104"}));
 }
 
 TEST(AppSelection, BoundsUntouchedAwayFromLowOrbitOrWithOneObject) {
@@ -485,11 +485,11 @@ TEST(AppSelection, BoundsUntouchedAwayFromLowOrbitOrWithOneObject) {
         AppHarness h;
         prepareRings(h);
         h->kmPerPx = c.km;
-        h->isSatSelected = c.satSelected;
-        h->firstObjIdDecades = idList(7, "d");
+        h->filter.isSatSelected = c.satSelected;
+        h->filter.levels[0].itemIds = idList(7, "d");
         h->arcs.arcSelected[0][2] = true;
         h->update();
-        EXPECT_EQ(h->filteredFirstObjIds, (std::vector<std::string>{"undefined", "undefined"}));
+        EXPECT_EQ(h->filter.filteredFirstObjIds, (std::array<std::string, 2>{"undefined", "undefined"}));
         EXPECT_FALSE(h->arcs.levelSelected[0]);   // the rings were not updated
     }
 }

@@ -751,7 +751,7 @@ TEST_F(DownloadService, FailuresKeepThePreviousDataAndOfferTheDownloadAgain) {
         h->fillSatelliteRecords();
         const std::string satcatBefore = readFile(download::kSatcatFile);
         const std::string tleBefore = readFile(download::kTleFile);
-        const std::vector<std::string> idsBefore = h->firstObjIdDecades;
+        const std::vector<std::string> idsBefore = h->filter.levels[0].itemIds;
 
         // "RELOAD DATA", then a download that fails.
         h->startScreen.reset();
@@ -785,7 +785,7 @@ TEST_F(DownloadService, FailuresKeepThePreviousDataAndOfferTheDownloadAgain) {
         EXPECT_EQ(h->numResults_SATCAT, 3);
         ASSERT_EQ(h->sats.size(), 3u);
         EXPECT_EQ(h->sats[0].objID, "1958-002B");
-        EXPECT_EQ(h->firstObjIdDecades, idsBefore);
+        EXPECT_EQ(h->filter.levels[0].itemIds, idsBefore);
         EXPECT_EQ(h.out.text().find(c.password ? c.password : kPassword), std::string::npos);
     }
 }

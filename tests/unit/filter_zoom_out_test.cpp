@@ -50,11 +50,11 @@ std::string drawnBreadcrumb(AppHarness& h) {
 
 // The breadcrumb that the filter's state calls for: its collected levels.
 std::string breadcrumbOfTheFilter(ofApp& app) {
-    const std::deque<bool> ready = {app.isSelectedDecadeAllocated, app.isSelectedYearAllocated,
-                                    app.isSelectedNumIdAllocated, app.isSelectedLetIdAllocated_1,
-                                    app.isSelectedLetIdAllocated_2, false};
-    return OverlayText::breadcrumb(ready, app.isSatSelected,
-                                   app.filteredFirstObjIds.empty() ? "" : app.filteredFirstObjIds[0]);
+    const std::deque<bool> ready = {app.filter.levels[0].isReady, app.filter.levels[1].isReady,
+                                    app.filter.levels[2].isReady, app.filter.levels[3].isReady,
+                                    app.filter.levels[4].isReady, false};
+    return OverlayText::breadcrumb(ready, app.filter.isSatSelected,
+                                   app.filter.filteredFirstObjIds.empty() ? "" : app.filter.filteredFirstObjIds[0]);
 }
 
 }  // namespace
@@ -122,5 +122,5 @@ TEST(RingsDuringZoomOut, ReleaseInFrame19ChangesOneRingAndTheBreadcrumbFollows) 
     h.clearRecords();
     h.step();
     EXPECT_EQ(drawnBreadcrumb(h), breadcrumbOfTheFilter(h.app()));
-    EXPECT_EQ(h->isUnfiltered, !h->isSelectedDecadeAllocated);
+    EXPECT_EQ(h->filter.isUnfiltered, !h->filter.levels[0].isReady);
 }

@@ -102,7 +102,7 @@ TEST(SelectedOrbit, EmptyElementSetsStillGiveTheCardAndTheWayBack) {
     app.drawSelectedObject(0);
     EXPECT_TRUE(app.isDataAllocated_TLE);
     ASSERT_EQ(app.satInfo.size(), 1u);
-    app.isSatSelected = true;
+    app.filter.isSatSelected = true;
     h.clearRecords();
     app.drawInfoCardAndBackButton();
     EXPECT_TRUE(h.renderer().hasText("< GO BACK"));

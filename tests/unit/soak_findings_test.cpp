@@ -32,14 +32,14 @@ TEST(SoakFindings, DoubleReleaseOnBackButtonStepsBackOnce) {
              {0, "2025-002A"}, {1, "2025-002A"}, {2, "2025-002A"}, {3, "2025-002A"}, {4, "2025-002AB"},
              {5, "2025-002ABA"}})
         ASSERT_TRUE(drillTo(h, L, id)) << "ring " << L;
-    ASSERT_TRUE(stepUntil(h, [&] { return app.isSatSelected && app.isDataAllocated_TLE; }));
+    ASSERT_TRUE(stepUntil(h, [&] { return app.filter.isSatSelected && app.isDataAllocated_TLE; }));
     h.step(2);
 
     const ofVec3f back = app.backBtnRect.getCenter();
     h.moveMouse((int)back.x, (int)back.y);
     ASSERT_TRUE(app.isBackBtnHovered);
     h.release((int)back.x, (int)back.y);
-    ASSERT_TRUE(stepUntil(h, [&] { return !app.isSatSelected; }, 400, 16));
+    ASSERT_TRUE(stepUntil(h, [&] { return !app.filter.isSatSelected; }, 400, 16));
     h.release((int)back.x, (int)back.y);   // the second click of a double click
     h.step(3);
 
@@ -61,7 +61,7 @@ TEST(SoakFindings, BackFromSingleObjectLetterItemStaysBack) {
         h.step();
         for (int L = 0; L < 3; ++L) ASSERT_TRUE(drillTo(h, L, "2025-002A")) << "ring " << L;
         ASSERT_TRUE(drillTo(h, 3, "2025-002B"));   // the letter B holds one object
-        ASSERT_TRUE(stepUntil(h, [&] { return app.isSatSelected && app.isDataAllocated_TLE; }));
+        ASSERT_TRUE(stepUntil(h, [&] { return app.filter.isSatSelected && app.isDataAllocated_TLE; }));
         h.step(2);
 
         const ofVec3f back = app.backBtnRect.getCenter();
@@ -69,7 +69,7 @@ TEST(SoakFindings, BackFromSingleObjectLetterItemStaysBack) {
         h.step();
         h.release((int)back.x, (int)back.y);
         h.out.clear();
-        ASSERT_TRUE(stepUntil(h, [&] { return !app.isSatSelected; }, 400, 16));
+        ASSERT_TRUE(stepUntil(h, [&] { return !app.filter.isSatSelected; }, 400, 16));
         if (toMenu) {
             const ofRectangle menu = app.controlMenu.rects[1];
             h.moveMouse((int)menu.getCenter().x, (int)menu.getCenter().y);
@@ -77,7 +77,7 @@ TEST(SoakFindings, BackFromSingleObjectLetterItemStaysBack) {
         h.step(30);
         if (toMenu) ASSERT_TRUE(app.controlMenu.isMenuHovered);
 
-        EXPECT_FALSE(app.isSatSelected) << "the object was selected again after the step back";
+        EXPECT_FALSE(app.filter.isSatSelected) << "the object was selected again after the step back";
         EXPECT_EQ(deepestSelected(app), 2);
         EXPECT_EQ(app.arcs.depth, 2);
         EXPECT_EQ(h.out.countLine("isSatSelected = 1"), 0);
@@ -103,7 +103,7 @@ TEST(SoakFindings, ShortLastYearStaysInsideTheYearRing) {
     h.step();
     ASSERT_TRUE(drillTo(h, 0, "2022-001A"));
     ASSERT_TRUE(ringBuilt(app, 1));
-    const std::vector<float>& a = app.yearAngles;
+    const std::vector<float>& a = app.filter.levels[1].boundaryAngles;
     ASSERT_EQ(a.size(), 8u);   // 2020 .. 2026 and the end
     EXPECT_NEAR(ofRadToDeg(a.back()), 354, 1e-3);
     for (size_t k = 1; k < a.size(); ++k)
@@ -130,7 +130,7 @@ TEST(SoakFindings, ManyThirdLettersStayInsideTheRing) {
     ASSERT_TRUE(drillTo(h, 3, "1999-025ABA"));
     ASSERT_TRUE(drillTo(h, 4, "1999-025ABA"));
     ASSERT_TRUE(ringBuilt(app, 5));
-    const std::vector<float>& a = app.letIdAngles_3;
+    const std::vector<float>& a = app.filter.levels[5].boundaryAngles;
     ASSERT_EQ(a.size(), 25u);   // 24 items and the end
     EXPECT_NEAR(ofRadToDeg(a.back()), 344, 1e-3);
     for (size_t k = 1; k < a.size(); ++k)

@@ -124,13 +124,13 @@ TEST(StaticLayer, EveryInputChangeDrawsTheLayerAgain) {
         {"palette: background (Moon circles, buffer)", [](AppHarness& h) { h->palette[PaletteRole::Background] = ofColor(40, 0, 0); }},
         {"zone bound", [](AppHarness& h) { h->geoKm = 30000; }},
         {"Moon's apogee", [](AppHarness& h) { h->moonApogeeKm = 100000; }},
-        {"an object selected", [](AppHarness& h) { h->isSatSelected = true; }},
+        {"an object selected", [](AppHarness& h) { h->filter.isSatSelected = true; }},
         {"records filled again", [](AppHarness& h) {
              h->sats[3].apogee = 9000;
-             h->refreshSatTrigCache((int)h->sats.size());
+             h->filter.refreshTrigCache((int)h->sats.size());
          }},
         {"record count", [](AppHarness& h) { h->numResults_SATCAT -= 1; }},
-        {"hover count (share ring)", [](AppHarness& h) { h->hoverCount = 3; }},
+        {"hover count (share ring)", [](AppHarness& h) { h->filter.hoverCount = 3; }},
         {"the records not filled yet", [](AppHarness& h) {
              h->isSatDataAllocated = false;
              h->numEntries_SATCAT = 0;
@@ -166,7 +166,7 @@ TEST(StaticLayer, WhatTheLayerDoesNotReadDrawsNothingOfIt) {
     EXPECT_TRUE(stepAndSee(h)) << "the breadcrumb and the share ring change";
     ASSERT_TRUE(settles(h));
     int frames = 0;
-    while (!h->isThisFilterAnimationDone && frames < 200) {
+    while (!h->filter.isThisFilterAnimationDone && frames < 200) {
         ++frames;
         ASSERT_FALSE(stepAndSee(h)) << "tween frame " << frames;
     }
@@ -267,7 +267,7 @@ TEST(StaticLayer, CachedFramesShowWhatFramesWithoutTheCacheDraw) {
              ASSERT_TRUE(drillTo(h, 0, "1979-002A"));
              ASSERT_TRUE(drillTo(h, 1, "1979-002A"));
              ASSERT_TRUE(drillTo(h, 2, "1979-002A"));
-             ASSERT_TRUE(h->isSatSelected);
+             ASSERT_TRUE(h->filter.isSatSelected);
              step(6);
          }},
     };
