@@ -75,16 +75,16 @@ void ofApp::mouseReleased(int x, int y, int button) {
     // whose record pass found nothing keeps RELOAD DATA and the rest of the menu.
     controlMenu.mouseReleased(x, y);
     if (controlMenu.isMenuOpen) {
-        // The band outlines are those of the last draw of the open contents; while the
-        // contents are not drawn (the menu opening, or not on screen) no band is there.
+        // The band outlines are those of the open contents' last layout; while the
+        // contents are not shown (the menu opening, or not on screen) no band is there.
         if (controlMenu.areContentsOnScreen()) {
             const float fx = (float)x, fy = (float)y;
-            if (controlMenu.polylines[1].inside(fx, fy)) {
+            if (controlMenu.lowBand.inside(fx, fy)) {
                 requestZoom(0);
-            } else if (controlMenu.polylines[2].inside(fx, fy)) {
+            } else if (controlMenu.mediumBand.inside(fx, fy)) {
                 if (kmPerPx < 90) requestZoom(1);
                 else if (kmPerPx > 90) requestZoom(2);
-            } else if (controlMenu.polylines[3].inside(fx, fy)) {
+            } else if (controlMenu.highBand.inside(fx, fy)) {
                 requestZoom(3);
             }
         }

@@ -3,6 +3,18 @@
 #include "OverlayText.h"
 #include "ofApp.h"
 
+namespace {
+// The zoom and view the menu shows, from the app's one-hot flags.
+Zoom shownZoom(const std::deque<bool>& zoomState) {
+    const auto at = [&](size_t i) { return i < zoomState.size() && zoomState[i]; };
+    return at(0) ? Zoom::Low : at(1) ? Zoom::Medium : Zoom::High;
+}
+OrbitView shownView(const std::deque<bool>& viewState) {
+    const auto at = [&](size_t i) { return i < viewState.size() && viewState[i]; };
+    return at(0) ? OrbitView::Apogee : at(1) ? OrbitView::Perigee : OrbitView::Both;
+}
+}  // namespace
+
 std::string ofApp::breadcrumbText() const {
     return OverlayText::breadcrumb(arcs.levelSelected, filter.isSatSelected, filter.filteredFirstObjIds[0]);
 }
@@ -91,7 +103,7 @@ void ofApp::drawTopLine() {
 
 void ofApp::drawMenuAndItemInfo() {
     ofPushStyle();
-    controlMenu.draw(zoomState, viewState);
+    controlMenu.draw(shownZoom(zoomState), shownView(viewState));
     controlMenu.drawFps(windowWidth, windowHeight, margin);
     ofPopStyle();
 

@@ -45,9 +45,9 @@ ofPolyline square(float x, float y, float size) {
 
 // Stand-ins for the band outlines the open menu's draw leaves behind.
 void placeBands(AppHarness& h) {
-    h->controlMenu.polylines[1] = square(20, 300, 20);   // low
-    h->controlMenu.polylines[2] = square(50, 300, 20);   // medium
-    h->controlMenu.polylines[3] = square(80, 300, 20);   // high
+    h->controlMenu.lowBand = square(20, 300, 20);   // low
+    h->controlMenu.mediumBand = square(50, 300, 20);   // medium
+    h->controlMenu.highBand = square(80, 300, 20);   // high
 }
 
 int lineIndex(const std::vector<std::string>& lines, const std::string& line) {
@@ -74,18 +74,18 @@ void releaseAt(AppHarness& h, const ofVec3f& p) { h.release((int)p.x, (int)p.y);
 // Points on the open menu's controls, where its last draw put them.
 ofVec3f zoomBandPoint(AppHarness& h, int band) {   // 1 low, 2 medium, 3 high
     const ControlMenu& m = h->controlMenu;
-    const ofVec3f c(15, m.rects[3].y + m.rects[8].height + 22.5f, 0);
+    const ofVec3f c(15, m.zoomAreaBox.y + m.titleBox.height + 22.5f, 0);
     const float dx[4] = {0, 40, 100, 160};
     return c + ofVec3f(dx[band], 0, 0);
 }
 ofVec3f viewButtonPoint(AppHarness& h, bool apogee) {
     const ControlMenu& m = h->controlMenu;
-    const float y0 = m.rects[4].y + m.rects[8].height + 22.5f;
+    const float y0 = m.viewAreaBox.y + m.titleBox.height + 22.5f;
     return apogee ? ofVec3f(10 + 51 + 60, y0, 0) : ofVec3f(10 + 8 + 11, y0, 0);
 }
 ofVec3f togglePoint(AppHarness& h) {
     const ControlMenu& m = h->controlMenu;
-    return {10 + m.menuWidth - 18 + 7, 10 + 10 + (m.rects[8].height - 14) / 2 + 7, 0};
+    return {10 + m.menuWidth - 18 + 7, 10 + 10 + (m.titleBox.height - 14) / 2 + 7, 0};
 }
 }  // namespace
 
@@ -335,7 +335,7 @@ TEST(AppRelease, ClosedMenuIsNotEvaluated) {
         // The low band's stand-in lies under the toggle.
         const ofVec3f toggle = togglePoint(h);
         placeBands(h);
-        h->controlMenu.polylines[1] = square(toggle.x - 5, toggle.y - 5, 10);
+        h->controlMenu.lowBand = square(toggle.x - 5, toggle.y - 5, 10);
         h->controlMenu.isZoneInfoModeOn = true;
         h->viewState = {false, true, false};
         h->kmPerPx = 570;
@@ -442,7 +442,7 @@ TEST(AppRelease, OrderOfTheControls) {
     openMenu(h);
     const ofVec3f p = decadeArc3Point();
     hoverDecadeArc3(h);
-    h->controlMenu.rects[2].set(p.x - 10, p.y - 10, 20, 20);
+    h->controlMenu.reloadBtnBox.set(p.x - 10, p.y - 10, 20, 20);
     h.out.clear();
     releaseAt(h, p);
     const auto lines = h.out.lines();
@@ -563,7 +563,7 @@ TEST(AppRelease, MenuActsWhereTheReleaseHappens) {
         AppHarness h;
         prepareMainView(h);
         openMenu(h);
-        const ofVec3f reload = h->controlMenu.rects[2].getCenter();
+        const ofVec3f reload = h->controlMenu.reloadBtnBox.getCenter();
         if (c.hoverReloadFirst) {
             hoverAt(h, reload);
             ASSERT_TRUE(h->controlMenu.isReloadDataBtnHovered);
@@ -594,7 +594,7 @@ TEST(AppRelease, MainViewWithoutRecordsKeepsItsControls) {
         ASSERT_FALSE(h->isSatDataAllocated) << "the record pass found nothing";
         openMenu(h);
 
-        const ofVec3f at = what == Reload    ? h->controlMenu.rects[2].getCenter()
+        const ofVec3f at = what == Reload    ? h->controlMenu.reloadBtnBox.getCenter()
                            : what == Toggle  ? togglePoint(h)
                            : what == LowBand ? zoomBandPoint(h, 1)
                                              : viewButtonPoint(h, false);

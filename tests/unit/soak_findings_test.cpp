@@ -71,7 +71,7 @@ TEST(SoakFindings, BackFromSingleObjectLetterItemStaysBack) {
         h.out.clear();
         ASSERT_TRUE(stepUntil(h, [&] { return !app.filter.isSatSelected; }, 400, 16));
         if (toMenu) {
-            const ofRectangle menu = app.controlMenu.rects[1];
+            const ofRectangle menu = app.controlMenu.menuBox;
             h.moveMouse((int)menu.getCenter().x, (int)menu.getCenter().y);
         }
         h.step(30);
