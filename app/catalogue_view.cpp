@@ -48,17 +48,12 @@ bool ofApp::areUnfilteredLinesShown() const {
     return isSatDataAllocated && !isLevelSelected(0) && unfilteredRecordCount() > 0;
 }
 
-void ofApp::drawUnfilteredView() {
-    runUnfilteredBlock();
-    drawUnfilteredLines();
-}
-
 void ofApp::drawUnfilteredLines() {
     // Nothing in the record pass's frame, nor while a decade item is chosen (the frame
     // that gathers its objects).
     if (!areUnfilteredLinesShown()) return;
-    refreshStaleSatTrigCache();
-    const int n = unfilteredRecordCount();
+    // Records set up without their sines and cosines draw once update has made them.
+    const int n = std::min(unfilteredRecordCount(), (int)std::min(filter.satSin.size(), filter.satCos.size()));
 
     const bool hovered = isLevelHovered(0);
     const ofColor hi(palette[PaletteRole::Highlight], 50), dim(palette[PaletteRole::Light], 15);
@@ -90,8 +85,24 @@ void ofApp::runUnfilteredBlock() {
     filter.runUnfilteredBlock(records(), ringFlags());
 }
 
+void ofApp::placeFilterRings() {
+    for (int L = 0; L < FilterEngine::levelCount; ++L) {
+        const FilterLevel& ring = filter.levels[(size_t)L];
+        if (L >= 1 && !ring.areAnglesBuilt) continue;
+        // Every item needs its two ids; a ring whose lists disagree shows the items both cover.
+        const size_t n = std::min(ring.boundaryAngles.size(), ring.itemIds.size());
+        if (n < 2) continue;
+        arcs.placeRing(L, std::vector<float>(ring.boundaryAngles.begin(), ring.boundaryAngles.begin() + (long)n));
+        // The item under the mouse in a ring without a choice is the hovered range the
+        // object passes of the next frame stand out by.
+        if (isLevelSelected(L)) continue;
+        for (size_t i = 1; i < n; ++i)
+            if (arcs.isArcHovered(L, (int)i)) filter.setHoveredItem(L, ring.itemIds[i - 1], ring.itemIds[i]);
+    }
+}
+
 void ofApp::drawFilterRings() {
-    if (!(isSatDataAllocated && !filter.isSatSelected && !isAltitudeDataShown && isZoomAt(0))) return;
+    if (!areFilterRingsShown()) return;
     ofPushStyle();
     ofNoFill();
     for (int L = 0; L < FilterEngine::levelCount; ++L) {
@@ -122,16 +133,8 @@ void ofApp::drawFilterRingItems(const std::vector<float>& angles, const std::vec
     const std::string& deepestFirst = filter.filteredFirstObjIds[0];
 
     // While the zoom tween shrinks the Earth, a ring whose arcs would reach the centre is
-    // not shown: no circle, name or label, and its arcs are neither drawn nor hit (the
-    // widget still sees each of them, so that their hover flags are cleared).
-    if (!Arcs::isRingShownAt(L, R)) {
-        ofPushMatrix();
-        ofTranslate(M.x, M.y);
-        if (L >= 1) ofRotate(-90);
-        for (size_t i = 1; i < n; ++i) arcs.drawArc(L, angles, (int)i, palette);
-        ofPopMatrix();
-        return;
-    }
+    // not shown: no circle, name or label, and its arcs are neither drawn nor hit.
+    if (!Arcs::isRingShownAt(L, R)) return;
 
     // The ring's circle, name-gap marks and name are the same for every item: they are
     // drawn once, in the last item's turn (after the earlier items' labels, arcs and
@@ -171,14 +174,14 @@ void ofApp::drawFilterRingItems(const std::vector<float>& angles, const std::vec
 
         ofTranslate(M.x, M.y);
         if (L >= 1) ofRotate(-90);
-        arcs.drawArc(L, angles, (int)i, palette);
+        arcs.drawArc(L, (int)i, palette);
         ofPopMatrix();
 
         if (arcs.isArcHovered(L, (int)i)) {
             if (!ringSelected)
-                drawHoveredItemText(ids, L, (int)i, true);        // "Click to filter"
+                drawHoveredItemText(ids, L, (int)i, "Click to filter", 65);
             else if (arcs.depth == L)
-                drawHoveredItemText(ids, L, (int)i, false);       // "Click to go back"
+                drawHoveredItemText(ids, L, (int)i, "Click to go back", 64);
         }
         ofPopStyle();
     }
@@ -218,7 +221,8 @@ void ofApp::drawFilterRingPieces(int L, float a1, float a2) {
     ofPopMatrix();
 }
 
-void ofApp::drawHoveredItemText(const std::vector<std::string>& ids, int L, int i, bool setsHoveredRange) {
+void ofApp::drawHoveredItemText(const std::vector<std::string>& ids, int L, int i, const char* hint,
+                                float hintLeft) {
     const std::string& from = ids[(size_t)i - 1];
     const std::string& to = ids[(size_t)i];
     const ofVec3f M = windowCenter;
@@ -280,12 +284,6 @@ void ofApp::drawHoveredItemText(const std::vector<std::string>& ids, int L, int 
             font.drawString(p.text, p.box.x, p.box.y + baselineShift);
     }
 
-    if (setsHoveredRange) {
-        filter.setHoveredItem(L, from, to);
-        ofSetColor(grey);
-        ofDrawBitmapString("Click to filter", M.x - 65, M.y + whole.height);
-    } else {
-        ofSetColor(grey);
-        ofDrawBitmapString("Click to go back", M.x - 64, M.y + whole.height);
-    }
+    ofSetColor(grey);
+    ofDrawBitmapString(hint, M.x - hintLeft, M.y + whole.height);
 }

@@ -48,11 +48,14 @@ void ofApp::resetSelectionVars() {
     for (auto&& f : ringHovered) f = false;
 }
 
-void ofApp::drawFilterLevels() {
+void ofApp::runFilterLevels() {
     filter.beginFrame();
     const std::array<bool, FilterEngine::levelCount> built = filter.runLevelBlocks(records(), ringFlags(), numResults_SATCAT);
     for (int L = 1; L < FilterEngine::levelCount; ++L)
         if (built[(size_t)L]) arcs.setRingSize(L, (int)filter.levels[(size_t)L].boundaryAngles.size());
+}
+
+void ofApp::drawFilterLevels() {
     for (const ObjectPass& pass : filter.passes) drawLevelObjects(pass);
 }
 
@@ -76,29 +79,36 @@ void ofApp::drawLevelObjects(const ObjectPass& pass) {
     }
 }
 
-void ofApp::drawSingleSelection() {
-    if (!filter.isSatSelected) return;
+int ofApp::updateSingleSelection() {
+    if (!filter.isSatSelected) return -1;
     FilterLevel& letter3 = filter.levels[5];
     int thisSatIndex = -1;
     if (isLevelSelected(5)) {
         if (!letter3.isOffsetCounted) {
             filter.countSelectedObjectOffset(records());   // the object is shown from the next frame
-            return;
+            return -1;
         }
         if (isReleased_backBtn) {
             stepBackFromSelection();
-            return;
+            return -1;
         }
         thisSatIndex = letter3.objectsBefore;
     } else if (isReleased_backBtn) {
         stepBackFromSelection();
-        return;
+        return -1;
     } else {
         for (int L = 4; L >= 0 && thisSatIndex < 0; --L)
             if (isLevelSelected(L)) thisSatIndex = filter.levels[(size_t)L].objectsBefore;
     }
-    if (thisSatIndex >= 0 && thisSatIndex < numResults_SATCAT && (size_t)thisSatIndex < sats.size())
-        drawSelectedObject(thisSatIndex);
+    if (thisSatIndex < 0 || thisSatIndex >= numResults_SATCAT || (size_t)thisSatIndex >= sats.size()) return -1;
+    if (!isDataAllocated_TLE) {
+        // The lookup frame: the orbit and the card show from the next frame. An element-set
+        // document without entries is treated like one without a match: the card shows what
+        // the catalogue knows and the way back is offered.
+        lookUpElementSet(thisSatIndex);
+        return -1;
+    }
+    return thisSatIndex;
 }
 
 void ofApp::stepBackFromSelection() {

@@ -221,6 +221,39 @@ void ofApp::update() {
     if (isSatDataAllocated) updateSelection();
 
     altitudeScale.update(earthRadiusPx, kmPerPx);
+
+    updateMainView();
+}
+
+void ofApp::updateMainView() {
+    // The view the frame begins with is the view it draws, even if the reload hand-off
+    // switches to the start screen on the way.
+    isMainViewShown = isMainViewActive != 0;
+    if (!isMainViewShown) {
+        wereFilterRingsDrawn = false;
+        wasBackBtnDrawn = false;
+        return;
+    }
+    if (controlMenu.isReloadDataBtnReleased) handOffToReload();
+    refreshStaleSatTrigCache();
+    // The next selection fills the dot buffer again from the columns as they are then.
+    if (!filter.isSatSelected) isDotGridDrawn = false;
+
+    selectedObjectIndex = -1;
+    if (areVarsInitiated) {
+        // Each block's gate is tested with the flags as the blocks before it left them,
+        // so a block that makes its level ready hands over within the same frame.
+        if (filter.isUnfiltered) runUnfilteredBlock();
+        runFilterLevels();
+        if (filter.isSatSelected) selectedObjectIndex = updateSingleSelection();
+    }
+
+    // The back button keeps clear of the breadcrumb even in frames that do not draw it.
+    breadcrumbBox = breadcrumbPlacement(breadcrumbText());
+    wasBackBtnDrawn = filter.isSatSelected && isDataAllocated_TLE;
+    if (wasBackBtnDrawn) placeBackButton();
+    wereFilterRingsDrawn = areFilterRingsShown();
+    if (wereFilterRingsDrawn) placeFilterRings();
 }
 
 void ofApp::requestZoom(int k) {
@@ -333,15 +366,10 @@ int ofApp::deepestSelectedRing() const {
 
 void ofApp::draw() {
     ofBackground(palette[PaletteRole::Background]);
-    // The view at the start of the frame decides the whole frame, even if the reload
-    // hand-off switches it on the way.
-    if (isMainViewActive) {
+    if (isMainViewShown)
         drawMainViewBranch();
-    } else {
-        wereFilterRingsDrawn = false;
-        wasBackBtnDrawn = false;
+    else
         drawStartScreenBranch();
-    }
     drawCursorCross();
 }
 
@@ -350,7 +378,6 @@ bool ofApp::areFilterRingsShown() const {
 }
 
 void ofApp::drawMainViewBranch() {
-    if (controlMenu.isReloadDataBtnReleased) drawReloadHandOff();   // A
     drawStaticLayer();                                               // zones (+ breadcrumb, share, lines)
     drawDotGridAndGlobe();                                           // C
     // With an object selected the layer ends before the dot grid and globe: the breadcrumb
@@ -362,23 +389,18 @@ void ofApp::drawMainViewBranch() {
         ofPushStyle();
         ofTranslate(windowCenter.x, windowCenter.y);
         ofSetRectMode(OF_RECTMODE_CENTER);
-        // Each block's gate is tested with the flags as the blocks before it left them,
-        // so a block that makes its level ready hands over within the same frame.
-        if (filter.isUnfiltered) runUnfilteredBlock();               // the unfiltered block (or the record pass)
-        drawFilterLevels();                                          // E3-E7, each under its own gate
-        if (filter.isSatSelected) drawSingleSelection();                    // E8, handing over to E9
+        drawFilterLevels();                                          // this frame's object passes
+        if (selectedObjectIndex >= 0) drawSelectedObject(selectedObjectIndex);
         ofPopStyle();
         ofPopMatrix();
     }
 
-    wasBackBtnDrawn = filter.isSatSelected && isDataAllocated_TLE;
-    if (wasBackBtnDrawn) drawInfoCardAndBackButton();               // F
+    if (wasBackBtnDrawn) drawInfoCardAndBackButton();
 
     ofPushMatrix();
     ofSetupScreenOrtho(windowWidth, windowHeight, -1000, 1000);
     ofTranslate(0, 0, 100);
-    wereFilterRingsDrawn = areFilterRingsShown();
-    if (wereFilterRingsDrawn) drawFilterRings();                     // G
+    if (wereFilterRingsDrawn) drawFilterRings();
     if (isAltitudeDataShown && (arcs.levelHovered.empty() || !arcs.levelHovered[0]))
         drawAltitudeScaleLayer();                                    // H
     ofSetupScreenPerspective(-1, -1, 60, 0, 0);
@@ -442,10 +464,7 @@ StaticLayerKey ofApp::staticLayerKey() const {
 }
 
 void ofApp::drawStaticLayer() {
-    refreshStaleSatTrigCache();
     const StaticLayerKey key = staticLayerKey();
-    // The back button keeps clear of the breadcrumb even in frames that do not draw it.
-    breadcrumbBox = breadcrumbPlacement(key.breadcrumb);
 
     bool usable = false;
     if (isStaticLayerCached) {
@@ -506,7 +525,7 @@ void ofApp::drawBreadcrumbShareAndLines() {
     ofPopMatrix();
 }
 
-void ofApp::drawReloadHandOff() {
+void ofApp::handOffToReload() {
     startScreen.reset();
     requestZoom(3);   // back to high orbit, served after any tween that runs now
     isMainViewActive = 0;
@@ -537,11 +556,7 @@ void ofApp::drawOrbitZones() {
 }
 
 void ofApp::drawDotGridAndGlobe() {
-    if (!filter.isSatSelected) {
-        // The next selection fills the buffer again from the columns as they are then.
-        isDotGridDrawn = false;
-        return;
-    }
+    if (!filter.isSatSelected) return;
     if (isDotGridDrawn) {
         ofSetColor(palette[PaletteRole::Mid]);
         dotGridFbo.draw(dotGridPos.x, dotGridPos.y);

@@ -162,7 +162,6 @@ public:
 
     // Layers of a frame, in the order draw calls them, each defined in the file named.
     // ofApp.cpp: the base layers.
-    void drawReloadHandOff();          // A
     void drawOrbitZones();             // B: zone discs and Moon circles
     void drawDotGridAndGlobe();        // C
     void drawCursorCross();            // K
@@ -172,18 +171,21 @@ public:
     // catalogue.cpp
     void fillSatelliteRecords();       // the record pass, the first main-view frame
     // catalogue_view.cpp
-    void drawUnfilteredView();         // the unfiltered block (or the record pass), then the lines
     void drawFilterRings();            // G
     // filter.cpp
-    void drawFilterLevels();           // E3-E7
-    void drawSingleSelection();        // E8; hands the selected object to drawSelectedObject
+    void runFilterLevels();            // the level blocks of the frame, under their gates
+    void drawFilterLevels();           // this frame's object passes
+    // The single selection's step: its offset count, the way back, the element-set lookup
+    // and card; returns the object to draw this frame, -1 for none.
+    int updateSingleSelection();
     // selection.cpp
     void lookUpElementSet(int thisSatIndex);
     // Where "< GO BACK" goes (labelBox: its ink box at the origin): left of the card's
     // title, pushed left of the breadcrumb.
-    static ofRectangle placeBackButton(ofRectangle labelBox, float windowWidth, float titleWidth, float y,
+    static ofRectangle backButtonBox(ofRectangle labelBox, float windowWidth, float titleWidth, float y,
                                        const ofRectangle& breadcrumbBox);
-    void drawSelectedObject(int index); // E9: element-set lookup once, then the orbit
+    void placeBackButton();            // backBtnRect for this frame's card
+    void drawSelectedObject(int index); // its orbit around the Earth
     void drawInfoCardAndBackButton();  // F
     // overlays.cpp
     ofRectangle breadcrumbBox;         // this frame's breadcrumb text box; the back button keeps clear of it
@@ -216,6 +218,13 @@ public:
     void updateZoom();                 // zoom tween and zoom state
     void updateDotGridScroll();
     void updateSelection();            // selection count, rings, bounds copy
+    // The main view's decisions of the frame, after the rest of update: the reload hand-off,
+    // the record pass and level blocks, the single selection, what the rings and the back
+    // button show, so that draw only draws.
+    void updateMainView();
+    void handOffToReload();
+    bool isMainViewShown = false;      // this frame draws the main view (else the start screen)
+    int selectedObjectIndex = -1;      // the selected object this frame draws, -1 none
     int deepestSelectedRing() const;   // -1 when no ring has a selection
     void drawMainViewBranch();
     bool areFilterRingsShown() const;  // the gate of the ring layer
@@ -282,8 +291,10 @@ public:
     void drawFilterRingPieces(int L, float a1, float a2);
     void drawSatelliteLines(bool apogeeShown, bool perigeeShown, float sinA, float cosA, double apogeeKm,
                             double perigeeKm);
+    // The rings shown this frame placed in the widget (hit-tested), and the hovered range set.
+    void placeFilterRings();
     void drawFilterRingItems(const std::vector<float>& angles, const std::vector<std::string>& ids, int L);
-    void drawHoveredItemText(const std::vector<std::string>& ids, int L, int i, bool setsHoveredRange);
+    void drawHoveredItemText(const std::vector<std::string>& ids, int L, int i, const char* hint, float hintLeft);
 
     // selection.cpp
 

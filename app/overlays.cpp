@@ -30,8 +30,7 @@ void ofApp::drawBreadcrumb() {
     ofSetColor(palette[PaletteRole::Mid]);
     ofSetRectMode(OF_RECTMODE_CORNER);
     const std::string text = breadcrumbText();
-    breadcrumbBox = breadcrumbPlacement(text);
-    fontDinBla10.drawString(text, breadcrumbBox.x, 30);
+    fontDinBla10.drawString(text, breadcrumbPlacement(text).x, 30);
     ofNoFill();
     ofPopStyle();
 }

@@ -8,12 +8,6 @@
 
 void ofApp::drawSelectedObject(int thisSatIndex) {
     if (thisSatIndex < 0 || thisSatIndex >= (int)sats.size()) return;
-    if (!isDataAllocated_TLE) {
-        // An element-set document without entries is treated like one without a
-        // match: the card shows what the catalogue knows and the way back is offered.
-        lookUpElementSet(thisSatIndex);
-        return;
-    }
 
     const Satellite& sat = sats[thisSatIndex];
     const float R = earthRadiusPx;
@@ -77,13 +71,23 @@ void ofApp::lookUpElementSet(int thisSatIndex) {
               << "isDataAllocated_TLE = " << isDataAllocated_TLE << std::endl;
 }
 
-ofRectangle ofApp::placeBackButton(ofRectangle box, float windowWidth, float titleWidth, float y,
+ofRectangle ofApp::backButtonBox(ofRectangle box, float windowWidth, float titleWidth, float y,
                                    const ofRectangle& breadcrumbBox) {
     // box is the label's ink box at the origin; the label is set at (W - (t + 15), y + 2).
     box.setPosition(box.x + windowWidth - (titleWidth + 15), box.y + y + 2);
     const float limit = breadcrumbBox.getMinX() - 15;
     if (box.getMaxX() > limit) box.setPosition(limit - box.width, box.y);
     return box;
+}
+
+namespace {
+const std::string kBackLabel = "< GO BACK";
+}
+
+void ofApp::placeBackButton() {
+    if (satInfo.empty() || satInfo.back() == nullptr) return;
+    backBtnRect = backButtonBox(fontDinBla10.getStringBoundingBox(kBackLabel, 0, 0, true), windowWidth,
+                                satInfo.back()->titleBox.width, breadcrumbBox.height + 15, breadcrumbBox);
 }
 
 void ofApp::drawInfoCardAndBackButton() {
@@ -100,10 +104,7 @@ void ofApp::drawInfoCardAndBackButton() {
 
     ofPushStyle();
     ofPushMatrix();
-    const std::string label = "< GO BACK";
-    backBtnRect = placeBackButton(fontDinBla10.getStringBoundingBox(label, 0, 0, true), windowWidth,
-                                  card.titleBox.width, y, breadcrumbBox);
-    drawButton(backBtnRect, fontDinBla10, label, palette[PaletteRole::Mid], hoverColour, pulse, 5, isBackBtnHovered, false);
+    drawButton(backBtnRect, fontDinBla10, kBackLabel, palette[PaletteRole::Mid], hoverColour, pulse, 5, isBackBtnHovered, false);
     ofPopMatrix();
     ofPopStyle();
 }

@@ -37,11 +37,12 @@ void BM_DrawRing(benchmark::State& state) {
     const ofVec3f centre(960, 540, 0);
     for (auto _ : state) {
         arcs.update(centre, ofVec3f(1000, 300, 0), 500, false);
+        arcs.placeRing(L, angles);
         for (int i = 1; i <= items; ++i) {
             ofPushMatrix();
             ofTranslate(centre);
             ofRotate(-90);
-            arcs.drawArc(L, angles, i, palette);
+            arcs.drawArc(L, i, palette);
             ofPopMatrix();
         }
     }

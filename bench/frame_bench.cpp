@@ -1,7 +1,7 @@
 // CPU time of one main-view frame (update and draw) of a loaded catalogue, with the
 // recording renderer only counting primitives: the unfiltered view, and a filtered
 // frame showing the largest decade with its year ring. 33,000 and 100,000 records.
-// The catalogue view's own share is measured too (drawUnfilteredView, drawFilterLevels).
+// The catalogue view's own share is measured too (the unfiltered block and lines, the level blocks and passes).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -144,7 +144,10 @@ void BM_UnfilteredFrame(benchmark::State& state) {
 void BM_UnfilteredCatalogueView(benchmark::State& state) {
     Scene scene((int)state.range(0));
     scene.renderer->reset();
-    for (auto _ : state) scene.app->drawUnfilteredView();
+    for (auto _ : state) {
+        scene.app->runUnfilteredBlock();
+        scene.app->drawUnfilteredLines();
+    }
     report(state, scene);
 }
 
@@ -162,7 +165,10 @@ void BM_FilteredLevelBlock(benchmark::State& state) {
     scene.filterLastDecade();
     state.counters["shown"] = scene.app->filter.levels[0].selectedCount;
     scene.renderer->reset();
-    for (auto _ : state) scene.app->drawFilterLevels();
+    for (auto _ : state) {
+        scene.app->runFilterLevels();
+        scene.app->drawFilterLevels();
+    }
     report(state, scene);
 }
 

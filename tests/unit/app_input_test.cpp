@@ -387,11 +387,11 @@ ofVec3f decadeArc3Point() {
     return {(float)std::lround(512 + d * std::cos(a)), (float)std::lround(384 + d * std::sin(a)), 0};
 }
 
-// Puts the mouse on decade arc 3 and draws a frame; the arc is hit-tested again directly,
-// so the test does not depend on how the ring layer is drawn.
+// Puts the mouse on decade arc 3 and runs a frame; the ring is hit-tested again directly,
+// so the test does not depend on how the frame shows the rings.
 void hoverDecadeArc3(AppHarness& h) {
     hoverAt(h, decadeArc3Point());
-    h->arcs.drawArc(0, h->filter.levels[0].boundaryAngles, 3, h->palette);
+    h->arcs.placeRing(0, h->filter.levels[0].boundaryAngles);
 }
 }  // namespace
 

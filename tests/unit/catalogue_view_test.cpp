@@ -137,7 +137,8 @@ TEST_F(CatalogueView, HoveringADecadeHighlightsAndCountsItsObjects) {
     app.filter.hovered.yearTo = 2000;
     for (int frame = 0; frame < 2; ++frame) {
         h.clearRecords();
-        app.drawUnfilteredView();
+        app.runUnfilteredBlock();
+        app.drawUnfilteredLines();
         EXPECT_EQ(app.filter.hoverCount, 3) << "counted once per hover";
         EXPECT_TRUE(app.filter.isHoverCounted);
     }
@@ -149,7 +150,8 @@ TEST_F(CatalogueView, HoveringADecadeHighlightsAndCountsItsObjects) {
     app.arcs.levelHovered[0] = false;
     app.isAltitudeDataShown = true;
     h.clearRecords();
-    app.drawUnfilteredView();
+    app.runUnfilteredBlock();
+        app.drawUnfilteredLines();
     EXPECT_EQ(app.filter.hoverCount, 0);
     EXPECT_FALSE(app.filter.isHoverCounted);
     for (const ofDrawRecord* r : h.renderer().ofKind(ofDrawRecord::Line)) EXPECT_EQ(r->color, dim);

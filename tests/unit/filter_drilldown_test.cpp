@@ -171,7 +171,7 @@ TEST(FilterDrillDown, LaunchNumbersOfDifferentYearsInOneYearItemStayApart) {
     app.filter.hovered.numIdYear = 1959;
     app.filter.hovered.numIdFrom = "001";
     app.filter.isHoverCounted = false;
-    app.drawFilterLevels();
+    app.runFilterLevels();
     EXPECT_EQ(app.filter.hoverCount, 1);
     app.arcs.levelHovered[2] = false;
 

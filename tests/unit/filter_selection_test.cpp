@@ -151,12 +151,15 @@ TEST_F(FilterSelection, EmptySelectionDrawsAndLogsNothing) {
     ofApp& app = h.app();
     app.arcs.levelSelected[0] = true;
     app.filter.filteredFirstObjIds = {"2050-001A", "2060-001A"};
-    app.drawUnfilteredView();
+    app.runUnfilteredBlock();
     ASSERT_TRUE(app.filter.levels[0].isReady);
     EXPECT_EQ(app.filter.levels[0].selectedCount, 0);
     h.out.clear();
     h.clearRecords();
-    for (int frame = 0; frame < 3; ++frame) app.drawFilterLevels();
+    for (int frame = 0; frame < 3; ++frame) {
+        app.runFilterLevels();
+        app.drawFilterLevels();
+    }
     EXPECT_EQ(h.out.text(), "");
     EXPECT_TRUE(h.renderer().records.empty());
     EXPECT_FALSE(app.filter.isFirstFilterTweenStarted);

@@ -175,11 +175,12 @@ TEST(SoakFindings, ArcNarrowerThanTheGapStaysNarrow) {
         const float screen = ofDegToRad(c.mouseDeg - (c.L >= 1 ? 90 : 0));
         const ofVec3f mouse(centre.x + radius * std::cos(screen), centre.y + radius * std::sin(screen), 0);
         arcs.update(centre, mouse, R, false);
+        arcs.placeRing(c.L, angles);
         for (int i = 1; i < (int)angles.size(); ++i) {
             ofPushMatrix();
             ofTranslate(centre);
             if (c.L >= 1) ofRotate(-90);
-            arcs.drawArc(c.L, angles, i, Palette());
+            arcs.drawArc(c.L, i, Palette());
             ofPopMatrix();
         }
         for (int i = 1; i < (int)angles.size(); ++i)
@@ -207,11 +208,12 @@ TEST(SoakFindings, ShrunkenRingHoversNoArcAtTheCentre) {
         for (const ofVec3f& mouse : {centre, centre + ofVec3f(2, 1, 0), centre + ofVec3f(-3, 2, 0)}) {
             arcs.update(centre, mouse, R, false);
             hovered = 0;
+            arcs.placeRing(4, angles);
             for (int i = 1; i < (int)angles.size(); ++i) {
                 ofPushMatrix();
                 ofTranslate(centre);
                 ofRotate(-90);
-                arcs.drawArc(4, angles, i, Palette());
+                arcs.drawArc(4, i, Palette());
                 ofPopMatrix();
                 hovered += arcs.isArcHovered(4, i);
             }

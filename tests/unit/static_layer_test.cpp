@@ -130,7 +130,9 @@ TEST(StaticLayer, EveryInputChangeDrawsTheLayerAgain) {
              h->filter.refreshTrigCache((int)h->sats.size());
          }},
         {"record count", [](AppHarness& h) { h->numResults_SATCAT -= 1; }},
-        {"hover count (share ring)", [](AppHarness& h) { h->filter.hoverCount = 3; }},
+        // Set while a decade is hovered and counted, so that the frame's count keeps it.
+        {"hover count (share ring)", [](AppHarness& h) { h->filter.hoverCount = 3; },
+         [](AppHarness& h) { pointAt(h, 0, 1); }},
         {"the records not filled yet", [](AppHarness& h) {
              h->isSatDataAllocated = false;
              h->numEntries_SATCAT = 0;
