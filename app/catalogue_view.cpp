@@ -59,11 +59,10 @@ void ofApp::drawUnfilteredLines() {
     const ofColor hi(palette[PaletteRole::Highlight], 50), dim(palette[PaletteRole::Light], 15);
     if (!hovered) ofSetColor(palette[PaletteRole::Light], isAltitudeDataShown ? 15 : 64);
     const int yearFrom = filter.hovered.yearFrom, yearTo = filter.hovered.yearTo;
-    const bool apo = flagAt(viewState, 0) || flagAt(viewState, 2);
-    const bool peri = flagAt(viewState, 1) || flagAt(viewState, 2);
+    const bool apo = showsApogee(viewState), peri = showsPerigee(viewState);
     // Thinning: the high orbit keeps what reaches beyond low orbit, the medium every second.
-    const bool high = isZoomAt(2), medium = !high && isZoomAt(1);
-    const double leoMax = leoMaxKm;
+    const bool high = zoom.zoomState == Zoom::High, medium = zoom.zoomState == Zoom::Medium;
+    const double leoMax = zones.leoMaxKm;
     ofSetLineWidth(1);
     const Satellite* recs = sats.data();
     const float* sinA = filter.satSin.data();

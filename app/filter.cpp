@@ -40,7 +40,6 @@ bool ofApp::isLevelSelected(int L) const {
 bool ofApp::isLevelHovered(int L) const {
     return L >= 0 && (size_t)L < arcs.levelHovered.size() && arcs.levelHovered[(size_t)L];
 }
-bool ofApp::isZoomAt(int z) const { return z >= 0 && (size_t)z < zoomState.size() && zoomState[(size_t)z]; }
 
 void ofApp::resetSelectionVars() {
     filter.reset();
@@ -67,8 +66,7 @@ void ofApp::drawLevelObjects(const ObjectPass& pass) {
     const ofColor dim = L == 1 ? palette(PaletteRole::Light, 30) : palette(PaletteRole::Light, dimAlpha(pass.angleIncrementation));
     if (!pass.isRingHovered) ofSetColor(palette[PaletteRole::Light], isAltitudeDataShown ? 50 : 128);
 
-    const bool apo = viewState.size() > 2 && (viewState[0] || viewState[2]);
-    const bool peri = viewState.size() > 2 && (viewState[1] || viewState[2]);
+    const bool apo = showsApogee(viewState), peri = showsPerigee(viewState);
     ofSetLineWidth(1);
     const float* sinA = filter.passSin.data() + pass.first;
     const float* cosA = filter.passCos.data() + pass.first;
@@ -113,7 +111,7 @@ int ofApp::updateSingleSelection() {
 
 void ofApp::stepBackFromSelection() {
     // The release asked for the low-orbit zoom; the level is undone once it is reached.
-    if (!isZoomAt(0)) return;
+    if (zoom.zoomState != Zoom::Low) return;
     int level = 0;
     for (int L = 5; L >= 1 && level == 0; --L)
         if (isLevelSelected(L)) level = L;

@@ -26,7 +26,7 @@ void ofApp::mouseMoved(int x, int y) {
         return;
     }
 
-    if (zoomState[0]) arcs.mouseMoved(x, y);
+    if (zoom.zoomState == Zoom::Low) arcs.mouseMoved(x, y);
     if (isBackBtnHovered) std::cout << "Go back button NOT hovering anymore." << std::endl;
     isBackBtnHovered = false;
 
@@ -66,7 +66,7 @@ void ofApp::mouseReleased(int x, int y, int button) {
 
     // The rings take a release only when the last frame showed them, and not through the
     // menu, which locks them while the mouse is over it.
-    if (isSatDataAllocated && !filter.isSatSelected && zoomState[0] && wereFilterRingsDrawn) {
+    if (isSatDataAllocated && !filter.isSatSelected && zoom.zoomState == Zoom::Low && wereFilterRingsDrawn) {
         arcs.isLocked = controlMenu.isMenuHovered;
         arcs.mouseReleased(x, y);
     }
@@ -80,20 +80,19 @@ void ofApp::mouseReleased(int x, int y, int button) {
         if (controlMenu.areContentsOnScreen()) {
             const float fx = (float)x, fy = (float)y;
             if (controlMenu.lowBand.inside(fx, fy)) {
-                requestZoom(0);
+                zoom.request(0);
             } else if (controlMenu.mediumBand.inside(fx, fy)) {
-                if (kmPerPx < 90) requestZoom(1);
-                else if (kmPerPx > 90) requestZoom(2);
+                if (kmPerPx < 90) zoom.request(1);
+                else if (kmPerPx > 90) zoom.request(2);
             } else if (controlMenu.highBand.inside(fx, fy)) {
-                requestZoom(3);
+                zoom.request(3);
             }
         }
 
-        if (controlMenu.isApogeeBtnHovered) {
-            viewState[0] = true, viewState[1] = false, viewState[2] = false;
-        } else if (controlMenu.isPerigeeBtnHovered) {
-            viewState[0] = false, viewState[1] = true, viewState[2] = false;
-        }
+        if (controlMenu.isApogeeBtnHovered)
+            viewState = OrbitView::Apogee;
+        else if (controlMenu.isPerigeeBtnHovered)
+            viewState = OrbitView::Perigee;
 
         isAltitudeDataShown = controlMenu.isZoneInfoModeOn;
     }
@@ -107,7 +106,7 @@ void ofApp::mouseReleased(int x, int y, int button) {
     if (isSatDataAllocated && wasBackBtnDrawn && isBackBtnHovered && !isReleased_backBtn) {
         isReleased_backBtn = true;
         std::cout << "isReleased_backBtn = " << isReleased_backBtn << std::endl;
-        if (!zoomState[0]) requestZoom(0);   // the step back happens at low orbit
+        if (zoom.zoomState != Zoom::Low) zoom.request(0);   // the step back happens at low orbit
         arcs.depth -= 1;
     }
 

@@ -7,14 +7,6 @@
 #include <cstdlib>
 #include <iostream>
 
-namespace {
-// Zoom levels in kilometres per pixel.
-constexpr float kLowOrbitKmPerPx = 18;
-constexpr float kMediumOrbitKmPerPx = 90;
-constexpr float kHighOrbitKmPerPx = 570;
-constexpr unsigned kZoomTweenMillis = 1000;
-}  // namespace
-
 // ---------------------------------------------------------------- set-up
 
 void ofApp::setup() {
@@ -54,22 +46,22 @@ void ofApp::setup() {
     fontDinEng24.loadFont("DINEng", 24, true, true, false, 0.3f, 0);
     fontDinBlaHalfHeight.loadFont("DINBla", ofGetHeight() / 2, true, true, false, 0.3f, 0);
 
-    zoneLabelEarthRadius = "AVERAGE EARTH RADIUS";
-    zoneLabelLeo = "LOW EARTH ORBIT";
-    zoneLabelMeo = "MEDIUM EARTH ORBIT";
-    zoneLabelHeo = "HIGH EARTH ORBIT";
-    zoneLabelMoonApogee = "AVERAGE MOON APOGEE";
-    zoneLabelMoonPerigee = "AVERAGE MOON PERIGEE";
+    zones.zoneLabelEarthRadius = "AVERAGE EARTH RADIUS";
+    zones.zoneLabelLeo = "LOW EARTH ORBIT";
+    zones.zoneLabelMeo = "MEDIUM EARTH ORBIT";
+    zones.zoneLabelHeo = "HIGH EARTH ORBIT";
+    zones.zoneLabelMoonApogee = "AVERAGE MOON APOGEE";
+    zones.zoneLabelMoonPerigee = "AVERAGE MOON PERIGEE";
 
     areVarsInitiated = false;
 
     earthRadiusPx = 11.177193f;
-    moonApogeeKm = 405400;
-    moonPerigeeKm = 363396;
-    leoMinKm = 160;
-    geoKm = 35786;
-    leoMaxKm = 2000;
-    kmPerPx = kHighOrbitKmPerPx;
+    zones.moonApogeeKm = 405400;
+    zones.moonPerigeeKm = 363396;
+    zones.leoMinKm = 160;
+    zones.geoKm = 35786;
+    zones.leoMaxKm = 2000;
+    kmPerPx = kmPerPxOf(Zoom::High);
 
     // Progress table layout: one cell is the box of "M".
     ofRectangle cell = fontDinEng14.getStringBoundingBox("M", 0, 0);
@@ -86,22 +78,8 @@ void ofApp::setup() {
     progressColumnStarts = {1, 12, 23, 33, 41, 48, 57, 66, 75};
     isProgressCaptured = false;
 
-    zoomRequest.resize(4);
-    zoomState.resize(3);
-    viewState.resize(3);
-    std::fill(zoomRequest.begin(), zoomRequest.end(), false);
-    zoomState[0] = false;
-    zoomState[1] = false;
-    zoomState[2] = true;
-    viewState[0] = true;
-    viewState[1] = false;
-    viewState[2] = false;
-    zoomRequestServed.assign(4, false);
-    zoomRequestSeen.assign(4, false);
-    latestZoomRequest = -1;
-    isLatestZoomRequestNamed = false;
-
-    isZoomTweenStarted = false;
+    zoom = ZoomControl();
+    viewState = OrbitView::Apogee;
 
     startScreen.setup(fontDinEng24, fontDinBla10, fontDinBlaHalfHeight, margin);
 
@@ -116,28 +94,27 @@ void ofApp::setup() {
 
     controlMenu.setup(fontDinBla10, fontDinEng24, palette);
 
-    isMouseRightOfDeadZone = isMouseLeftOfDeadZone = false;
-    dotSpacing = 30;
+    dotGrid.dotSpacing = 30;
 
     // One column every 30 pixels, the last on or past the right edge.
-    const int columnCount = ofGetWidth() / dotSpacing + 1;
-    dotColumns.resize((size_t)columnCount, nullptr);
+    const int columnCount = ofGetWidth() / dotGrid.dotSpacing + 1;
+    dotGrid.dotColumns.resize((size_t)columnCount, nullptr);
     for (int i = 0; i < columnCount; ++i) {
-        dotColumns[(size_t)i] = new DotColumn(isMouseLeftOfDeadZone, isMouseRightOfDeadZone, (float)(i * 30));
-        dotColumns[(size_t)i]->setX(i * 30);
+        dotGrid.dotColumns[(size_t)i] = new DotColumn(earthGlobe.isMouseLeftOfDeadZone, earthGlobe.isMouseRightOfDeadZone, (float)(i * 30));
+        dotGrid.dotColumns[(size_t)i]->setX(i * 30);
     }
 
-    dotGridFbo.allocate(ofGetWidth(), ofGetHeight(), OF_GL_RGBA, 0);
-    dotGridFbo.begin();
+    dotGrid.dotGridFbo.allocate(ofGetWidth(), ofGetHeight(), OF_GL_RGBA, 0);
+    dotGrid.dotGridFbo.begin();
     ofClear(255, 255, 255, 0);
-    dotGridFbo.end();
+    dotGrid.dotGridFbo.end();
 
     // The static layer's buffer is made at the first main-view frame, at the window's size then.
     const char* layerCache = std::getenv("LUMORA_LAYER_CACHE");
     isStaticLayerCached = !(layerCache && std::string(layerCache) == "0");
 
-    isDotGridScrolledLeft = isDotGridScrolledRight = isDotGridDrawn = false;
-    dotGridPos.set(0, 0, 0);
+    dotGrid.isDotGridScrolledLeft = dotGrid.isDotGridScrolledRight = dotGrid.isDotGridDrawn = false;
+    dotGrid.dotGridPos.set(0, 0, 0);
     isBackBtnHovered = isReleased_backBtn = false;
 
     filter.levels[1].boundaryAngles.reserve(11);
@@ -179,22 +156,20 @@ void ofApp::update() {
     earthRadiusPx = 6371.0f / kmPerPx;
 
     // The start screen shows the globe as large as the geosynchronous orbit.
-    const float globeRadius = isMainViewActive ? earthRadiusPx : earthRadiusPx + geoKm / kmPerPx;
+    const float globeRadius = isMainViewActive ? earthRadiusPx : earthRadiusPx + zones.geoKm / kmPerPx;
     earthGlobe.update(globeRadius, windowCenter, maxMouseSpeed, frameTimeFactor, filter.isSatSelected, kmPerPx);
 
-    updateZoom();
+    zoom.update(kmPerPx);
 
     controlMenu.update(isMainViewActive != 0);
 
-    isMouseLeftOfDeadZone = earthGlobe.isMouseLeftOfDeadZone;
-    isMouseRightOfDeadZone = earthGlobe.isMouseRightOfDeadZone;
 
     if (filter.isSatSelected) {
-        const int columnCount = (int)dotColumns.size();
-        for (DotColumn* column : dotColumns)
+        const int columnCount = (int)dotGrid.dotColumns.size();
+        for (DotColumn* column : dotGrid.dotColumns)
             if (column)
-                column->update(windowCenter.x, maxMouseSpeed, earthRadiusPx, isMouseLeftOfDeadZone,
-                               isMouseRightOfDeadZone, kmPerPx, columnCount, dotSpacing);
+                column->update(windowCenter.x, maxMouseSpeed, earthRadiusPx, earthGlobe.isMouseLeftOfDeadZone,
+                               earthGlobe.isMouseRightOfDeadZone, kmPerPx, columnCount, dotGrid.dotSpacing);
         for (SatInfoCard* card : satInfo)
             if (card) card->update();
     } else {
@@ -204,7 +179,7 @@ void ofApp::update() {
 
     // Back button: the deepest selected ring loses its selected arcs (the level itself
     // is undone by the single-selection block while drawing).
-    if (isReleased_backBtn && zoomState[0]) {
+    if (isReleased_backBtn && zoom.zoomState == Zoom::Low) {
         const int L = deepestSelectedRing();
         if (L >= 0) {
             std::deque<bool>& selected = arcs.arcSelected[(size_t)L];
@@ -237,7 +212,7 @@ void ofApp::updateMainView() {
     if (controlMenu.isReloadDataBtnReleased) handOffToReload();
     refreshStaleSatTrigCache();
     // The next selection fills the dot buffer again from the columns as they are then.
-    if (!filter.isSatSelected) isDotGridDrawn = false;
+    if (!filter.isSatSelected) dotGrid.isDotGridDrawn = false;
 
     selectedObjectIndex = -1;
     if (areVarsInitiated) {
@@ -256,77 +231,6 @@ void ofApp::updateMainView() {
     if (wereFilterRingsDrawn) placeFilterRings();
 }
 
-void ofApp::requestZoom(int k) {
-    if (k < 0 || (size_t)k >= zoomRequest.size()) return;
-    zoomRequest[(size_t)k] = true;
-    latestZoomRequest = k;
-    isLatestZoomRequestNamed = true;
-}
-
-namespace {
-float zoomTarget(int request) {
-    return request == 0 ? kLowOrbitKmPerPx : request == 3 ? kHighOrbitKmPerPx : kMediumOrbitKmPerPx;
-}
-bool anySet(const std::deque<bool>& flags) { return std::find(flags.begin(), flags.end(), true) != flags.end(); }
-}  // namespace
-
-void ofApp::updateZoom() {
-    if (zoomRequestSeen.size() != zoomRequest.size()) zoomRequestSeen.assign(zoomRequest.size(), false);
-    // A flag set since the last update without requestZoom is the latest choice as well; of
-    // several set at once, the closest zoom is taken.
-    if (!isLatestZoomRequestNamed)
-        for (int k = (int)zoomRequest.size() - 1; k >= 0; --k)
-            if (zoomRequest[(size_t)k] && !zoomRequestSeen[(size_t)k]) latestZoomRequest = k;
-    isLatestZoomRequestNamed = false;
-
-    if (anySet(zoomRequest) || isZoomTweenStarted) {
-        if (isZoomTweenStarted) {
-            if (tweenZoom.isCompleted()) {
-                // Only the requests this tween served are done.
-                for (size_t k = 0; k < zoomRequest.size() && k < zoomRequestServed.size(); ++k) {
-                    if (zoomRequestServed[k]) zoomRequest[k] = false;
-                    zoomRequestServed[k] = false;
-                }
-                isZoomTweenStarted = false;
-                // Requests made while it ran: the user's last choice alone decides where the
-                // zoom goes next (nowhere, when this tween already went there).
-                if (latestZoomRequest >= 0 && (size_t)latestZoomRequest < zoomRequest.size()) {
-                    std::fill(zoomRequest.begin(), zoomRequest.end(), false);
-                    if (zoomTarget(latestZoomRequest) != tweenZoom.getTarget())
-                        zoomRequest[(size_t)latestZoomRequest] = true;
-                    else
-                        latestZoomRequest = -1;
-                }
-            } else {
-                kmPerPx = tweenZoom.update();
-            }
-        }
-        if (!isZoomTweenStarted && anySet(zoomRequest)) {
-            int k = -1;
-            if (latestZoomRequest >= 0 && (size_t)latestZoomRequest < zoomRequest.size() &&
-                zoomRequest[(size_t)latestZoomRequest])
-                k = latestZoomRequest;
-            else
-                k = zoomRequest[0] ? 0 : zoomRequest[1] ? 1 : zoomRequest[2] ? 2 : 3;
-            // This tween serves every pending request: the choice among them is made.
-            zoomRequestServed.assign(zoomRequest.begin(), zoomRequest.end());
-            latestZoomRequest = -1;
-            tweenZoom.setParameters(1, easingSine, ofxTween::easeInOut, kmPerPx, zoomTarget(k), kZoomTweenMillis, 0);
-            isZoomTweenStarted = true;
-        }
-    }
-    zoomRequestSeen.assign(zoomRequest.begin(), zoomRequest.end());
-
-    // The state changes only when the zoom sits exactly on a level.
-    if (kmPerPx == kLowOrbitKmPerPx) {
-        zoomState[0] = true, zoomState[1] = false, zoomState[2] = false;
-    } else if (kmPerPx == kMediumOrbitKmPerPx) {
-        zoomState[0] = false, zoomState[1] = true, zoomState[2] = false;
-    } else if (kmPerPx == kHighOrbitKmPerPx) {
-        zoomState[0] = false, zoomState[1] = false, zoomState[2] = true;
-    }
-}
-
 void ofApp::updateDotGridScroll() {
     // Speed 0 inside the dead zone, growing to 0.5 px per step at the window's edge.
     const float deadZone = earthRadiusPx * 0.125f;
@@ -336,20 +240,20 @@ void ofApp::updateDotGridScroll() {
     else if (mousePos.x < windowCenter.x - deadZone)
         speed = ofMap(mousePos.x, windowCenter.x - deadZone, 0, 0, maxMouseSpeed) / (kmPerPx / 10);
 
-    if (isMouseLeftOfDeadZone && isDotGridDrawn) {
-        dotGridPos.x += 6 * speed;
-        if (dotGridPos.x > 0) isDotGridScrolledRight = true;
-        if (dotGridPos.x >= windowWidth) dotGridPos.x = 0;
-    } else if (isMouseRightOfDeadZone && isDotGridDrawn) {
-        dotGridPos.x -= 6 * speed;
-        if (dotGridPos.x < 0) isDotGridScrolledLeft = true;
-        if (dotGridPos.x <= -windowWidth) dotGridPos.x = 0;
+    if (earthGlobe.isMouseLeftOfDeadZone && dotGrid.isDotGridDrawn) {
+        dotGrid.dotGridPos.x += 6 * speed;
+        if (dotGrid.dotGridPos.x > 0) dotGrid.isDotGridScrolledRight = true;
+        if (dotGrid.dotGridPos.x >= windowWidth) dotGrid.dotGridPos.x = 0;
+    } else if (earthGlobe.isMouseRightOfDeadZone && dotGrid.isDotGridDrawn) {
+        dotGrid.dotGridPos.x -= 6 * speed;
+        if (dotGrid.dotGridPos.x < 0) dotGrid.isDotGridScrolledLeft = true;
+        if (dotGrid.dotGridPos.x <= -windowWidth) dotGrid.dotGridPos.x = 0;
     }
 }
 
 void ofApp::updateSelection() {
     filter.updateSelectionCount(numResults_SATCAT);
-    if (zoomState[0] && !filter.isSatSelected) {
+    if (zoom.zoomState == Zoom::Low && !filter.isSatSelected) {
         arcs.update(windowCenter, mousePos, earthRadiusPx, controlMenu.isMenuHovered);
         const int L = deepestSelectedRing();
         if (L >= 0) filter.copySelectedItemBounds(L, arcs.arcSelected[(size_t)L]);
@@ -374,17 +278,17 @@ void ofApp::draw() {
 }
 
 bool ofApp::areFilterRingsShown() const {
-    return isSatDataAllocated && !filter.isSatSelected && !isAltitudeDataShown && zoomState[0];
+    return isSatDataAllocated && !filter.isSatSelected && !isAltitudeDataShown && zoom.zoomState == Zoom::Low;
 }
 
 void ofApp::drawMainViewBranch() {
     drawStaticLayer();                                               // zones (+ breadcrumb, share, lines)
-    drawDotGridAndGlobe();                                           // C
+    drawDotGridAndGlobe();
     // With an object selected the layer ends before the dot grid and globe: the breadcrumb
     // follows them live.
     if (filter.isSatSelected) drawBreadcrumbShareAndLines();
 
-    if (areVarsInitiated) {                                          // E
+    if (areVarsInitiated) {
         ofPushMatrix();
         ofPushStyle();
         ofTranslate(windowCenter.x, windowCenter.y);
@@ -402,12 +306,12 @@ void ofApp::drawMainViewBranch() {
     ofTranslate(0, 0, 100);
     if (wereFilterRingsDrawn) drawFilterRings();
     if (isAltitudeDataShown && (arcs.levelHovered.empty() || !arcs.levelHovered[0]))
-        drawAltitudeScaleLayer();                                    // H
+        drawAltitudeScaleLayer();
     ofSetupScreenPerspective(-1, -1, 60, 0, 0);
     ofPopMatrix();
 
-    if (!filter.isSatSelected) drawTopLine();                               // I1
-    drawMenuAndItemInfo();                                           // I2
+    if (!filter.isSatSelected) drawTopLine();
+    drawMenuAndItemInfo();
 }
 
 // ---------------------------------------------------------------- the static layer
@@ -432,11 +336,11 @@ StaticLayerKey ofApp::staticLayerKey() const {
 
     k.earthRadiusPx = earthRadiusPx;
     k.kmPerPx = kmPerPx;
-    k.geoKm = geoKm;
-    k.leoMaxKm = leoMaxKm;
-    k.leoMinKm = leoMinKm;
-    k.moonApogeeKm = moonApogeeKm;
-    k.moonPerigeeKm = moonPerigeeKm;
+    k.geoKm = zones.geoKm;
+    k.leoMaxKm = zones.leoMaxKm;
+    k.leoMinKm = zones.leoMinKm;
+    k.moonApogeeKm = zones.moonApogeeKm;
+    k.moonPerigeeKm = zones.moonPerigeeKm;
     k.viewState = viewState;
     k.isSatSelected = filter.isSatSelected;
 
@@ -457,7 +361,7 @@ StaticLayerKey ofApp::staticLayerKey() const {
         k.hoveredYearTo = filter.hovered.yearTo;
     }
     k.isAltitudeDataShown = isAltitudeDataShown;
-    k.zoomState = zoomState;
+    k.zoomState = zoom.zoomState;
     k.recordsVersion = filter.recordsVersion;
     k.recordCount = unfilteredRecordCount();
     return k;
@@ -527,7 +431,7 @@ void ofApp::drawBreadcrumbShareAndLines() {
 
 void ofApp::handOffToReload() {
     startScreen.reset();
-    requestZoom(3);   // back to high orbit, served after any tween that runs now
+    zoom.request(3);   // back to high orbit, served after any tween that runs now
     isMainViewActive = 0;
     controlMenu.isReloadDataBtnReleased = false;
 }
@@ -539,42 +443,42 @@ void ofApp::drawOrbitZones() {
 
     // Translucent discs, largest first: the zones darken toward the Earth.
     ofSetColor(palette[PaletteRole::Mid], 50);
-    ofDrawCircle(windowCenter.x, windowCenter.y, earthRadiusPx + geoKm / kmPerPx);
-    ofDrawCircle(windowCenter.x, windowCenter.y, earthRadiusPx + leoMaxKm / kmPerPx);
-    ofDrawCircle(windowCenter.x, windowCenter.y, earthRadiusPx + leoMinKm / kmPerPx);
+    ofDrawCircle(windowCenter.x, windowCenter.y, earthRadiusPx + zones.geoKm / kmPerPx);
+    ofDrawCircle(windowCenter.x, windowCenter.y, earthRadiusPx + zones.leoMaxKm / kmPerPx);
+    ofDrawCircle(windowCenter.x, windowCenter.y, earthRadiusPx + zones.leoMinKm / kmPerPx);
     ofDrawCircle(windowCenter.x, windowCenter.y, earthRadiusPx);
 
     ofSetColor(palette[PaletteRole::Background]);
     ofNoFill();
     if (!filter.isSatSelected) {
-        if (viewState[0] || viewState[2])
-            ofDrawCircle(windowCenter.x, windowCenter.y, earthRadiusPx + moonApogeeKm / kmPerPx);
-        if (viewState[1] || viewState[2])
-            ofDrawCircle(windowCenter.x, windowCenter.y, earthRadiusPx + moonPerigeeKm / kmPerPx);
+        if (showsApogee(viewState))
+            ofDrawCircle(windowCenter.x, windowCenter.y, earthRadiusPx + zones.moonApogeeKm / kmPerPx);
+        if (showsPerigee(viewState))
+            ofDrawCircle(windowCenter.x, windowCenter.y, earthRadiusPx + zones.moonPerigeeKm / kmPerPx);
     }
     ofPopStyle();
 }
 
 void ofApp::drawDotGridAndGlobe() {
     if (!filter.isSatSelected) return;
-    if (isDotGridDrawn) {
+    if (dotGrid.isDotGridDrawn) {
         ofSetColor(palette[PaletteRole::Mid]);
-        dotGridFbo.draw(dotGridPos.x, dotGridPos.y);
+        dotGrid.dotGridFbo.draw(dotGrid.dotGridPos.x, dotGrid.dotGridPos.y);
         // Copies fill the gap the scroll opens on either side.
-        if (isDotGridScrolledRight) dotGridFbo.draw(dotGridPos.x - windowWidth, dotGridPos.y);
-        if (isDotGridScrolledLeft) dotGridFbo.draw(dotGridPos.x + windowWidth, dotGridPos.y);
+        if (dotGrid.isDotGridScrolledRight) dotGrid.dotGridFbo.draw(dotGrid.dotGridPos.x - windowWidth, dotGrid.dotGridPos.y);
+        if (dotGrid.isDotGridScrolledLeft) dotGrid.dotGridFbo.draw(dotGrid.dotGridPos.x + windowWidth, dotGrid.dotGridPos.y);
     } else {
         // First frame of a selection: render the dots once; they show from the next frame.
         ofClearAlpha();
         ofPushStyle();
-        dotGridFbo.begin();
+        dotGrid.dotGridFbo.begin();
         ofGetRenderer().clear(0, 0, 0, 0, false, true);
         ofClear(255, 255, 255, 0);
         ofSetColor(palette[PaletteRole::Mid]);
-        for (DotColumn* column : dotColumns)
-            if (column) column->draw(dotSpacing);
-        dotGridFbo.end();
-        isDotGridDrawn = true;
+        for (DotColumn* column : dotGrid.dotColumns)
+            if (column) column->draw(dotGrid.dotSpacing);
+        dotGrid.dotGridFbo.end();
+        dotGrid.isDotGridDrawn = true;
         ofPopStyle();
     }
     ofPushMatrix();
@@ -586,24 +490,23 @@ void ofApp::drawDotGridAndGlobe() {
 
 void ofApp::drawStartScreenBranch() {
     ofPushStyle();
-    ofSetColor(palette[PaletteRole::Light]);                                          // J1
+    ofSetColor(palette[PaletteRole::Light]);
     ofFill();
     ofSetRectMode(OF_RECTMODE_CORNER);
     ofDrawRectangle(0, 0, windowWidth, windowHeight);
 
-    ofPushMatrix();                                                  // J2
+    ofPushMatrix();
     ofPushStyle();
     earthGlobe.draw(earthRadiusPx, false, isMainViewActive != 0);
     ofPopStyle();
     ofPopMatrix();
 
-    startScreen.draw(geoKm / kmPerPx + earthRadiusPx, areVarsInitiated, timeDataFetched_date,   // J3
+    startScreen.draw(zones.geoKm / kmPerPx + earthRadiusPx, areVarsInitiated, timeDataFetched_date,
                      timeDataFetched_time, palette);
     ofPopStyle();
 
-    controlMenu.drawFps(windowWidth, windowHeight, margin);          // J4
-
-    if (startScreen.isDownloadRequested && !areVarsInitiated) drawDownloadStep();   // J5
+    controlMenu.drawFps(windowWidth, windowHeight, margin);
+    if (startScreen.isDownloadRequested && !areVarsInitiated) drawDownloadStep();
 }
 
 void ofApp::drawCursorCross() {
@@ -624,7 +527,7 @@ void ofApp::drawCursorCross() {
 void ofApp::exit() {
     // A download still running when the program ends must not leave curl behind.
     abandonDownload();
-    for (DotColumn*& column : dotColumns) {
+    for (DotColumn*& column : dotGrid.dotColumns) {
         delete column;
         column = nullptr;
     }
@@ -633,7 +536,7 @@ void ofApp::exit() {
         card = nullptr;
     }
     // Nothing may reach the deleted objects through the vectors afterwards.
-    dotColumns.clear();
+    dotGrid.dotColumns.clear();
     satInfo.clear();
     std::cout << "\nExiting." << std::flush;
 }

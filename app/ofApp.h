@@ -27,6 +27,7 @@
 #include "Satellite.h"
 #include "StaticLayer.h"
 #include "StartScreen.h"
+#include "ZoomControl.h"
 #include "ofMain.h"
 
 // Set only by the SIGCHLD handler, read and cleared by ofApp.
@@ -34,9 +35,30 @@ extern std::atomic<bool> isJsonMade_satcat;
 extern std::atomic<bool> isJsonMade_tle;
 static_assert(std::atomic<bool>::is_always_lock_free, "the child-exit flags must be lock-free");
 
+// The orbit zones' bounds (kilometres above the surface) and their labels in the altitude layer.
+struct OrbitZones {
+    float leoMinKm = 0, leoMaxKm = 0, geoKm = 0, moonPerigeeKm = 0, moonApogeeKm = 0;
+    std::string zoneLabelEarthRadius, zoneLabelLeo, zoneLabelMeo, zoneLabelHeo, zoneLabelMoonApogee,
+        zoneLabelMoonPerigee;
+};
+
+// The dot grid behind a selected object: its columns and their spacing, the buffer the
+// first frame of a selection draws them into (what draw keeps of its own pixels, hence
+// mutable), and where the mouse has scrolled it.
+struct DotGrid {
+    std::vector<DotColumn*> dotColumns;
+    int dotSpacing = 0;
+    mutable ofFbo dotGridFbo;
+    mutable bool isDotGridDrawn = false;
+    bool isDotGridScrolledRight = false, isDotGridScrolledLeft = false;
+    ofVec3f dotGridPos;
+};
+
 class ofApp : public ofBaseApp {
 public:
     ~ofApp() override = default;
+
+    // The handlers this program uses; the kit's defaults ignore the other events.
 
     void setup() override;
     void update() override;
@@ -44,14 +66,8 @@ public:
     void exit() override;
     void windowResized(int w, int h) override;
     void keyPressed(int key) override;
-    void keyReleased(int key) override {}
     void mouseMoved(int x, int y) override;
-    void mouseDragged(int x, int y, int button) override {}
-    void mousePressed(int x, int y, int button) override {}
     void mouseReleased(int x, int y, int button) override;
-    void mouseScrolled(int x, int y, float sx, float sy) override {}
-    void mouseEntered(int x, int y) override {}
-    void mouseExited(int x, int y) override {}
 
     // Filter state: the engine back to the unfiltered state, and what the application keeps of it.
     void resetSelectionVars();
@@ -67,14 +83,12 @@ public:
     Arcs arcs;
     EarthGlobe earthGlobe;
     ControlMenu controlMenu;
-    std::vector<DotColumn*> dotColumns;
     std::vector<SatInfoCard*> satInfo;
+    DotGrid dotGrid;
     AltitudeScale altitudeScale;
 
     // ---- 2. Documents and zoom tween
-    ofxJSONElement json_auth;
     ElementSetIndex elementSets;       // the element sets of the download, by designator
-    ofxTween tweenZoom;
 
     // ---- 3. Fonts
     ofTrueTypeFont fontDinLig10;
@@ -89,19 +103,14 @@ public:
     FilterEngine filter;
 
     // ---- 5. Flag queues
-    std::deque<bool> zoomRequest;
-    std::deque<bool> zoomState;
-    std::deque<bool> viewState;
+    ZoomControl zoom;                         // zoom requests, their tween, the level
+    OrbitView viewState = OrbitView::Apogee;  // which end of each orbit the lines reach
     std::deque<bool> ringHovered;
 
     // ---- 7. Geometry and zoom
     float windowWidth = 0, windowHeight = 0;
     float earthRadiusPx = 0;
-    float moonApogeeKm = 0;
-    float moonPerigeeKm = 0;
-    float leoMinKm = 0;
-    float geoKm = 0;
-    float leoMaxKm = 0;
+    OrbitZones zones;
     float kmPerPx = 0;
     float frameTimeFactor = 0;
     float maxMouseSpeed = 0;
@@ -114,12 +123,6 @@ public:
     int margin = 0;
 
     // ---- 10. Strings
-    std::string zoneLabelEarthRadius;
-    std::string zoneLabelLeo;
-    std::string zoneLabelMeo;
-    std::string zoneLabelHeo;
-    std::string zoneLabelMoonApogee;
-    std::string zoneLabelMoonPerigee;
 
     // ---- 11. Flags
     bool isStartScreenActive = false;
@@ -133,17 +136,9 @@ public:
     ofVec3f mousePos;
     bool areVarsInitiated = false;
     bool isSatcatChildStarted = false, isTleChildStarted = false;
-    bool isZoomTweenStarted = false;
-    ofxEasingSine easingSine;
-    bool isMouseLeftOfDeadZone = false, isMouseRightOfDeadZone = false;
     bool isBackBtnHovered = false;
     bool isReleased_backBtn = false;
     ofRectangle backBtnRect;
-    int dotSpacing = 0;
-    ofFbo dotGridFbo;
-    bool isDotGridDrawn = false;
-    bool isDotGridScrolledRight = false, isDotGridScrolledLeft = false;
-    ofVec3f dotGridPos;
     std::string timeDataFetched_date, timeDataFetched_time;
     bool isProgressCaptured = false;
     int progressPipe[2] = {0, 0};
@@ -162,16 +157,16 @@ public:
 
     // Layers of a frame, in the order draw calls them, each defined in the file named.
     // ofApp.cpp: the base layers.
-    void drawOrbitZones();             // B: zone discs and Moon circles
-    void drawDotGridAndGlobe();        // C
-    void drawCursorCross();            // K
-    void drawStartScreenBranch();      // J1-J4, then J5 through drawDownloadStep
+    void drawOrbitZones();             // zone discs and Moon circles
+    void drawDotGridAndGlobe();
+    void drawCursorCross();
+    void drawStartScreenBranch();      // backdrop, globe, start screen, frame rate, progress table
     // download.cpp
-    void drawDownloadStep();           // J5: the download step and, when both are in, the load
+    void drawDownloadStep();           // the download step and, when both are in, the load
     // catalogue.cpp
     void fillSatelliteRecords();       // the record pass, the first main-view frame
     // catalogue_view.cpp
-    void drawFilterRings();            // G
+    void drawFilterRings();
     // filter.cpp
     void runFilterLevels();            // the level blocks of the frame, under their gates
     void drawFilterLevels();           // this frame's object passes
@@ -186,36 +181,23 @@ public:
                                        const ofRectangle& breadcrumbBox);
     void placeBackButton();            // backBtnRect for this frame's card
     void drawSelectedObject(int index); // its orbit around the Earth
-    void drawInfoCardAndBackButton();  // F
+    void drawInfoCardAndBackButton();
     // overlays.cpp
     ofRectangle breadcrumbBox;         // this frame's breadcrumb text box; the back button keeps clear of it
     std::string breadcrumbText() const;
     ofRectangle breadcrumbPlacement(const std::string& text) const;   // its box where it is drawn
-    void drawBreadcrumb();             // D
-    void drawSelectionShare();         // E1
-    void drawAltitudeScaleLayer();     // H
-    void drawTopLine();                // I1
-    void drawMenuAndItemInfo();        // I2
-
+    void drawBreadcrumb();
+    void drawSelectionShare();
+    void drawAltitudeScaleLayer();
+    void drawTopLine();
+    void drawMenuAndItemInfo();
     // Private state and helpers of each file go in its section.
     // ofApp.cpp
-    // The requests the running zoom tween serves; a request made while it runs stays
-    // pending and starts the next tween once this one ends.
-    std::deque<bool> zoomRequestServed = std::deque<bool>(4, false);
-    // The user's last zoom choice not yet served (-1: none): of the requests made while a
-    // tween runs, it alone decides where the zoom goes next.
-    int latestZoomRequest = -1;
-    bool isLatestZoomRequestNamed = false;   // requestZoom named it since the last update
-    std::deque<bool> zoomRequestSeen = std::deque<bool>(4, false);   // the flags the last update left
-    // Sets request flag k (0 low, 1 medium from closer, 2 medium from farther, 3 high) as the
-    // user's latest choice.
-    void requestZoom(int k);
     // The last frame drew the filter rings: a release reaches them only then, so it
     // never acts on hover flags they kept from before they were hidden.
     bool wereFilterRingsDrawn = false;
     // The last frame drew "< GO BACK": only then does a release on its place step back.
     bool wasBackBtnDrawn = false;
-    void updateZoom();                 // zoom tween and zoom state
     void updateDotGridScroll();
     void updateSelection();            // selection count, rings, bounds copy
     // The main view's decisions of the frame, after the rest of update: the reload hand-off,
@@ -275,7 +257,6 @@ public:
     RingFlags ringFlags() const;           // the rings' latched flags, all clear before the rings are set up
     bool isLevelSelected(int L) const;     // arcs.levelSelected[L], false before the rings are set up
     bool isLevelHovered(int L) const;      // arcs.levelHovered[L], likewise
-    bool isZoomAt(int z) const;            // zoomState[z], false while unset
     void drawLevelObjects(const ObjectPass& pass);   // one object pass of the frame
     void stepBackFromSelection();
 

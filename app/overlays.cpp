@@ -3,18 +3,6 @@
 #include "OverlayText.h"
 #include "ofApp.h"
 
-namespace {
-// The zoom and view the menu shows, from the app's one-hot flags.
-Zoom shownZoom(const std::deque<bool>& zoomState) {
-    const auto at = [&](size_t i) { return i < zoomState.size() && zoomState[i]; };
-    return at(0) ? Zoom::Low : at(1) ? Zoom::Medium : Zoom::High;
-}
-OrbitView shownView(const std::deque<bool>& viewState) {
-    const auto at = [&](size_t i) { return i < viewState.size() && viewState[i]; };
-    return at(0) ? OrbitView::Apogee : at(1) ? OrbitView::Perigee : OrbitView::Both;
-}
-}  // namespace
-
 std::string ofApp::breadcrumbText() const {
     return OverlayText::breadcrumb(arcs.levelSelected, filter.isSatSelected, filter.filteredFirstObjIds[0]);
 }
@@ -73,23 +61,23 @@ void ofApp::drawAltitudeScaleLayer() {
     const float R = earthRadiusPx, k = kmPerPx;
     auto z = [&](float km) { return km / k + R; };
     auto orbitZones = [&](bool withHigh) {
-        altitudeScale.draw(zoneLabelLeo, z(leoMinKm), z(leoMaxKm), false);
-        altitudeScale.draw(zoneLabelMeo, z(leoMaxKm), z(geoKm), false);
-        if (withHigh) altitudeScale.draw(zoneLabelHeo, z(geoKm), z(moonApogeeKm), false);
+        altitudeScale.draw(zones.zoneLabelLeo, z(zones.leoMinKm), z(zones.leoMaxKm), false);
+        altitudeScale.draw(zones.zoneLabelMeo, z(zones.leoMaxKm), z(zones.geoKm), false);
+        if (withHigh) altitudeScale.draw(zones.zoneLabelHeo, z(zones.geoKm), z(zones.moonApogeeKm), false);
     };
-    if (zoomState[0]) {
-        altitudeScale.draw(zoneLabelEarthRadius, 0, R, false);
+    if (zoom.zoomState == Zoom::Low) {
+        altitudeScale.draw(zones.zoneLabelEarthRadius, 0, R, false);
         orbitZones(false);
-    } else if (zoomState[1]) {
-        altitudeScale.draw(zoneLabelEarthRadius, 0, R, false);
+    } else if (zoom.zoomState == Zoom::Medium) {
+        altitudeScale.draw(zones.zoneLabelEarthRadius, 0, R, false);
         orbitZones(true);
-    } else if (zoomState[2]) {
-        altitudeScale.draw(zoneLabelEarthRadius, 0, 0, false);
+    } else {
+        altitudeScale.draw(zones.zoneLabelEarthRadius, 0, 0, false);
         orbitZones(true);
-        if (viewState[0])
-            altitudeScale.draw(zoneLabelMoonApogee, z(moonApogeeKm), z(moonApogeeKm), true);
+        if (viewState == OrbitView::Apogee)
+            altitudeScale.draw(zones.zoneLabelMoonApogee, z(zones.moonApogeeKm), z(zones.moonApogeeKm), true);
         else
-            altitudeScale.draw(zoneLabelMoonPerigee, z(moonPerigeeKm), z(moonPerigeeKm), true);
+            altitudeScale.draw(zones.zoneLabelMoonPerigee, z(zones.moonPerigeeKm), z(zones.moonPerigeeKm), true);
     }
 }
 
@@ -102,7 +90,7 @@ void ofApp::drawTopLine() {
 
 void ofApp::drawMenuAndItemInfo() {
     ofPushStyle();
-    controlMenu.draw(shownZoom(zoomState), shownView(viewState));
+    controlMenu.draw(zoom.zoomState, viewState);
     controlMenu.drawFps(windowWidth, windowHeight, margin);
     ofPopStyle();
 
@@ -129,7 +117,7 @@ void ofApp::drawMenuAndItemInfo() {
     std::string zoneText;
     if (m.isZoneInfoModeOn) {
         const float d = ofDist(windowCenter.x, windowCenter.y, mousePos.x, mousePos.y);
-        zoneText = OverlayText::zoneTooltip(d, earthRadiusPx, kmPerPx, leoMaxKm, geoKm, moonPerigeeKm);
+        zoneText = OverlayText::zoneTooltip(d, earthRadiusPx, kmPerPx, zones.leoMaxKm, zones.geoKm, zones.moonPerigeeKm);
     }
     const std::string tip = OverlayText::itemInfo(box.inside(mousePos), m, zoneText);
     if (!tip.empty()) {

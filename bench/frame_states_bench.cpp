@@ -115,7 +115,7 @@ struct Scene {
     }
     // Requests a zoom (0 low, 1/2 medium, 3 high) and lets its tween end.
     void zoom(int request) {
-        app->zoomRequest[(size_t)request] = true;
+        app->zoom.zoomRequest[(size_t)request] = true;
         step(40, 50000);
     }
     // Chooses the item of ring L holding `id` as a click would.

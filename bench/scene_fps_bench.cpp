@@ -107,7 +107,7 @@ struct Scene {
         app->completeDownload();
         app->isMainViewActive = 1;
         app->isStartScreenActive = false;
-        app->zoomRequest[(size_t)zoomRequest] = true;
+        app->zoom.zoomRequest[(size_t)zoomRequest] = true;
         // The zoom tween runs on the wall clock: let it end.
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1600);
         while (std::chrono::steady_clock::now() < end) frame();
@@ -245,11 +245,11 @@ void BM_ZoomTweenFramesAgainstRawLines(benchmark::State& state) {
     int tweens = 0;
     for (auto _ : state) {
         ofApp& a = *scene.app;
-        if (!a.isZoomTweenStarted && !a.zoomRequest[0] && !a.zoomRequest[1]) {
-            a.zoomRequest[a.zoomState[0] ? 1 : 0] = true;
+        if (!a.zoom.isZoomTweenStarted && !a.zoom.zoomRequest[0] && !a.zoom.zoomRequest[1]) {
+            a.zoom.zoomRequest[a.zoom.zoomState == Zoom::Low ? 1 : 0] = true;
             ++tweens;
         }
-        const bool inTween = a.isZoomTweenStarted;
+        const bool inTween = a.zoom.isZoomTweenStarted;
         const auto t0 = clock::now();
         scene.frame();
         const auto t1 = clock::now();

@@ -80,7 +80,7 @@ struct Kept {
 void showMainView(AppHarness& h) {
     h->isMainViewActive = 1;
     h->isStartScreenActive = false;
-    h->zoomRequest[0] = true;   // low orbit, where the rings are
+    h->zoom.zoomRequest[0] = true;   // low orbit, where the rings are
     h.step(2, 1100000);         // the record pass, then the unfiltered view
 }
 

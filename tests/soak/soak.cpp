@@ -203,11 +203,11 @@ int main(int argc, char** argv) {
             // A zoom change as the menu's buttons request it, mostly back to low orbit
             // where the rings live.
             const float z = unit(rng);
-            h->zoomRequest[z < 0.6f ? 0 : z < 0.8f ? 1 : z < 0.9f ? 2 : 3] = true;
+            h->zoom.zoomRequest[z < 0.6f ? 0 : z < 0.8f ? 1 : z < 0.9f ? 2 : 3] = true;
             ++zooms;
         } else if (roll < 0.637f) {
             const int v = (int)(unit(rng) * 3) % 3;
-            h->viewState = {v == 0, v == 1, v == 2};
+            h->viewState = v == 0 ? OrbitView::Apogee : v == 1 ? OrbitView::Perigee : OrbitView::Both;
         } else if (roll < 0.639f) {
             h->isAltitudeDataShown = !h->isAltitudeDataShown;
         }
@@ -295,7 +295,7 @@ int main(int argc, char** argv) {
                                      "zoomState %d%d%d mouse %d,%d locked %d main %d\n",
                              sel.c_str(), hov.c_str(), (int)h->wereFilterRingsDrawn, (int)h->isAltitudeDataShown,
                              (int)h->filter.isFirstFilterAnimationDone, (int)h->filter.isThisFilterAnimationDone,
-                             (int)h->zoomState[0], (int)h->zoomState[1], (int)h->zoomState[2], mx, my,
+                             (int)(h->zoom.zoomState == Zoom::Low), (int)(h->zoom.zoomState == Zoom::Medium), (int)(h->zoom.zoomState == Zoom::High), mx, my,
                              (int)h->arcs.isLocked, h->isMainViewActive);
             }
             std::fprintf(stderr, "soak: frame %6ld  rss %7.1f MB  peak %7.1f MB  depth %d  selected %d  zoom %g\n",

@@ -36,7 +36,7 @@ void showMainView(AppHarness& h) {
 // The dot grid's buffer drawn into the window.
 std::vector<const ofDrawRecord*> dotGridQuads(AppHarness& h) {
     std::vector<const ofDrawRecord*> out;
-    const unsigned texture = h->dotGridFbo.getTexture().getTextureData().textureID;
+    const unsigned texture = h->dotGrid.dotGridFbo.getTexture().getTextureData().textureID;
     for (const ofDrawRecord* q : h.renderer().ofKind(ofDrawRecord::TexturedQuad))
         if (q->texture == texture && q->target == 0) out.push_back(q);
     return out;
@@ -89,13 +89,13 @@ TEST(AppDraw, OrbitZoneDiscsAtHighOrbit) {
 }
 
 TEST(AppDraw, MoonCirclesFollowTheView) {
-    struct Case { const char* name; Flags view; bool satSelected; std::vector<float> radii; };
+    struct Case { const char* name; OrbitView view; bool satSelected; std::vector<float> radii; };
     const float R = 6371.0f / 570, apogee = R + 405400.0f / 570, perigee = R + 363396.0f / 570;
     const Case cases[] = {
-        {"apogee", {true, false, false}, false, {apogee}},
-        {"perigee", {false, true, false}, false, {perigee}},
-        {"both", {false, false, true}, false, {apogee, perigee}},
-        {"an object selected", {false, false, true}, true, {}},
+        {"apogee", OrbitView::Apogee, false, {apogee}},
+        {"perigee", OrbitView::Perigee, false, {perigee}},
+        {"both", OrbitView::Both, false, {apogee, perigee}},
+        {"an object selected", OrbitView::Both, true, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -164,12 +164,12 @@ TEST(AppDraw, DotGridBehindASelectedObject) {
         h->filter.isSatSelected = true;
         ofSetMousePosition(512, 384);   // inside the dead zone: no scroll
         h.step();
-        EXPECT_TRUE(h->isDotGridDrawn);
+        EXPECT_TRUE(h->dotGrid.isDotGridDrawn);
         EXPECT_TRUE(dotGridQuads(h).empty());
 
-        h->dotGridPos.x = 40;
-        h->isDotGridScrolledRight = c.right;
-        h->isDotGridScrolledLeft = c.left;
+        h->dotGrid.dotGridPos.x = 40;
+        h->dotGrid.isDotGridScrolledRight = c.right;
+        h->dotGrid.isDotGridScrolledLeft = c.left;
         h.clearRecords();
         h.step();
         const auto quads = dotGridQuads(h);
@@ -183,7 +183,7 @@ TEST(AppDraw, DotGridBehindASelectedObject) {
         // Deselected: the next selection renders the buffer again.
         h->filter.isSatSelected = false;
         h.step();
-        EXPECT_FALSE(h->isDotGridDrawn);
+        EXPECT_FALSE(h->dotGrid.isDotGridDrawn);
     }
 }
 
@@ -197,9 +197,9 @@ TEST(AppDraw, ReloadHandsBackToTheStartScreen) {
         showMainView(h);
         h->kmPerPx = 90;
         if (c.tweenRunning) {
-            h->zoomRequest[0] = true;
+            h->zoom.zoomRequest[0] = true;
             h.step(20);
-            ASSERT_TRUE(h->isZoomTweenStarted);
+            ASSERT_TRUE(h->zoom.isZoomTweenStarted);
         } else {
             h.step();
         }
@@ -208,7 +208,7 @@ TEST(AppDraw, ReloadHandsBackToTheStartScreen) {
         h.step();
         EXPECT_EQ(h->isMainViewActive, 0);
         EXPECT_FALSE(h->controlMenu.isReloadDataBtnReleased);
-        EXPECT_TRUE(h->zoomRequest[3]);
+        EXPECT_TRUE(h->zoom.zoomRequest[3]);
         EXPECT_FALSE(h->isStartScreenActive);
         EXPECT_FALSE(centredCircles(h.renderer(), true).empty());   // still the main view
 
@@ -220,8 +220,8 @@ TEST(AppDraw, ReloadHandsBackToTheStartScreen) {
 
         h.step(150);
         EXPECT_EQ(h->kmPerPx, 570);
-        EXPECT_EQ(h->zoomState, (Flags{false, false, true}));
-        EXPECT_EQ(h->zoomRequest, Flags(4, false));
+        EXPECT_EQ(h->zoom.zoomState, Zoom::High);
+        EXPECT_EQ(h->zoom.zoomRequest, Flags(4, false));
         EXPECT_EQ(h->isMainViewActive, 0);
     }
 }

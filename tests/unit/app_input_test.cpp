@@ -209,7 +209,7 @@ TEST(AppRelease, BackButtonStepsBackOneLevel) {
         h.release(140, 60, c.button);
         EXPECT_TRUE(h->isReleased_backBtn);
         EXPECT_EQ(h->arcs.depth, 2);
-        EXPECT_EQ(h->zoomRequest[0], c.zoomsLow);
+        EXPECT_EQ(h->zoom.zoomRequest[0], c.zoomsLow);
         EXPECT_EQ(h.out.countLine("isReleased_backBtn = 1"), 1);
     }
 }
@@ -262,7 +262,7 @@ TEST(AppRelease, ZoomBands) {
         placeBands(h);
         h->kmPerPx = c.km;
         h.release(c.x, c.y);
-        EXPECT_EQ(h->zoomRequest, c.requests);
+        EXPECT_EQ(h->zoom.zoomRequest, c.requests);
     }
 }
 
@@ -287,23 +287,23 @@ TEST(AppRelease, ZoomBandsTakeAReleaseOnlyWhileDrawn) {
             h.step();
         }
         releaseAt(h, low);
-        EXPECT_EQ(h->zoomRequest, c.requests);
+        EXPECT_EQ(h->zoom.zoomRequest, c.requests);
     }
 }
 
 TEST(AppRelease, ViewButtonsAndModeCopy) {
-    struct Case { const char* name; int where; bool zoneInfo; Flags view; };   // where: 1 apogee, 2 perigee, 0 neither
+    struct Case { const char* name; int where; bool zoneInfo; OrbitView view; };   // where: 1 apogee, 2 perigee, 0 neither
     const Case cases[] = {
-        {"apogee", 1, false, {true, false, false}},
-        {"perigee", 2, true, {false, true, false}},
-        {"neither: unchanged (both stays both)", 0, true, {false, false, true}},
+        {"apogee", 1, false, OrbitView::Apogee},
+        {"perigee", 2, true, OrbitView::Perigee},
+        {"neither: unchanged (both stays both)", 0, true, OrbitView::Both},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         AppHarness h;
         prepareMainView(h);
         openMenu(h);
-        h->viewState = {false, false, true};
+        h->viewState = OrbitView::Both;
         h->controlMenu.isZoneInfoModeOn = c.zoneInfo;
         releaseAt(h, c.where == 0 ? ofVec3f(600, 600, 0) : viewButtonPoint(h, c.where == 1));
         EXPECT_EQ(h->viewState, c.view);
@@ -337,12 +337,12 @@ TEST(AppRelease, ClosedMenuIsNotEvaluated) {
         placeBands(h);
         h->controlMenu.lowBand = square(toggle.x - 5, toggle.y - 5, 10);
         h->controlMenu.isZoneInfoModeOn = true;
-        h->viewState = {false, true, false};
+        h->viewState = OrbitView::Perigee;
         h->kmPerPx = 570;
         releaseAt(h, c.onToggle ? toggle : ofVec3f(60, 310, 0));   // the medium band's stand-in
         EXPECT_EQ(h->controlMenu.isMenuOpen, c.openAfter);
-        EXPECT_EQ(h->zoomRequest, Flags(4, false));
-        EXPECT_EQ(h->viewState, (Flags{false, true, false}));
+        EXPECT_EQ(h->zoom.zoomRequest, Flags(4, false));
+        EXPECT_EQ(h->viewState, OrbitView::Perigee);
         EXPECT_EQ(h->isAltitudeDataShown, c.modeCopied);
     }
 }
@@ -352,12 +352,12 @@ TEST(AppRelease, BeforeTheRecordsExistOnlyTheStartScreenListens) {
     h.step();
     placeBands(h);
     h->backBtnRect.set(20, 300, 20, 20);
-    h->viewState = {false, true, false};
+    h->viewState = OrbitView::Perigee;
     h->startScreen.isDataLoaded = true;
     h->startScreen.isFirstRun = true;
     h.release(30, 310);
-    EXPECT_EQ(h->zoomRequest, Flags(4, false));
-    EXPECT_EQ(h->viewState, (Flags{false, true, false}));
+    EXPECT_EQ(h->zoom.zoomRequest, Flags(4, false));
+    EXPECT_EQ(h->viewState, OrbitView::Perigee);
     EXPECT_FALSE(h->isReleased_backBtn);
     EXPECT_FALSE(h->startScreen.isGoBtnReleased);
     h.release(512, 384);   // GO, at the window centre
@@ -608,8 +608,8 @@ TEST(AppRelease, MainViewWithoutRecordsKeepsItsControls) {
             EXPECT_EQ(h->isMainViewActive, 0);
             break;
         case Toggle: EXPECT_FALSE(h->controlMenu.isMenuOpen); break;
-        case LowBand: EXPECT_EQ(h->zoomRequest, (Flags{true, false, false, false})); break;
-        case Perigee: EXPECT_EQ(h->viewState, (Flags{false, true, false})); break;
+        case LowBand: EXPECT_EQ(h->zoom.zoomRequest, (Flags{true, false, false, false})); break;
+        case Perigee: EXPECT_EQ(h->viewState, OrbitView::Perigee); break;
         }
     }
 }
@@ -618,12 +618,12 @@ TEST(AppRelease, MainViewWithoutRecordsKeepsItsControls) {
 
 // Zoom bands clicked while a tween runs: the user's last choice is where the zoom ends.
 TEST(AppRelease, LastZoomChoiceDuringATweenWins) {
-    struct Case { const char* name; std::vector<int> bands; float end; Flags state; };
+    struct Case { const char* name; std::vector<int> bands; float end; Zoom state; };
     const Case cases[] = {
-        {"medium, then high", {2, 3}, 570, {false, false, true}},
-        {"high, then medium", {3, 2}, 90, {false, true, false}},
-        {"high, then low again", {3, 1}, 18, {true, false, false}},
-        {"medium", {2}, 90, {false, true, false}},
+        {"medium, then high", {2, 3}, 570, Zoom::High},
+        {"high, then medium", {3, 2}, 90, Zoom::Medium},
+        {"high, then low again", {3, 1}, 18, Zoom::Low},
+        {"medium", {2}, 90, Zoom::Medium},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -637,17 +637,17 @@ TEST(AppRelease, LastZoomChoiceDuringATweenWins) {
         };
         click(1);   // from high to low orbit
         h.step(10);
-        ASSERT_TRUE(h->isZoomTweenStarted);
+        ASSERT_TRUE(h->zoom.isZoomTweenStarted);
         for (int band : c.bands) {
             click(band);
             h.step(5);
         }
         ASSERT_TRUE(filter_fixture::stepUntil(h, [&] {
-            bool pending = h->isZoomTweenStarted;
-            for (bool r : h->zoomRequest) pending = pending || r;
+            bool pending = h->zoom.isZoomTweenStarted;
+            for (bool r : h->zoom.zoomRequest) pending = pending || r;
             return !pending;
         }, 400, 16));
         EXPECT_EQ(h->kmPerPx, c.end);
-        EXPECT_EQ(h->zoomState, c.state);
+        EXPECT_EQ(h->zoom.zoomState, c.state);
     }
 }

@@ -12,7 +12,7 @@
 namespace {
 using Flags = std::deque<bool>;
 
-const Flags kLow{true, false, false}, kMedium{false, true, false}, kHigh{false, false, true};
+constexpr Zoom kLow = Zoom::Low, kMedium = Zoom::Medium, kHigh = Zoom::High;
 }  // namespace
 
 // ---------------------------------------------------------------- set-up
@@ -20,9 +20,9 @@ const Flags kLow{true, false, false}, kMedium{false, true, false}, kHigh{false, 
 TEST(AppSetup, StateBeforeTheFirstFrame) {
     AppHarness h;
     ofApp& a = h.app();
-    EXPECT_EQ(a.zoomState, kHigh);
-    EXPECT_EQ(a.viewState, (Flags{true, false, false}));
-    EXPECT_EQ(a.zoomRequest, (Flags{false, false, false, false}));
+    EXPECT_EQ(a.zoom.zoomState, kHigh);
+    EXPECT_EQ(a.viewState, OrbitView::Apogee);
+    EXPECT_EQ(a.zoom.zoomRequest, (Flags{false, false, false, false}));
     EXPECT_EQ(a.ringHovered, Flags(6, false));
     EXPECT_FLOAT_EQ(a.kmPerPx, 570);
     EXPECT_FLOAT_EQ(a.earthRadiusPx, 11.177193f);
@@ -39,10 +39,10 @@ TEST(AppSetup, StateBeforeTheFirstFrame) {
     EXPECT_TRUE(a.isStartScreenActive);
     EXPECT_FALSE(a.isSatDataAllocated);
     EXPECT_FALSE(a.areVarsInitiated);
-    EXPECT_FALSE(a.isZoomTweenStarted);
-    EXPECT_TRUE(a.tweenZoom.isCompleted());
+    EXPECT_FALSE(a.zoom.isZoomTweenStarted);
+    EXPECT_TRUE(a.zoom.tweenZoom.isCompleted());
     EXPECT_EQ(a.margin, 20);
-    EXPECT_EQ(a.dotSpacing, 30);
+    EXPECT_EQ(a.dotGrid.dotSpacing, 30);
     EXPECT_EQ(a.windowWidth, 0);   // refreshed by the first update
 
     const std::pair<PaletteRole, ofColor> roles[] = {
@@ -51,12 +51,12 @@ TEST(AppSetup, StateBeforeTheFirstFrame) {
         {PaletteRole::Background, {50, 50, 50, 255}}};
     for (const auto& [role, colour] : roles) EXPECT_EQ(a.palette[role], colour) << (int)role;
 
-    EXPECT_EQ(a.zoneLabelEarthRadius, "AVERAGE EARTH RADIUS");
-    EXPECT_EQ(a.zoneLabelLeo, "LOW EARTH ORBIT");
-    EXPECT_EQ(a.zoneLabelMeo, "MEDIUM EARTH ORBIT");
-    EXPECT_EQ(a.zoneLabelHeo, "HIGH EARTH ORBIT");
-    EXPECT_EQ(a.zoneLabelMoonApogee, "AVERAGE MOON APOGEE");
-    EXPECT_EQ(a.zoneLabelMoonPerigee, "AVERAGE MOON PERIGEE");
+    EXPECT_EQ(a.zones.zoneLabelEarthRadius, "AVERAGE EARTH RADIUS");
+    EXPECT_EQ(a.zones.zoneLabelLeo, "LOW EARTH ORBIT");
+    EXPECT_EQ(a.zones.zoneLabelMeo, "MEDIUM EARTH ORBIT");
+    EXPECT_EQ(a.zones.zoneLabelHeo, "HIGH EARTH ORBIT");
+    EXPECT_EQ(a.zones.zoneLabelMoonApogee, "AVERAGE MOON APOGEE");
+    EXPECT_EQ(a.zones.zoneLabelMoonPerigee, "AVERAGE MOON PERIGEE");
 
     // The progress table starts as one row of underscores, and set-up says so.
     const std::string row(79, '_');
@@ -67,8 +67,8 @@ TEST(AppSetup, StateBeforeTheFirstFrame) {
     EXPECT_EQ(a.progressColumnLabels.front(), "% TOTAL");
     EXPECT_EQ(a.progressColumnLabels.back(), "SPEED");
 
-    EXPECT_EQ(a.dotGridFbo.getWidth(), 1024);
-    EXPECT_EQ(a.dotGridFbo.getHeight(), 768);
+    EXPECT_EQ(a.dotGrid.dotGridFbo.getWidth(), 1024);
+    EXPECT_EQ(a.dotGrid.dotGridFbo.getHeight(), 768);
 }
 
 // Width / 30 + 1 columns, one every 30 pixels, even when the width divides evenly.
@@ -79,12 +79,12 @@ TEST(AppSetup, DotColumnsCoverTheWindow) {
         AppHarness::Options o;
         o.width = c.width;
         AppHarness h(o);
-        ASSERT_EQ(h->dotColumns.size(), c.columns);
+        ASSERT_EQ(h->dotGrid.dotColumns.size(), c.columns);
         for (size_t i = 0; i < c.columns; ++i) {
-            ASSERT_NE(h->dotColumns[i], nullptr);
-            EXPECT_EQ(h->dotColumns[i]->x, 30.0f * i);
+            ASSERT_NE(h->dotGrid.dotColumns[i], nullptr);
+            EXPECT_EQ(h->dotGrid.dotColumns[i]->x, 30.0f * i);
         }
-        EXPECT_EQ(h->dotColumns.back()->x, c.lastX);
+        EXPECT_EQ(h->dotGrid.dotColumns.back()->x, c.lastX);
     }
 }
 
@@ -93,9 +93,9 @@ TEST(AppSetup, ResizeChangesNothingButSaysSo) {
     ofSetWindowSize(800, 600);
     h->windowResized(800, 600);
     EXPECT_EQ(h.out.countLine("window resized..."), 1);
-    EXPECT_EQ(h->dotColumns.size(), 35u);
-    EXPECT_EQ(h->dotGridFbo.getWidth(), 1024);
-    EXPECT_EQ(h->dotGridFbo.getHeight(), 768);
+    EXPECT_EQ(h->dotGrid.dotColumns.size(), 35u);
+    EXPECT_EQ(h->dotGrid.dotGridFbo.getWidth(), 1024);
+    EXPECT_EQ(h->dotGrid.dotGridFbo.getHeight(), 768);
     EXPECT_EQ(h->fontDinBlaHalfHeight.getSize(), 384);
 }
 
@@ -110,7 +110,7 @@ TEST(AppExit, DeletesOwnedObjectsEmptiesTheVectorsAndSaysGoodbye) {
         h.exitApp();
         // The sanitizer build reports a leak if a column or card was not deleted, and a
         // double free if anything reached them through the vectors again.
-        EXPECT_TRUE(h->dotColumns.empty());
+        EXPECT_TRUE(h->dotGrid.dotColumns.empty());
         EXPECT_TRUE(h->satInfo.empty());
         EXPECT_EQ(h.out.text(), "\nExiting.");
     }
@@ -119,10 +119,10 @@ TEST(AppExit, DeletesOwnedObjectsEmptiesTheVectorsAndSaysGoodbye) {
 TEST(AppExit, NullEntriesAreSkipped) {
     AppHarness h;
     h->satInfo = {nullptr, new SatInfoCard(), nullptr};
-    h->dotColumns.push_back(nullptr);
+    h->dotGrid.dotColumns.push_back(nullptr);
     h.exitApp();
     EXPECT_TRUE(h->satInfo.empty());
-    EXPECT_TRUE(h->dotColumns.empty());
+    EXPECT_TRUE(h->dotGrid.dotColumns.empty());
 }
 
 // ---------------------------------------------------------------- per-frame inputs
@@ -180,7 +180,7 @@ namespace {
 // state after every frame.
 struct ZoomTrace {
     std::vector<float> km;
-    std::vector<Flags> state;
+    std::vector<Zoom> state;
     int frames = 0;
 };
 
@@ -190,11 +190,11 @@ ZoomTrace runZoom(AppHarness& h, int maxFrames = 400) {
         h.clock().micros += 16667;
         h->update();
         t.km.push_back(h->kmPerPx);
-        t.state.push_back(h->zoomState);
+        t.state.push_back(h->zoom.zoomState);
         ++t.frames;
         bool pending = false;
-        for (bool r : h->zoomRequest) pending = pending || r;
-        if (!pending && !h->isZoomTweenStarted) break;
+        for (bool r : h->zoom.zoomRequest) pending = pending || r;
+        if (!pending && !h->zoom.isZoomTweenStarted) break;
     }
     return t;
 }
@@ -208,7 +208,7 @@ TEST(AppZoom, RequestsTweenToTheirLevel) {
         float from;
         Flags requests;
         float to;
-        Flags state;
+        Zoom state;
     };
     const Case cases[] = {
         {"low from high", 570, {true, false, false, false}, 18, kLow},
@@ -224,20 +224,20 @@ TEST(AppZoom, RequestsTweenToTheirLevel) {
         AppHarness h;
         h->kmPerPx = c.from;
         h->update();   // the state follows the starting level
-        const Flags before = h->zoomState;
-        h->zoomRequest = c.requests;
+        const Zoom before = h->zoom.zoomState;
+        h->zoom.zoomRequest = c.requests;
         ZoomTrace t = runZoom(h);
 
         EXPECT_EQ(h->kmPerPx, c.to);
-        EXPECT_EQ(h->zoomState, c.state);
-        EXPECT_EQ(h->zoomRequest, Flags(4, false));
-        EXPECT_FALSE(h->isZoomTweenStarted);
+        EXPECT_EQ(h->zoom.zoomState, c.state);
+        EXPECT_EQ(h->zoom.zoomRequest, Flags(4, false));
+        EXPECT_FALSE(h->zoom.isZoomTweenStarted);
         // One second at 60 frames per second, plus the frame that starts the tween
         // and the one that clears the requests.
         EXPECT_GE(t.frames, 61);
         EXPECT_LE(t.frames, 63);
         // The state changes only on the frames where the zoom sits exactly on a level.
-        Flags expected = before;
+        Zoom expected = before;
         for (size_t f = 0; f < t.km.size(); ++f) {
             if (t.km[f] == 18.0f) expected = kLow;
             if (t.km[f] == 90.0f) expected = kMedium;
@@ -249,7 +249,7 @@ TEST(AppZoom, RequestsTweenToTheirLevel) {
 
 TEST(AppZoom, TweenEasesBetweenLevelsWithoutLandingOnOne) {
     AppHarness h;
-    h->zoomRequest[0] = true;
+    h->zoom.zoomRequest[0] = true;
     ZoomTrace t = runZoom(h);
     int between = 0;
     for (size_t f = 0; f + 2 < t.km.size(); ++f) {
@@ -263,7 +263,7 @@ TEST(AppZoom, TweenEasesBetweenLevelsWithoutLandingOnOne) {
 }
 
 TEST(AppZoom, StateOnlyAtExactLevels) {
-    struct Case { float km; Flags before; Flags after; };
+    struct Case { float km; Zoom before; Zoom after; };
     const Case cases[] = {
         {18, kHigh, kLow},           {90, kLow, kMedium},           {570, kMedium, kHigh},
         {18.0001f, kHigh, kHigh},    {89.9999f, kLow, kLow},        {569.99f, kMedium, kMedium},
@@ -273,9 +273,9 @@ TEST(AppZoom, StateOnlyAtExactLevels) {
         SCOPED_TRACE(c.km);
         AppHarness h;
         h->kmPerPx = c.km;
-        h->zoomState = c.before;
+        h->zoom.zoomState = c.before;
         h->update();
-        EXPECT_EQ(h->zoomState, c.after);
+        EXPECT_EQ(h->zoom.zoomState, c.after);
         EXPECT_EQ(h->kmPerPx, c.km);   // no request: nothing moves
         EXPECT_FLOAT_EQ(h->earthRadiusPx, 6371.0f / c.km);
     }
@@ -289,7 +289,7 @@ TEST(AppZoom, RequestDuringATweenIsServedAfterIt) {
         int first;                  // request index set at the start
         std::vector<int> during;    // request indices set one after another during the tween
         float end;
-        Flags state;
+        Zoom state;
     };
     const Case cases[] = {
         {"medium while going low", 0, {1}, 90, kMedium},
@@ -303,17 +303,17 @@ TEST(AppZoom, RequestDuringATweenIsServedAfterIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         AppHarness h;
-        h->zoomRequest[(size_t)c.first] = true;
+        h->zoom.zoomRequest[(size_t)c.first] = true;
         for (int f = 0; f < 30; ++f) h.step();
-        ASSERT_TRUE(h->isZoomTweenStarted);
+        ASSERT_TRUE(h->zoom.isZoomTweenStarted);
         for (int k : c.during) {
-            h->zoomRequest[(size_t)k] = true;
+            h->zoom.zoomRequest[(size_t)k] = true;
             h.step(5);
         }
         runZoom(h);
         EXPECT_EQ(h->kmPerPx, c.end);
-        EXPECT_EQ(h->zoomState, c.state);
-        EXPECT_EQ(h->zoomRequest, Flags(4, false));
+        EXPECT_EQ(h->zoom.zoomState, c.state);
+        EXPECT_EQ(h->zoom.zoomRequest, Flags(4, false));
     }
 }
 
@@ -344,14 +344,14 @@ TEST(AppUpdate, DotGridScroll) {
         h->earthRadiusPx = 6371.0f / 18;
         h->isMainViewActive = 1;
         h->filter.isSatSelected = true;
-        h->isDotGridDrawn = c.drawn;
-        h->dotGridPos.x = c.startX;
+        h->dotGrid.isDotGridDrawn = c.drawn;
+        h->dotGrid.dotGridPos.x = c.startX;
         ofSetMousePosition(c.mouseX, 300);
         h->update();
-        EXPECT_NEAR(h->dotGridPos.x, c.endX, 1e-3);
-        EXPECT_EQ(h->dotGridPos.y, 0);
-        EXPECT_EQ(h->isDotGridScrolledLeft, c.scrolledLeft);
-        EXPECT_EQ(h->isDotGridScrolledRight, c.scrolledRight);
+        EXPECT_NEAR(h->dotGrid.dotGridPos.x, c.endX, 1e-3);
+        EXPECT_EQ(h->dotGrid.dotGridPos.y, 0);
+        EXPECT_EQ(h->dotGrid.isDotGridScrolledLeft, c.scrolledLeft);
+        EXPECT_EQ(h->dotGrid.isDotGridScrolledRight, c.scrolledRight);
     }
 }
 
@@ -362,11 +362,11 @@ TEST(AppUpdate, ScrollSpeedIsTheSameAtEveryZoom) {
         h->kmPerPx = km;
         h->isMainViewActive = 1;
         h->filter.isSatSelected = true;
-        h->isDotGridDrawn = true;
+        h->dotGrid.isDotGridDrawn = true;
         ofSetMousePosition(1024, 300);
         h->update();
         h->update();
-        EXPECT_NEAR(h->dotGridPos.x, -6, 1e-3);
+        EXPECT_NEAR(h->dotGrid.dotGridPos.x, -6, 1e-3);
     }
 }
 
@@ -378,7 +378,7 @@ void prepareRings(AppHarness& h) {
     h->isSatDataAllocated = true;
     h->numResults_SATCAT = 1234;
     h->kmPerPx = 18;
-    h->zoomState = kLow;
+    h->zoom.zoomState = kLow;
     h->arcs.setup();
     ofSetMousePosition(900, 700);   // away from the menu, which locks the rings
 }

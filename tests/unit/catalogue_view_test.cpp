@@ -113,7 +113,7 @@ TEST_F(CatalogueView, ApogeeAndPerigeeViewDrawsBothLinesAndTips) {
     std::vector<Record> recs = records({"1990-001A", "1990-002A"});
     recs[0].perigee = 300;
     load(recs);
-    h->viewState = {false, false, true};
+    h->viewState = OrbitView::Both;
     h.step();
     const ofColor lineColour(h->palette[PaletteRole::Light], 64);
     EXPECT_EQ(objectLines(h, &lineColour).size(), 4u);
@@ -121,7 +121,7 @@ TEST_F(CatalogueView, ApogeeAndPerigeeViewDrawsBothLinesAndTips) {
     for (const ofDrawRecord* r : h.renderer().ofKind(ofDrawRecord::Rectangle)) tips += r->color == h->palette[PaletteRole::Highlight];
     EXPECT_EQ(tips, 4);
 
-    h->viewState = {false, true, false};
+    h->viewState = OrbitView::Perigee;
     h.clearRecords();
     h.step();
     const auto lines = objectLines(h, &lineColour);
@@ -215,7 +215,7 @@ TEST_F(CatalogueView, RingLayerDrawsNamesArcsAndTheHoveredDecade) {
     // No ring while an object is selected or away from the low-orbit zoom.
     for (int variant = 0; variant < 2; ++variant) {
         app.filter.isSatSelected = variant == 0;
-        app.zoomState = {variant == 0, variant == 1, false};
+        app.zoom.zoomState = variant == 0 ? Zoom::Low : Zoom::Medium;
         h.clearRecords();
         app.drawFilterRings();
         EXPECT_TRUE(h.renderer().records.empty()) << "variant " << variant;

@@ -50,7 +50,7 @@ inline void loadCatalogue(ofApp& app, const std::vector<Record>& recs) {
     app.isStartScreenActive = false;
     app.kmPerPx = 18;
     app.earthRadiusPx = 6371.0f / 18;
-    app.zoomState = {true, false, false};
+    app.zoom.zoomState = Zoom::Low;
 }
 
 // The item of a ring (1-based) whose id range holds `id`.

@@ -117,16 +117,16 @@ TEST_F(FilterSelection, BackButtonAfterAOneObjectLaunch) {
     // At the medium zoom the step back waits for the zoom back to low orbit.
     app.kmPerPx = 90;
     h.step();
-    ASSERT_TRUE(app.zoomState[1]);
+    ASSERT_EQ(app.zoom.zoomState, Zoom::Medium);
     h.out.clear();
     releaseBack();
-    app.zoomRequest[0] = true;
+    app.zoom.zoomRequest[0] = true;
     h.step(1, 500000);   // the zoom tween starts
     EXPECT_TRUE(app.filter.isSatSelected);
     EXPECT_EQ(h.out.countLine("Sat deselected."), 0);
 
     h.step(1, 1000000);   // the zoom tween reaches low orbit; update unclicks the launch item
-    ASSERT_TRUE(app.zoomState[0]);
+    ASSERT_EQ(app.zoom.zoomState, Zoom::Low);
     const auto lines = h.out.lines();
     const auto numId = std::find(lines.begin(), lines.end(), "NumID deselected.");
     const auto sat = std::find(lines.begin(), lines.end(), "Sat deselected.");

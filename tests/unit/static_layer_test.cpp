@@ -112,8 +112,8 @@ TEST(StaticLayer, EveryInputChangeDrawsTheLayerAgain) {
         {"window size", [](AppHarness&) { ofSetWindowSize(900, 700); }},
         {"zoom radius and scale (a tween's step)", [](AppHarness& h) { h->kmPerPx = 20; }},
         {"zoom state: medium orbit thins the lines", [](AppHarness& h) { h->kmPerPx = 90; }},
-        {"view: perigee", [](AppHarness& h) { h->viewState = {false, true, false}; }},
-        {"view: apogee and perigee", [](AppHarness& h) { h->viewState = {false, false, true}; }},
+        {"view: perigee", [](AppHarness& h) { h->viewState = OrbitView::Perigee; }},
+        {"view: apogee and perigee", [](AppHarness& h) { h->viewState = OrbitView::Both; }},
         {"altitude mode", [](AppHarness& h) { h->isAltitudeDataShown = true; }},
         {"decade ring hovered", [](AppHarness& h) { pointAt(h, 0, 1); }},
         {"hovered year range", [](AppHarness& h) { pointAt(h, 0, 2); }, [](AppHarness& h) { pointAt(h, 0, 1); }},
@@ -122,8 +122,8 @@ TEST(StaticLayer, EveryInputChangeDrawsTheLayerAgain) {
         {"palette: light grey (lines)", [](AppHarness& h) { h->palette[PaletteRole::Light] = ofColor(200, 0, 0); }},
         {"palette: grey (discs, breadcrumb, share)", [](AppHarness& h) { h->palette[PaletteRole::Mid] = ofColor(100, 0, 0); }},
         {"palette: background (Moon circles, buffer)", [](AppHarness& h) { h->palette[PaletteRole::Background] = ofColor(40, 0, 0); }},
-        {"zone bound", [](AppHarness& h) { h->geoKm = 30000; }},
-        {"Moon's apogee", [](AppHarness& h) { h->moonApogeeKm = 100000; }},
+        {"zone bound", [](AppHarness& h) { h->zones.geoKm = 30000; }},
+        {"Moon's apogee", [](AppHarness& h) { h->zones.moonApogeeKm = 100000; }},
         {"an object selected", [](AppHarness& h) { h->filter.isSatSelected = true; }},
         {"records filled again", [](AppHarness& h) {
              h->sats[3].apogee = 9000;
@@ -249,8 +249,8 @@ TEST(StaticLayer, CachedFramesShowWhatFramesWithoutTheCacheDraw) {
          }},
         {"zoom tween to medium orbit, both views",
          [](AppHarness& h, const std::function<void(int)>& step) {
-             h->viewState = {false, false, true};
-             h->zoomRequest[1] = true;
+             h->viewState = OrbitView::Both;
+             h->zoom.zoomRequest[1] = true;
              step(80);
          }},
         {"altitude mode", [](AppHarness& h, const std::function<void(int)>& step) {
