@@ -197,6 +197,10 @@ void ofApp::update() {
     updateZoom();
 
     controlMenu.update(isMainViewActive != 0);
+    // The start screen is drawn this frame: its typing, boxes and fade step now.
+    if (!isMainViewActive)
+        startScreen.updateShown({geoKm / kmPerPx + earthRadiusPx, areVarsInitiated, timeDataFetched_date,
+                                 timeDataFetched_time});
 
     isMouseLeftOfDeadZone = earthGlobe.isMouseLeftOfDeadZone;
     isMouseRightOfDeadZone = earthGlobe.isMouseRightOfDeadZone;
@@ -635,8 +639,7 @@ void ofApp::drawStartScreenBranch() {
     ofPopStyle();
     ofPopMatrix();
 
-    startScreen.draw(geoKm / kmPerPx + earthRadiusPx, areVarsInitiated, timeDataFetched_date,   // J3
-                     timeDataFetched_time, palette);
+    startScreen.draw(palette);                                       // J3
     ofPopStyle();
 
     controlMenu.drawFps(windowWidth, windowHeight, margin);          // J4
