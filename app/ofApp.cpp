@@ -237,6 +237,8 @@ void ofApp::update() {
     if (isSatDataAllocated) updateSelection();
 
     altitudeScale.update(earthRadiusPx, kmPerPx);
+    // The globe drawn this frame (the start screen's, or the main view's behind a selection) turns now.
+    if (!isMainViewActive || isSatSelected) earthGlobe.updateShown(isMainViewActive != 0);
 }
 
 void ofApp::requestZoom(int k) {

@@ -9,11 +9,8 @@ void AltitudeScale::setup(ofTrueTypeFont labelFont_, ofTrueTypeFont zoneFont_, c
     zoneFont = zoneFont_;
     palette = palette_;
     cursorAngle = float(-OF_PI);
-    innerRadius = 0;
-    outerRadius = 0;
     earthRadiusPx = 0;
     kmPerPx = 0;
-    zoneName = "undefined";
 }
 
 float AltitudeScale::bearing(float dx, float dy) {
@@ -34,10 +31,7 @@ void AltitudeScale::update(float earthRadiusPx_, float kmPerPx_) {
     cursorAngle = bearing(mouseVector.x, mouseVector.y);
 }
 
-void AltitudeScale::draw(std::string zoneName_, float innerRadius_, float outerRadius_, bool isMoonLine) {
-    zoneName = std::move(zoneName_);
-    innerRadius = innerRadius_;
-    outerRadius = outerRadius_;
+void AltitudeScale::draw(const std::string& zoneName, float innerRadius, float outerRadius, bool isMoonLine) const {
     const float R = earthRadiusPx, k = kmPerPx;
     const ofColor cursorColour = palette[PaletteRole::Highlight], lineColour = palette[PaletteRole::Mid],
                   fillColour = palette[PaletteRole::Background];

@@ -28,7 +28,7 @@ void DotColumn::update(float centerX, float maxSpeed, float radius, bool isMouse
     }
 }
 
-void DotColumn::draw(int spacing) {
+void DotColumn::draw(int spacing) const {
     if (spacing <= 0) return;
     const int height = ofGetHeight();
     for (int y = 0; y < height; y += spacing) ofDrawCircle(x, float(y), 1);

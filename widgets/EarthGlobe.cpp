@@ -14,6 +14,9 @@ void EarthGlobe::setup(float radius, const Palette& palette_) {
     if (earthImage.load(earthImagePath)) {
         earthImage.getTextureReference().setTextureWrap(OF_GL_REPEAT, OF_GL_REPEAT);
     }
+    // A map loaded before stays when a later load fails.
+    earthTexture = earthImage.isAllocated() ? &earthImage.getTextureReference() : nullptr;
+    if (earthTexture) earthTexture->getTextureData().bFlipTexture = true;
 
     sphere.setResolution(24);
     sphere.setRadius(radius);
@@ -84,33 +87,31 @@ void EarthGlobe::update(float radius, ofVec3f center_, float maxSpeed, float fra
                                : -(frameTimeFactor * ofMap(my, center.y, 0, 0, s)) / k;
 }
 
-void EarthGlobe::draw(float radius, bool withOutlines, bool detailed) {
+void EarthGlobe::updateShown(bool detailed) {
+    ofSpherePrimitive& globe = detailed ? detailedSphere : sphere;
+    globe.setPosition(center.x, center.y, 0);
+    globe.rotate(spinSpeedX, 0, 1, 0);
+    if (!detailed) globe.rotate(spinSpeedY, -1, 0, 0);
+}
+
+void EarthGlobe::draw(float radius, bool withOutlines, bool detailed) const {
     const ofColor p3 = palette[PaletteRole::Mid];
     ofSetupScreenOrtho(float(ofGetWidth()), float(ofGetHeight()), -1000, 1000);
     ofEnableDepthTest();
     ofEnableLighting();
 
-    ofSpherePrimitive& globe = detailed ? detailedSphere : sphere;
-    ofMaterial& globeMaterial = detailed ? detailedMaterial : material;
+    const ofSpherePrimitive& globe = detailed ? detailedSphere : sphere;
+    const ofMaterial& globeMaterial = detailed ? detailedMaterial : material;
     (detailed ? detailedLight : light).enable();
     globeMaterial.begin();
 
     // Without a loaded map the sphere is drawn untextured (the load failure was logged).
-    ofTexture* texture = nullptr;
-    if (earthImage.isAllocated()) {
-        texture = &earthImage.getTextureReference();
-        texture->getTextureData().bFlipTexture = true;
-        texture->bind();
-    }
-
-    globe.setPosition(center.x, center.y, 0);
-    globe.rotate(spinSpeedX, 0, 1, 0);
-    if (!detailed) globe.rotate(spinSpeedY, -1, 0, 0);
+    if (earthTexture) earthTexture->bind();
 
     ofSetColor(p3);
     ofNoFill();
     globe.draw();
-    if (texture) texture->unbind();
+    if (earthTexture) earthTexture->unbind();
     globeMaterial.end();
     ofDisableLighting();
 

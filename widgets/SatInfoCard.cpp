@@ -12,7 +12,7 @@ void SatInfoCard::setup(ofTrueTypeFont bodyFont_, ofTrueTypeFont titleFont_, Sat
     titleBox = titleFont.getStringBoundingBox(title, 0, 0, true);
 }
 
-void SatInfoCard::draw(ofRectangle area, ofVec3f anchor, float margin, float lineGap, ofColor textColour) {
+void SatInfoCard::draw(ofRectangle area, ofVec3f anchor, float margin, float lineGap, ofColor textColour) const {
     ofPushStyle();
     const float x = anchor.x, y = anchor.y, m = margin, g = lineGap;
     const std::string* const lines[4] = {&typeLine, &ownershipLine, &launchSiteLine, &launchDateLine};
