@@ -48,14 +48,15 @@ void AltitudeScale::draw(const std::string& zoneName, float innerRadius, float o
     // Ray and cross lines in a frame whose upward direction points at the mouse.
     const float W = 2 * center.x;
     ofSetColor(lineColour);
-    ofPushMatrix();
-    ofTranslate(center.x, center.y, 0);
-    ofRotateZ(ofRadToDeg(cursorAngle));
-    ofDrawLine(-W, -innerRadius, W, -innerRadius);
-    ofDrawLine(-W, -outerRadius, W, -outerRadius);
-    ofDrawLine(0, 0, 0, -W);
-    ofNoFill();
-    ofPopMatrix();
+    {
+        ofScopedMatrix matrix;
+        ofTranslate(center.x, center.y, 0);
+        ofRotateZ(ofRadToDeg(cursorAngle));
+        ofDrawLine(-W, -innerRadius, W, -innerRadius);
+        ofDrawLine(-W, -outerRadius, W, -outerRadius);
+        ofDrawLine(0, 0, 0, -W);
+        ofNoFill();
+    }
     ofFill();
 
     // The point at distance d from the centre along the ray.

@@ -120,19 +120,19 @@ void EarthGlobe::draw(float radius, bool withOutlines, bool detailed) const {
         ofNoFill();
         ofSetLineWidth(1);
         const ofVec3f at = detailedSphere.getPosition();
-        // The equator seen edge-on: a horizontal line through the centre.
-        ofPushMatrix();
-        ofTranslate(at);
-        ofRotateX(90);
-        ofDrawCircle(0, 0, radius + 1);
-        ofPopMatrix();
-        // A meridian that turns with the globe.
-        ofPushMatrix();
-        ofTranslate(at);
-        ofRotateY(90);
-        ofRotateY(detailedSphere.getOrientationEuler().y);
-        ofDrawCircle(0, 0, radius + 1);
-        ofPopMatrix();
+        {   // The equator seen edge-on: a horizontal line through the centre.
+            ofScopedMatrix matrix;
+            ofTranslate(at);
+            ofRotateX(90);
+            ofDrawCircle(0, 0, radius + 1);
+        }
+        {   // A meridian that turns with the globe.
+            ofScopedMatrix matrix;
+            ofTranslate(at);
+            ofRotateY(90);
+            ofRotateY(detailedSphere.getOrientationEuler().y);
+            ofDrawCircle(0, 0, radius + 1);
+        }
     }
 
     ofDisableDepthTest();

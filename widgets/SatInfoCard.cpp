@@ -13,7 +13,7 @@ void SatInfoCard::setup(ofTrueTypeFont bodyFont_, ofTrueTypeFont titleFont_, Sat
 }
 
 void SatInfoCard::draw(ofRectangle area, ofVec3f anchor, float margin, float lineGap, ofColor textColour) const {
-    ofPushStyle();
+    ofScopedStyle style;
     const float x = anchor.x, y = anchor.y, m = margin, g = lineGap;
     const std::string* const lines[4] = {&typeLine, &ownershipLine, &launchSiteLine, &launchDateLine};
 
@@ -41,5 +41,4 @@ void SatInfoCard::draw(ofRectangle area, ofVec3f anchor, float margin, float lin
 
     titleFont.drawString(title, T.getMinX(), T.getMaxY());
     for (int n = 0; n < 4; ++n) bodyFont.drawString(*lines[n], boxes[n].getMinX(), boxes[n].getMaxY());
-    ofPopStyle();
 }
