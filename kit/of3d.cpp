@@ -1,3 +1,5 @@
+// Node orientation, the UV sphere's mesh, and the shared lighting slots that
+// lights and materials switch on the renderer.
 #include "of3d.h"
 
 #include <algorithm>

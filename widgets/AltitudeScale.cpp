@@ -1,3 +1,5 @@
+// The altitude read-out: the cursor bearing, the ray, the zone's cross lines and
+// the callouts.
 #include "AltitudeScale.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// A dot column of the background grid: its scroll and its dots.
 #include "DotColumn.h"
 
 #include "ofMain.h"

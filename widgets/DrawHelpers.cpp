@@ -1,3 +1,4 @@
+// The pulse, the typewriter step, the box button and the label callout.
 #include "DrawHelpers.h"
 
 #include <cmath>

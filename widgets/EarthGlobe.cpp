@@ -1,3 +1,5 @@
+// The Earth globe: set-up of its spheres, lights and materials, the mouse-driven
+// spin, and drawing one sphere with its outlines.
 #include "EarthGlobe.h"
 
 namespace {

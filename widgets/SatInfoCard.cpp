@@ -1,3 +1,5 @@
+// The selected object's info card: its lines from the record, and drawing them
+// right-aligned under the rule.
 #include "SatInfoCard.h"
 
 void SatInfoCard::setup(ofTrueTypeFont bodyFont_, ofTrueTypeFont titleFont_, Satellite record) {

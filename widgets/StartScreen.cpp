@@ -1,3 +1,5 @@
+// The start screen: typing its rows, placing its buttons, the fade, drawing it
+// and its mouse handling.
 #include "StartScreen.h"
 
 #include <algorithm>
