@@ -162,6 +162,10 @@ void ofApp::update() {
     zoom.update(kmPerPx);
 
     controlMenu.update(isMainViewActive != 0);
+    // The start screen is drawn this frame: its typing, boxes and fade step now.
+    if (!isMainViewActive)
+        startScreen.updateShown({zones.geoKm / kmPerPx + earthRadiusPx, areVarsInitiated, timeDataFetched_date,
+                                 timeDataFetched_time});
 
 
     if (filter.isSatSelected) {
@@ -198,6 +202,8 @@ void ofApp::update() {
     altitudeScale.update(earthRadiusPx, kmPerPx);
 
     updateMainView();
+    // The globe drawn this frame (the start screen's, or the main view's behind a selection) turns now.
+    if (!isMainViewShown || filter.isSatSelected) earthGlobe.updateShown(isMainViewShown);
 }
 
 void ofApp::updateMainView() {
@@ -483,7 +489,7 @@ void ofApp::drawDotGridAndGlobe() {
     }
     ofPushMatrix();
     ofPushStyle();
-    earthGlobe.draw(earthRadiusPx, filter.isSatSelected, isMainViewActive != 0);
+    earthGlobe.draw(earthRadiusPx, filter.isSatSelected, isMainViewShown);
     ofPopStyle();
     ofPopMatrix();
 }
@@ -497,12 +503,11 @@ void ofApp::drawStartScreenBranch() {
 
     ofPushMatrix();
     ofPushStyle();
-    earthGlobe.draw(earthRadiusPx, false, isMainViewActive != 0);
+    earthGlobe.draw(earthRadiusPx, false, isMainViewShown);
     ofPopStyle();
     ofPopMatrix();
 
-    startScreen.draw(zones.geoKm / kmPerPx + earthRadiusPx, areVarsInitiated, timeDataFetched_date,
-                     timeDataFetched_time, palette);
+    startScreen.draw(palette);
     ofPopStyle();
 
     controlMenu.drawFps(windowWidth, windowHeight, margin);

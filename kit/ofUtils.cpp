@@ -1,3 +1,4 @@
+// Number conversions, maths helpers, time stamps, the data path and logging.
 #include "ofUtils.h"
 
 #include "ofClock.h"

@@ -1,3 +1,5 @@
+// JSON documents over jsoncpp: reading files and text without throwing, the raw
+// text, and typed reads of members and array entries.
 #include "ofxJSONElement.h"
 
 #include <cmath>

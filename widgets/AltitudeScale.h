@@ -14,7 +14,7 @@ public:
     // Every frame: the zoom, the window centre, the mouse and the cursor bearing.
     void update(float earthRadiusPx, float kmPerPx);
     // One zone; radii in pixels from the centre. The Moon line passes equal radii.
-    void draw(std::string zoneName, float innerRadius, float outerRadius, bool isMoonLine);
+    void draw(const std::string& zoneName, float innerRadius, float outerRadius, bool isMoonLine) const;
 
     // Clockwise bearing in [0, 2pi) of (dx, dy) (screen coordinates, y down) seen from
     // straight up: up 0, right pi/2, down pi, left 3pi/2; pi/2 at the centre itself.
@@ -26,10 +26,7 @@ public:
     ofTrueTypeFont zoneFont;
     ofVec2f mouseVector;            // mousePos - center, not normalised
     Palette palette;
-    std::string zoneName;
     float earthRadiusPx = 0;
     float kmPerPx = 0;
-    float innerRadius = 0;
-    float outerRadius = 0;
     float cursorAngle = 0;          // radians, clockwise from straight up
 };

@@ -1,3 +1,5 @@
+// The control panel's set-up, update (tweens, layout, hover), its time, reload and
+// frame-rate sections, and its mouse handling.
 #include "ControlMenu.h"
 
 #include <iostream>

@@ -1,3 +1,4 @@
+// A dot column of the background grid: its scroll and its dots.
 #include "DotColumn.h"
 
 #include "ofMain.h"
@@ -28,7 +29,7 @@ void DotColumn::update(float centerX, float maxSpeed, float radius, bool isMouse
     }
 }
 
-void DotColumn::draw(int spacing) {
+void DotColumn::draw(int spacing) const {
     if (spacing <= 0) return;
     const int height = ofGetHeight();
     for (int y = 0; y < height; y += spacing) ofDrawCircle(x, float(y), 1);

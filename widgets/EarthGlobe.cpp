@@ -1,3 +1,5 @@
+// The Earth globe: set-up of its spheres, lights and materials, the mouse-driven
+// spin, and drawing one sphere with its outlines.
 #include "EarthGlobe.h"
 
 namespace {
@@ -14,6 +16,9 @@ void EarthGlobe::setup(float radius, const Palette& palette_) {
     if (earthImage.load(earthImagePath)) {
         earthImage.getTextureReference().setTextureWrap(OF_GL_REPEAT, OF_GL_REPEAT);
     }
+    // A map loaded before stays when a later load fails.
+    earthTexture = earthImage.isAllocated() ? &earthImage.getTextureReference() : nullptr;
+    if (earthTexture) earthTexture->getTextureData().bFlipTexture = true;
 
     sphere.setResolution(24);
     sphere.setRadius(radius);
@@ -84,33 +89,31 @@ void EarthGlobe::update(float radius, ofVec3f center_, float maxSpeed, float fra
                                : -(frameTimeFactor * ofMap(my, center.y, 0, 0, s)) / k;
 }
 
-void EarthGlobe::draw(float radius, bool withOutlines, bool detailed) {
+void EarthGlobe::updateShown(bool detailed) {
+    ofSpherePrimitive& globe = detailed ? detailedSphere : sphere;
+    globe.setPosition(center.x, center.y, 0);
+    globe.rotate(spinSpeedX, 0, 1, 0);
+    if (!detailed) globe.rotate(spinSpeedY, -1, 0, 0);
+}
+
+void EarthGlobe::draw(float radius, bool withOutlines, bool detailed) const {
     const ofColor p3 = palette[PaletteRole::Mid];
     ofSetupScreenOrtho(float(ofGetWidth()), float(ofGetHeight()), -1000, 1000);
     ofEnableDepthTest();
     ofEnableLighting();
 
-    ofSpherePrimitive& globe = detailed ? detailedSphere : sphere;
-    ofMaterial& globeMaterial = detailed ? detailedMaterial : material;
+    const ofSpherePrimitive& globe = detailed ? detailedSphere : sphere;
+    const ofMaterial& globeMaterial = detailed ? detailedMaterial : material;
     (detailed ? detailedLight : light).enable();
     globeMaterial.begin();
 
     // Without a loaded map the sphere is drawn untextured (the load failure was logged).
-    ofTexture* texture = nullptr;
-    if (earthImage.isAllocated()) {
-        texture = &earthImage.getTextureReference();
-        texture->getTextureData().bFlipTexture = true;
-        texture->bind();
-    }
-
-    globe.setPosition(center.x, center.y, 0);
-    globe.rotate(spinSpeedX, 0, 1, 0);
-    if (!detailed) globe.rotate(spinSpeedY, -1, 0, 0);
+    if (earthTexture) earthTexture->bind();
 
     ofSetColor(p3);
     ofNoFill();
     globe.draw();
-    if (texture) texture->unbind();
+    if (earthTexture) earthTexture->unbind();
     globeMaterial.end();
     ofDisableLighting();
 
@@ -119,19 +122,19 @@ void EarthGlobe::draw(float radius, bool withOutlines, bool detailed) {
         ofNoFill();
         ofSetLineWidth(1);
         const ofVec3f at = detailedSphere.getPosition();
-        // The equator seen edge-on: a horizontal line through the centre.
-        ofPushMatrix();
-        ofTranslate(at);
-        ofRotateX(90);
-        ofDrawCircle(0, 0, radius + 1);
-        ofPopMatrix();
-        // A meridian that turns with the globe.
-        ofPushMatrix();
-        ofTranslate(at);
-        ofRotateY(90);
-        ofRotateY(detailedSphere.getOrientationEuler().y);
-        ofDrawCircle(0, 0, radius + 1);
-        ofPopMatrix();
+        {   // The equator seen edge-on: a horizontal line through the centre.
+            ofScopedMatrix matrix;
+            ofTranslate(at);
+            ofRotateX(90);
+            ofDrawCircle(0, 0, radius + 1);
+        }
+        {   // A meridian that turns with the globe.
+            ofScopedMatrix matrix;
+            ofTranslate(at);
+            ofRotateY(90);
+            ofRotateY(detailedSphere.getOrientationEuler().y);
+            ofDrawCircle(0, 0, radius + 1);
+        }
     }
 
     ofDisableDepthTest();

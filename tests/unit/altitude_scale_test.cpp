@@ -77,7 +77,6 @@ protected:
 
 TEST_F(AltitudeScaleTest, SetupAndUpdateState) {
     EXPECT_FLOAT_EQ(scale.cursorAngle, float(-OF_PI));
-    EXPECT_EQ(scale.zoneName, "undefined");
     mouseAt(100, {-1, 0, 0});
     EXPECT_EQ(scale.center, ofVec3f(1000, 600, 0));
     EXPECT_EQ(scale.mouseVector, ofVec3f(-100, 0, 0));
