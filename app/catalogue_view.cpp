@@ -17,7 +17,7 @@ constexpr size_t kTranslucentLayersToOpaque = 8;
 }  // namespace
 
 void ofApp::drawSatelliteLines(bool apogeeShown, bool perigeeShown, float sinA, float cosA, double apogeeKm,
-                               double perigeeKm) {
+                               double perigeeKm) const {
     if (!(kmPerPx > 0)) return;
     const float R = earthRadiusPx;
     const double k = kmPerPx;
@@ -48,7 +48,7 @@ bool ofApp::areUnfilteredLinesShown() const {
     return isSatDataAllocated && !isLevelSelected(0) && unfilteredRecordCount() > 0;
 }
 
-void ofApp::drawUnfilteredLines() {
+void ofApp::drawUnfilteredLines() const {
     // Nothing in the record pass's frame, nor while a decade item is chosen (the frame
     // that gathers its objects).
     if (!areUnfilteredLinesShown()) return;
@@ -100,7 +100,7 @@ void ofApp::placeFilterRings() {
     }
 }
 
-void ofApp::drawFilterRings() {
+void ofApp::drawFilterRings() const {
     if (!areFilterRingsShown()) return;
     ofPushStyle();
     ofNoFill();
@@ -118,7 +118,7 @@ void ofApp::drawFilterRings() {
     ofPopStyle();
 }
 
-void ofApp::drawFilterRingItems(const std::vector<float>& angles, const std::vector<std::string>& ids, int L) {
+void ofApp::drawFilterRingItems(const std::vector<float>& angles, const std::vector<std::string>& ids, int L) const {
     if (L < 0 || L > 5) return;
     // Every item needs its two ids; a ring whose lists disagree draws the items both cover.
     const size_t n = std::min(angles.size(), ids.size());
@@ -186,7 +186,7 @@ void ofApp::drawFilterRingItems(const std::vector<float>& angles, const std::vec
     }
 }
 
-void ofApp::drawFilterRingPieces(int L, float a1, float a2) {
+void ofApp::drawFilterRingPieces(int L, float a1, float a2) const {
     const ofVec3f M = windowCenter;
     const float R = earthRadiusPx;
     ofDrawCircle(M.x, M.y, R - (50 * L + 50));
@@ -221,7 +221,7 @@ void ofApp::drawFilterRingPieces(int L, float a1, float a2) {
 }
 
 void ofApp::drawHoveredItemText(const std::vector<std::string>& ids, int L, int i, const char* hint,
-                                float hintLeft) {
+                                float hintLeft) const {
     const std::string& from = ids[(size_t)i - 1];
     const std::string& to = ids[(size_t)i];
     const ofVec3f M = windowCenter;

@@ -54,11 +54,11 @@ void ofApp::runFilterLevels() {
         if (built[(size_t)L]) arcs.setRingSize(L, (int)filter.levels[(size_t)L].boundaryAngles.size());
 }
 
-void ofApp::drawFilterLevels() {
+void ofApp::drawFilterLevels() const {
     for (const ObjectPass& pass : filter.passes) drawLevelObjects(pass);
 }
 
-void ofApp::drawLevelObjects(const ObjectPass& pass) {
+void ofApp::drawLevelObjects(const ObjectPass& pass) const {
     const RecordSpan recs = records();
     if (pass.before < 0 || pass.before + pass.count > recs.count) return;
     const int L = pass.level;

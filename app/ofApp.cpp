@@ -287,7 +287,7 @@ bool ofApp::areFilterRingsShown() const {
     return isSatDataAllocated && !filter.isSatSelected && !isAltitudeDataShown && zoom.zoomState == Zoom::Low;
 }
 
-void ofApp::drawMainViewBranch() {
+void ofApp::drawMainViewBranch() const {
     drawStaticLayer();                                               // zones (+ breadcrumb, share, lines)
     drawDotGridAndGlobe();
     // With an object selected the layer ends before the dot grid and globe: the breadcrumb
@@ -373,7 +373,7 @@ StaticLayerKey ofApp::staticLayerKey() const {
     return k;
 }
 
-void ofApp::drawStaticLayer() {
+void ofApp::drawStaticLayer() const {
     const StaticLayerKey key = staticLayerKey();
 
     bool usable = false;
@@ -416,12 +416,12 @@ void ofApp::drawStaticLayer() {
     ofPopStyle();
 }
 
-void ofApp::drawStaticLayerContent() {
+void ofApp::drawStaticLayerContent() const {
     drawOrbitZones();
     if (!filter.isSatSelected) drawBreadcrumbShareAndLines();
 }
 
-void ofApp::drawBreadcrumbShareAndLines() {
+void ofApp::drawBreadcrumbShareAndLines() const {
     drawBreadcrumb();
     if (!areVarsInitiated) return;
     if (!filter.isSatSelected) drawSelectionShare();
@@ -442,7 +442,7 @@ void ofApp::handOffToReload() {
     controlMenu.isReloadDataBtnReleased = false;
 }
 
-void ofApp::drawOrbitZones() {
+void ofApp::drawOrbitZones() const {
     ofPushStyle();
     ofFill();
     ofSetRectMode(OF_RECTMODE_CENTER);
@@ -465,7 +465,7 @@ void ofApp::drawOrbitZones() {
     ofPopStyle();
 }
 
-void ofApp::drawDotGridAndGlobe() {
+void ofApp::drawDotGridAndGlobe() const {
     if (!filter.isSatSelected) return;
     if (dotGrid.isDotGridDrawn) {
         ofSetColor(palette[PaletteRole::Mid]);
@@ -514,7 +514,7 @@ void ofApp::drawStartScreenBranch() {
     if (startScreen.isDownloadRequested && !areVarsInitiated) drawDownloadStep();
 }
 
-void ofApp::drawCursorCross() {
+void ofApp::drawCursorCross() const {
     ofPushMatrix();
     ofPushStyle();
     ofSetColor(255, 50, 50, 255);

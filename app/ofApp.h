@@ -157,19 +157,19 @@ public:
 
     // Layers of a frame, in the order draw calls them, each defined in the file named.
     // ofApp.cpp: the base layers.
-    void drawOrbitZones();             // zone discs and Moon circles
-    void drawDotGridAndGlobe();
-    void drawCursorCross();
+    void drawOrbitZones() const;             // zone discs and Moon circles
+    void drawDotGridAndGlobe() const;
+    void drawCursorCross() const;
     void drawStartScreenBranch();      // backdrop, globe, start screen, frame rate, progress table
     // download.cpp
     void drawDownloadStep();           // the download step and, when both are in, the load
     // catalogue.cpp
     void fillSatelliteRecords();       // the record pass, the first main-view frame
     // catalogue_view.cpp
-    void drawFilterRings();
+    void drawFilterRings() const;
     // filter.cpp
     void runFilterLevels();            // the level blocks of the frame, under their gates
-    void drawFilterLevels();           // this frame's object passes
+    void drawFilterLevels() const;           // this frame's object passes
     // The single selection's step: its offset count, the way back, the element-set lookup
     // and card; returns the object to draw this frame, -1 for none.
     int updateSingleSelection();
@@ -180,17 +180,17 @@ public:
     static ofRectangle backButtonBox(ofRectangle labelBox, float windowWidth, float titleWidth, float y,
                                        const ofRectangle& breadcrumbBox);
     void placeBackButton();            // backBtnRect for this frame's card
-    void drawSelectedObject(int index); // its orbit around the Earth
-    void drawInfoCardAndBackButton();
+    void drawSelectedObject(int index) const; // its orbit around the Earth
+    void drawInfoCardAndBackButton() const;
     // overlays.cpp
     ofRectangle breadcrumbBox;         // this frame's breadcrumb text box; the back button keeps clear of it
     std::string breadcrumbText() const;
     ofRectangle breadcrumbPlacement(const std::string& text) const;   // its box where it is drawn
-    void drawBreadcrumb();
-    void drawSelectionShare();
-    void drawAltitudeScaleLayer();
-    void drawTopLine();
-    void drawMenuAndItemInfo();
+    void drawBreadcrumb() const;
+    void drawSelectionShare() const;
+    void drawAltitudeScaleLayer() const;
+    void drawTopLine() const;
+    void drawMenuAndItemInfo() const;
     // Private state and helpers of each file go in its section.
     // ofApp.cpp
     // The last frame drew the filter rings: a release reaches them only then, so it
@@ -208,19 +208,21 @@ public:
     bool isMainViewShown = false;      // this frame draws the main view (else the start screen)
     int selectedObjectIndex = -1;      // the selected object this frame draws, -1 none
     int deepestSelectedRing() const;   // -1 when no ring has a selection
-    void drawMainViewBranch();
+    void drawMainViewBranch() const;
     bool areFilterRingsShown() const;  // the gate of the ring layer
     // The static layer (StaticLayer.h): the orbit zones, and unless an object is selected the
     // breadcrumb, the share ring and the unfiltered lines, kept in staticLayerFbo and drawn
     // again only when staticLayerKey() changes.
     StaticLayerKey staticLayerKey() const;   // every input of the layer, as it stands now
-    void drawStaticLayer();                  // drawn (and kept) or shown from the buffer
-    void drawStaticLayerContent();
-    void drawBreadcrumbShareAndLines();      // what follows the dot grid and globe
-    // Set-up turns it off when LUMORA_LAYER_CACHE is 0: the layer is then drawn every frame.
-    bool isStaticLayerCached = true;
-    ofFbo staticLayerFbo;
-    StaticLayerCache staticLayerCache;
+    void drawStaticLayer() const;                  // drawn (and kept) or shown from the buffer
+    void drawStaticLayerContent() const;
+    void drawBreadcrumbShareAndLines() const;      // what follows the dot grid and globe
+    // The layer's buffer and what it holds are what draw keeps of its own pixels, so draw
+    // writes them (mutable). Set-up turns the cache off when LUMORA_LAYER_CACHE is 0, and
+    // draw does when no buffer can be made: the layer is then drawn every frame.
+    mutable bool isStaticLayerCached = true;
+    mutable ofFbo staticLayerFbo;
+    mutable StaticLayerCache staticLayerCache;
 
     // download.cpp
     bool startFetchChild(const std::string& queryPath, const std::string& fileName);
@@ -257,7 +259,7 @@ public:
     RingFlags ringFlags() const;           // the rings' latched flags, all clear before the rings are set up
     bool isLevelSelected(int L) const;     // arcs.levelSelected[L], false before the rings are set up
     bool isLevelHovered(int L) const;      // arcs.levelHovered[L], likewise
-    void drawLevelObjects(const ObjectPass& pass);   // one object pass of the frame
+    void drawLevelObjects(const ObjectPass& pass) const;   // one object pass of the frame
     void stepBackFromSelection();
 
     // catalogue_view.cpp
@@ -266,16 +268,16 @@ public:
     // The unfiltered block in two halves: the lines (part of the static layer) and the rest (the
     // record pass, the hover count, the decade collection), which runs every frame.
     bool areUnfilteredLinesShown() const;
-    void drawUnfilteredLines();
+    void drawUnfilteredLines() const;
     void runUnfilteredBlock();
     // A filter ring's circle, name-gap marks and name, drawn once per ring.
-    void drawFilterRingPieces(int L, float a1, float a2);
+    void drawFilterRingPieces(int L, float a1, float a2) const;
     void drawSatelliteLines(bool apogeeShown, bool perigeeShown, float sinA, float cosA, double apogeeKm,
-                            double perigeeKm);
+                            double perigeeKm) const;
     // The rings shown this frame placed in the widget (hit-tested), and the hovered range set.
     void placeFilterRings();
-    void drawFilterRingItems(const std::vector<float>& angles, const std::vector<std::string>& ids, int L);
-    void drawHoveredItemText(const std::vector<std::string>& ids, int L, int i, const char* hint, float hintLeft);
+    void drawFilterRingItems(const std::vector<float>& angles, const std::vector<std::string>& ids, int L) const;
+    void drawHoveredItemText(const std::vector<std::string>& ids, int L, int i, const char* hint, float hintLeft) const;
 
     // selection.cpp
 

@@ -12,7 +12,7 @@ ofRectangle ofApp::breadcrumbPlacement(const std::string& text) const {
     return fontDinBla10.getStringBoundingBox(text, windowWidth - w - 15, 30, true);
 }
 
-void ofApp::drawBreadcrumb() {
+void ofApp::drawBreadcrumb() const {
     ofPushStyle();
     ofFill();
     ofSetColor(palette[PaletteRole::Mid]);
@@ -23,7 +23,7 @@ void ofApp::drawBreadcrumb() {
     ofPopStyle();
 }
 
-void ofApp::drawSelectionShare() {
+void ofApp::drawSelectionShare() const {
     ofPushStyle();
     const ofVec3f c(windowWidth - 35, 65, 0);
     ofNoFill();
@@ -54,7 +54,7 @@ void ofApp::drawSelectionShare() {
     ofPopStyle();
 }
 
-void ofApp::drawAltitudeScaleLayer() {
+void ofApp::drawAltitudeScaleLayer() const {
     // Leaves fill on and the corner rect mode in force, as the frame's closing set-up expects.
     ofFill();
     ofSetRectMode(OF_RECTMODE_CORNER);
@@ -81,14 +81,14 @@ void ofApp::drawAltitudeScaleLayer() {
     }
 }
 
-void ofApp::drawTopLine() {
+void ofApp::drawTopLine() const {
     ofPushStyle();
     ofSetColor(palette[PaletteRole::Background]);
     ofDrawLine(windowCenter.x, windowCenter.y - earthRadiusPx, windowCenter.x, 0);
     ofPopStyle();
 }
 
-void ofApp::drawMenuAndItemInfo() {
+void ofApp::drawMenuAndItemInfo() const {
     ofPushStyle();
     controlMenu.draw(zoom.zoomState, viewState);
     controlMenu.drawFps(windowWidth, windowHeight, margin);

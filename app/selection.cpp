@@ -6,7 +6,7 @@
 #include "OrbitGeometry.h"
 #include "ofApp.h"
 
-void ofApp::drawSelectedObject(int thisSatIndex) {
+void ofApp::drawSelectedObject(int thisSatIndex) const {
     if (thisSatIndex < 0 || thisSatIndex >= (int)sats.size()) return;
 
     const Satellite& sat = sats[thisSatIndex];
@@ -90,7 +90,7 @@ void ofApp::placeBackButton() {
                                 satInfo.back()->titleBox.width, breadcrumbBox.height + 15, breadcrumbBox);
 }
 
-void ofApp::drawInfoCardAndBackButton() {
+void ofApp::drawInfoCardAndBackButton() const {
     if (satInfo.empty() || satInfo.back() == nullptr) return;
     SatInfoCard& card = *satInfo.back();
     const float pulse = controlMenu.currentPulseAlpha;
