@@ -27,10 +27,9 @@ void ofApp::drawSatelliteLines(bool apogeeShown, bool perigeeShown, float sinA, 
         const float x = (float)(r * cosA), y = (float)(r * sinA);
         ofDrawLine(R * cosA, R * sinA, x, y);
         // The tip mark, always in the opaque highlight colour.
-        ofPushStyle();
+        ofScopedStyle style;
         ofSetColor(palette[PaletteRole::Highlight]);
         ofDrawRectangle(x, y, 1, 1);
-        ofPopStyle();
     }
 }
 
@@ -102,7 +101,7 @@ void ofApp::placeFilterRings() {
 
 void ofApp::drawFilterRings() const {
     if (!areFilterRingsShown()) return;
-    ofPushStyle();
+    ofScopedStyle style;
     ofNoFill();
     for (int L = 0; L < FilterEngine::levelCount; ++L) {
         const FilterLevel& ring = filter.levels[(size_t)L];
@@ -111,11 +110,9 @@ void ofApp::drawFilterRings() const {
             continue;
         }
         if (!ring.areAnglesBuilt) continue;
-        ofPushMatrix();
+        ofScopedMatrix matrix;
         drawFilterRingItems(ring.boundaryAngles, ring.itemIds, L);
-        ofPopMatrix();
     }
-    ofPopStyle();
 }
 
 void ofApp::drawFilterRingItems(const std::vector<float>& angles, const std::vector<std::string>& ids, int L) const {
@@ -151,30 +148,31 @@ void ofApp::drawFilterRingItems(const std::vector<float>& angles, const std::vec
     const size_t piecesLayers = converged ? 1 : items;
 
     for (size_t i = 1; i < n; ++i) {
-        ofPushStyle();
-        ofPushMatrix();
-        if (i == n - 1) {
-            ofSetColor(piecesColour);
-            for (size_t k = 0; k < piecesLayers; ++k) drawFilterRingPieces(L, a1, a2);
-        }
-        ofSetColor(itemColour);
-
-        if (arcs.isArcSelected(L, (int)i)) {
-            std::string label;
-            switch (L) {
-            case 0: label = designatorPart(ids[i - 1], 0, 4) + "s"; break;
-            case 1: label = designatorPart(deepestFirst, 0, 4); break;
-            case 2: label = designatorPart(deepestFirst, 5, 3); break;
-            default: label = designatorPart(deepestFirst, (size_t)(8 + L - 3), 1); break;
+        ofScopedStyle style;
+        {
+            ofScopedMatrix matrix;
+            if (i == n - 1) {
+                ofSetColor(piecesColour);
+                for (size_t k = 0; k < piecesLayers; ++k) drawFilterRingPieces(L, a1, a2);
             }
-            const float y = M.y - R + 50 * L + (L < 3 ? 35 : 45);
-            fontDinBla10.drawString(label, M.x - 4.0f * (float)label.size(), y);
-        }
+            ofSetColor(itemColour);
 
-        ofTranslate(M.x, M.y);
-        if (L >= 1) ofRotate(-90);
-        arcs.drawArc(L, (int)i, palette);
-        ofPopMatrix();
+            if (arcs.isArcSelected(L, (int)i)) {
+                std::string label;
+                switch (L) {
+                case 0: label = designatorPart(ids[i - 1], 0, 4) + "s"; break;
+                case 1: label = designatorPart(deepestFirst, 0, 4); break;
+                case 2: label = designatorPart(deepestFirst, 5, 3); break;
+                default: label = designatorPart(deepestFirst, (size_t)(8 + L - 3), 1); break;
+                }
+                const float y = M.y - R + 50 * L + (L < 3 ? 35 : 45);
+                fontDinBla10.drawString(label, M.x - 4.0f * (float)label.size(), y);
+            }
+
+            ofTranslate(M.x, M.y);
+            if (L >= 1) ofRotate(-90);
+            arcs.drawArc(L, (int)i, palette);
+        }
 
         if (arcs.isArcHovered(L, (int)i)) {
             if (!ringSelected)
@@ -182,7 +180,6 @@ void ofApp::drawFilterRingItems(const std::vector<float>& angles, const std::vec
             else if (arcs.depth == L)
                 drawHoveredItemText(ids, L, (int)i, "Click to go back", 64);
         }
-        ofPopStyle();
     }
 }
 
@@ -190,7 +187,7 @@ void ofApp::drawFilterRingPieces(int L, float a1, float a2) const {
     const ofVec3f M = windowCenter;
     const float R = earthRadiusPx;
     ofDrawCircle(M.x, M.y, R - (50 * L + 50));
-    ofPushMatrix();
+    ofScopedMatrix matrix;
     ofTranslate(M.x, M.y);
     if (L >= 1) {
         const float r1 = R - 50 * L, r2 = R - 50 * L - 50;
@@ -217,7 +214,6 @@ void ofApp::drawFilterRingPieces(int L, float a1, float a2) const {
         ofDrawBitmapString(name.substr(0, 6), -24, -(R - (50 * L + 15)), 0);
         ofDrawBitmapString(name.substr(name.size() - 2), -4, -(R - (50 * L + 17)), 0);
     }
-    ofPopMatrix();
 }
 
 void ofApp::drawHoveredItemText(const std::vector<std::string>& ids, int L, int i, const char* hint,

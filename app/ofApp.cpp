@@ -295,26 +295,25 @@ void ofApp::drawMainViewBranch() const {
     if (filter.isSatSelected) drawBreadcrumbShareAndLines();
 
     if (areVarsInitiated) {
-        ofPushMatrix();
-        ofPushStyle();
+        ofScopedMatrix matrix;
+        ofScopedStyle style;
         ofTranslate(windowCenter.x, windowCenter.y);
         ofSetRectMode(OF_RECTMODE_CENTER);
         drawFilterLevels();                                          // this frame's object passes
         if (selectedObjectIndex >= 0) drawSelectedObject(selectedObjectIndex);
-        ofPopStyle();
-        ofPopMatrix();
     }
 
     if (wasBackBtnDrawn) drawInfoCardAndBackButton();
 
-    ofPushMatrix();
-    ofSetupScreenOrtho(windowWidth, windowHeight, -1000, 1000);
-    ofTranslate(0, 0, 100);
-    if (wereFilterRingsDrawn) drawFilterRings();
-    if (isAltitudeDataShown && (arcs.levelHovered.empty() || !arcs.levelHovered[0]))
-        drawAltitudeScaleLayer();
-    ofSetupScreenPerspective(-1, -1, 60, 0, 0);
-    ofPopMatrix();
+    {
+        ofScopedMatrix matrix;
+        ofSetupScreenOrtho(windowWidth, windowHeight, -1000, 1000);
+        ofTranslate(0, 0, 100);
+        if (wereFilterRingsDrawn) drawFilterRings();
+        if (isAltitudeDataShown && (arcs.levelHovered.empty() || !arcs.levelHovered[0]))
+            drawAltitudeScaleLayer();
+        ofSetupScreenPerspective(-1, -1, 60, 0, 0);
+    }
 
     if (!filter.isSatSelected) drawTopLine();
     drawMenuAndItemInfo();
@@ -405,15 +404,13 @@ void ofApp::drawStaticLayer() const {
         break;
     }
     // An opaque copy over the background the frame began with: the kept pixels as they were.
-    ofPushStyle();
-    ofPushMatrix();
+    ofScopedStyle style;
+    ofScopedMatrix matrix;
     ofLoadIdentityMatrix();
     ofDisableAlphaBlending();
     ofSetColor(255);
     ofSetRectMode(OF_RECTMODE_CORNER);
     staticLayerFbo.draw(0, 0);
-    ofPopMatrix();
-    ofPopStyle();
 }
 
 void ofApp::drawStaticLayerContent() const {
@@ -426,13 +423,11 @@ void ofApp::drawBreadcrumbShareAndLines() const {
     if (!areVarsInitiated) return;
     if (!filter.isSatSelected) drawSelectionShare();
     if (!filter.isUnfiltered) return;
-    ofPushMatrix();                                                  // the unfiltered lines
-    ofPushStyle();
+    ofScopedMatrix matrix;
+    ofScopedStyle style;
     ofTranslate(windowCenter.x, windowCenter.y);
     ofSetRectMode(OF_RECTMODE_CENTER);
     drawUnfilteredLines();
-    ofPopStyle();
-    ofPopMatrix();
 }
 
 void ofApp::handOffToReload() {
@@ -443,7 +438,7 @@ void ofApp::handOffToReload() {
 }
 
 void ofApp::drawOrbitZones() const {
-    ofPushStyle();
+    ofScopedStyle style;
     ofFill();
     ofSetRectMode(OF_RECTMODE_CENTER);
 
@@ -462,7 +457,6 @@ void ofApp::drawOrbitZones() const {
         if (showsPerigee(viewState))
             ofDrawCircle(windowCenter.x, windowCenter.y, earthRadiusPx + zones.moonPerigeeKm / kmPerPx);
     }
-    ofPopStyle();
 }
 
 void ofApp::drawDotGridAndGlobe() const {
@@ -476,7 +470,7 @@ void ofApp::drawDotGridAndGlobe() const {
     } else {
         // First frame of a selection: render the dots once; they show from the next frame.
         ofClearAlpha();
-        ofPushStyle();
+        ofScopedStyle style;
         dotGrid.dotGridFbo.begin();
         ofGetRenderer().clear(0, 0, 0, 0, false, true);
         ofClear(255, 255, 255, 0);
@@ -485,46 +479,42 @@ void ofApp::drawDotGridAndGlobe() const {
             if (column) column->draw(dotGrid.dotSpacing);
         dotGrid.dotGridFbo.end();
         dotGrid.isDotGridDrawn = true;
-        ofPopStyle();
     }
-    ofPushMatrix();
-    ofPushStyle();
+    ofScopedMatrix matrix;
+    ofScopedStyle style;
     earthGlobe.draw(earthRadiusPx, filter.isSatSelected, isMainViewShown);
-    ofPopStyle();
-    ofPopMatrix();
 }
 
 void ofApp::drawStartScreenBranch() {
-    ofPushStyle();
-    ofSetColor(palette[PaletteRole::Light]);
-    ofFill();
-    ofSetRectMode(OF_RECTMODE_CORNER);
-    ofDrawRectangle(0, 0, windowWidth, windowHeight);
+    {
+        ofScopedStyle style;
+        ofSetColor(palette[PaletteRole::Light]);
+        ofFill();
+        ofSetRectMode(OF_RECTMODE_CORNER);
+        ofDrawRectangle(0, 0, windowWidth, windowHeight);
 
-    ofPushMatrix();
-    ofPushStyle();
-    earthGlobe.draw(earthRadiusPx, false, isMainViewShown);
-    ofPopStyle();
-    ofPopMatrix();
+        {
+            ofScopedMatrix matrix;
+            ofScopedStyle globeStyle;
+            earthGlobe.draw(earthRadiusPx, false, isMainViewShown);
+        }
 
-    startScreen.draw(palette);
-    ofPopStyle();
+        startScreen.draw(palette);
+    }
 
     controlMenu.drawFps(windowWidth, windowHeight, margin);
     if (startScreen.isDownloadRequested && !areVarsInitiated) drawDownloadStep();
 }
 
 void ofApp::drawCursorCross() const {
-    ofPushMatrix();
-    ofPushStyle();
+    ofScopedMatrix matrix;
+    ofScopedStyle style;
     ofSetColor(255, 50, 50, 255);
     ofTranslate(0, 0, 1);
     ofDrawLine(mousePos.x - 5, mousePos.y - 5, mousePos.x + 5, mousePos.y + 5);
     ofDrawLine(mousePos.x + 5, mousePos.y - 5, mousePos.x - 5, mousePos.y + 5);
     ofNoFill();
     ofDrawCircle(mousePos.x, mousePos.y, 7);
-    ofPopStyle();
-    ofPopMatrix();
 }
 
 // ---------------------------------------------------------------- exit and window

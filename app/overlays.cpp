@@ -13,18 +13,17 @@ ofRectangle ofApp::breadcrumbPlacement(const std::string& text) const {
 }
 
 void ofApp::drawBreadcrumb() const {
-    ofPushStyle();
+    ofScopedStyle style;
     ofFill();
     ofSetColor(palette[PaletteRole::Mid]);
     ofSetRectMode(OF_RECTMODE_CORNER);
     const std::string text = breadcrumbText();
     fontDinBla10.drawString(text, breadcrumbPlacement(text).x, 30);
     ofNoFill();
-    ofPopStyle();
 }
 
 void ofApp::drawSelectionShare() const {
-    ofPushStyle();
+    ofScopedStyle style;
     const ofVec3f c(windowWidth - 35, 65, 0);
     ofNoFill();
     ofSetColor(palette[PaletteRole::Mid]);
@@ -51,7 +50,6 @@ void ofApp::drawSelectionShare() const {
     const std::string counts = ofToString(filter.selectionCount) + "/" + ofToString(numResults_SATCAT);
     const ofRectangle box2 = fontDinLig10.getStringBoundingBox(counts, 0, 0, true);
     fontDinLig10.drawString(counts, (int)(c.x - 35 - (int)box2.width), (int)((int)box2.height + c.y));
-    ofPopStyle();
 }
 
 void ofApp::drawAltitudeScaleLayer() const {
@@ -82,19 +80,19 @@ void ofApp::drawAltitudeScaleLayer() const {
 }
 
 void ofApp::drawTopLine() const {
-    ofPushStyle();
+    ofScopedStyle style;
     ofSetColor(palette[PaletteRole::Background]);
     ofDrawLine(windowCenter.x, windowCenter.y - earthRadiusPx, windowCenter.x, 0);
-    ofPopStyle();
 }
 
 void ofApp::drawMenuAndItemInfo() const {
-    ofPushStyle();
-    controlMenu.draw(zoom.zoomState, viewState);
-    controlMenu.drawFps(windowWidth, windowHeight, margin);
-    ofPopStyle();
+    {
+        ofScopedStyle style;
+        controlMenu.draw(zoom.zoomState, viewState);
+        controlMenu.drawFps(windowWidth, windowHeight, margin);
+    }
 
-    ofPushStyle();
+    ofScopedStyle style;
     const ofRectangle box(200, windowHeight - 17, windowWidth - 202, 16);
     ofSetColor(palette[PaletteRole::Light]);
     fontDinBla10.drawString("ITEM INFO:", 200 - 75, windowHeight - 1 - 4 + 1);
@@ -124,5 +122,4 @@ void ofApp::drawMenuAndItemInfo() const {
         ofSetColor(palette[PaletteRole::Light]);
         ofDrawBitmapString(tip, 205, windowHeight - 5, 0);
     }
-    ofPopStyle();
 }

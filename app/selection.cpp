@@ -16,8 +16,8 @@ void ofApp::drawSelectedObject(int thisSatIndex) const {
     const float z = earthGlobe.detailedSphere.getZ();
     const float rA = (float)g.apogeeRadius, rP = (float)g.perigeeRadius;
 
-    ofPushMatrix();
-    ofPushStyle();
+    ofScopedMatrix matrix;
+    ofScopedStyle style;
     ofNoFill();
     ofSetLineWidth(1);
     ofSetupScreenOrtho(ofGetWidth(), ofGetHeight(), -1000, 1000);
@@ -42,8 +42,6 @@ void ofApp::drawSelectedObject(int thisSatIndex) const {
     ofDrawBitmapString("APOGEE (" + ofToString(sat.apogee) + "km)", 10 - rA, 0, z);
     ofDisableDepthTest();
     ofSetupScreenPerspective(-1, -1, 60, 0, 0);
-    ofPopStyle();
-    ofPopMatrix();
 }
 
 void ofApp::lookUpElementSet(int thisSatIndex) {
@@ -98,13 +96,12 @@ void ofApp::drawInfoCardAndBackButton() const {
     const ofColor textColour = palette[PaletteRole::Mid];
     const float y = breadcrumbBox.height + 15;
 
-    ofPushStyle();
-    card.draw(backBtnRect, ofVec3f(windowWidth, y, 0), 15, 15, textColour);
-    ofPopStyle();
+    {
+        ofScopedStyle style;
+        card.draw(backBtnRect, ofVec3f(windowWidth, y, 0), 15, 15, textColour);
+    }
 
-    ofPushStyle();
-    ofPushMatrix();
+    ofScopedStyle style;
+    ofScopedMatrix matrix;
     drawButton(backBtnRect, fontDinBla10, kBackLabel, palette[PaletteRole::Mid], hoverColour, pulse, 5, isBackBtnHovered, false);
-    ofPopMatrix();
-    ofPopStyle();
 }
