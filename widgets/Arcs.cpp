@@ -1,3 +1,4 @@
+// The filter rings widget: placing each shown ring with its hit test, drawing its arcs, and the clicks (Arcs.h).
 #include "Arcs.h"
 
 #include <algorithm>

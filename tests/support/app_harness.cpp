@@ -1,3 +1,4 @@
+// The window-less application harness: a recording renderer, a manual clock, captured output (app_harness.h).
 #include "app_harness.h"
 
 #include <dirent.h>
