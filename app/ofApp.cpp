@@ -26,10 +26,9 @@ void ofApp::setup() {
     frameTimeFactor = 1.0f;
     isDataAllocated_TLE = false;
     isSatDataAllocated = false;
-    isStartScreenActive = true;
+    phase = Phase::FirstStart;
     resetupDownloadVarsOnce = false;
     isAltitudeDataShown = false;
-    isMainViewActive = 0;
     margin = 20;
 
     // A font that cannot be found stays unloaded and draws nothing; the loads are not checked.
@@ -137,13 +136,12 @@ void ofApp::update() {
     mousePos.x = (float)ofGetMouseX();
     mousePos.y = (float)ofGetMouseY();
 
-    startScreen.update(isStartScreenActive);
+    startScreen.update(phase == Phase::FirstStart);
 
     // The start screen hands over once its button was released and its fade has ended.
     if ((startScreen.isGoBtnReleased || startScreen.isCancelBtnReleased) && startScreen.fadeOutOnce &&
         startScreen.tweenFadeOut.isCompleted()) {
-        isMainViewActive = 1;
-        isStartScreenActive = false;
+        phase = Phase::MainView;
     }
 
     if (startScreen.isDownloadRequested && !resetupDownloadVarsOnce) {
@@ -156,14 +154,14 @@ void ofApp::update() {
     earthRadiusPx = 6371.0f / kmPerPx;
 
     // The start screen shows the globe as large as the geosynchronous orbit.
-    const float globeRadius = isMainViewActive ? earthRadiusPx : earthRadiusPx + zones.geoKm / kmPerPx;
+    const float globeRadius = phase == Phase::MainView ? earthRadiusPx : earthRadiusPx + zones.geoKm / kmPerPx;
     earthGlobe.update(globeRadius, windowCenter, maxMouseSpeed, frameTimeFactor, filter.isSatSelected, kmPerPx);
 
     zoom.update(kmPerPx);
 
-    controlMenu.update(isMainViewActive != 0);
+    controlMenu.update(phase == Phase::MainView);
     // The start screen is drawn this frame: its typing, boxes and fade step now.
-    if (!isMainViewActive)
+    if (phase != Phase::MainView)
         startScreen.updateShown({zones.geoKm / kmPerPx + earthRadiusPx, areVarsInitiated, timeDataFetched_date,
                                  timeDataFetched_time});
 
@@ -209,7 +207,7 @@ void ofApp::update() {
 void ofApp::updateMainView() {
     // The view the frame begins with is the view it draws, even if the reload hand-off
     // switches to the start screen on the way.
-    isMainViewShown = isMainViewActive != 0;
+    isMainViewShown = phase == Phase::MainView;
     if (!isMainViewShown) {
         wereFilterRingsDrawn = false;
         wasBackBtnDrawn = false;
@@ -433,7 +431,7 @@ void ofApp::drawBreadcrumbShareAndLines() const {
 void ofApp::handOffToReload() {
     startScreen.reset();
     zoom.request(3);   // back to high orbit, served after any tween that runs now
-    isMainViewActive = 0;
+    phase = Phase::StartAgain;
     controlMenu.isReloadDataBtnReleased = false;
 }
 

@@ -35,6 +35,11 @@ extern std::atomic<bool> isJsonMade_satcat;
 extern std::atomic<bool> isJsonMade_tle;
 static_assert(std::atomic<bool>::is_always_lock_free, "the child-exit flags must be lock-free");
 
+// Which screen the program is on: the start screen before the main view was first
+// shown (its offer reads "to generate the visualization."), the main view, or the start
+// screen again after RELOAD DATA.
+enum class Phase { FirstStart, MainView, StartAgain };
+
 // The orbit zones' bounds (kilometres above the surface) and their labels in the altitude layer.
 struct OrbitZones {
     float leoMinKm = 0, leoMaxKm = 0, geoKm = 0, moonPerigeeKm = 0, moonApogeeKm = 0;
@@ -116,7 +121,7 @@ public:
     float maxMouseSpeed = 0;
 
     // ---- 9. Counters and integers
-    int isMainViewActive = 0;
+    Phase phase = Phase::FirstStart;
     int numEntries_SATCAT = 0;
     int numResults_SATCAT = 0;
     int numResults_TLE = 0;
@@ -125,7 +130,6 @@ public:
     // ---- 10. Strings
 
     // ---- 11. Flags
-    bool isStartScreenActive = false;
     bool resetupDownloadVarsOnce = false;
     bool isSatDataAllocated = false;
     bool isDataAllocated_TLE = false;

@@ -110,5 +110,5 @@ void ofApp::mouseReleased(int x, int y, int button) {
         arcs.depth -= 1;
     }
 
-    if (!isMainViewActive) startScreen.mouseReleased(x, y);
+    if (phase != Phase::MainView) startScreen.mouseReleased(x, y);
 }

@@ -103,8 +103,7 @@ struct Scene {
         a.arcs.setup();
         a.arcs.setRingSize(0, (int)a.filter.levels[0].boundaryAngles.size());
         a.isSatDataAllocated = a.areVarsInitiated = true;
-        a.isMainViewActive = 1;
-        a.isStartScreenActive = false;
+        a.phase = Phase::MainView;
         a.kmPerPx = 18;
         step(2);
     }

@@ -95,8 +95,7 @@ struct Scene {
         app->completeDownload();
         app->waitForDownloadRead();
         app->completeDownload();
-        app->isMainViewActive = 1;
-        app->isStartScreenActive = false;
+        app->phase = Phase::MainView;
         step(3);
         zoom(0);
         ok = app->isSatDataAllocated;

@@ -105,8 +105,7 @@ struct Scene {
         app->completeDownload();
         app->waitForDownloadRead();
         app->completeDownload();
-        app->isMainViewActive = 1;
-        app->isStartScreenActive = false;
+        app->phase = Phase::MainView;
         app->zoom.zoomRequest[(size_t)zoomRequest] = true;
         // The zoom tween runs on the wall clock: let it end.
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1600);

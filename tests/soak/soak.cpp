@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
     // Start screen: wait for "GO", click it, wait for the main view and the record pass.
     const ofVec3f centre(ofGetWidth() / 2.f, ofGetHeight() / 2.f, 0);
     long frame = 0;
-    for (; frame < 3000 && !(h->isMainViewActive && h->isSatDataAllocated); ++frame) {
+    for (; frame < 3000 && !(h->phase == Phase::MainView && h->isSatDataAllocated); ++frame) {
         if (h->startScreen.isGoBtnLive() && !h->startScreen.isGoBtnReleased) {
             h.moveMouse((int)centre.x, (int)centre.y);
             h.release((int)centre.x, (int)centre.y);
@@ -146,7 +146,7 @@ int main(int argc, char** argv) {
         h.step(1, 50000);
         h.out.clear();
     }
-    if (!(h->isMainViewActive && h->isSatDataAllocated)) {
+    if (!(h->phase == Phase::MainView && h->isSatDataAllocated)) {
         std::fprintf(stderr, "soak: the main view never opened\n");
         return 1;
     }
@@ -165,7 +165,7 @@ int main(int argc, char** argv) {
     for (long f = 0; f < args.frames; ++f) {
         const float roll = unit(rng);
         const bool goLive = h->startScreen.isGoBtnLive(), cancelLive = h->startScreen.isCancelBtnLive();
-        if (!h->isMainViewActive && (goLive || cancelLive) && unit(rng) < 0.02f) {
+        if (h->phase != Phase::MainView && (goLive || cancelLive) && unit(rng) < 0.02f) {
             // Back on the start screen (a release reached "RELOAD DATA"): "GO" or
             // "CANCEL & GO BACK" returns to the main view.
             const ofVec3f target = goLive ? centre : h->startScreen.cancelBtnRect.getCenter();
@@ -261,7 +261,7 @@ int main(int argc, char** argv) {
         }
         if (h->filter.isSatSelected) ++selections;
         deepest = std::max(deepest, h->arcs.depth);
-        if (!h->isMainViewActive) ++startScreenFrames;
+        if (h->phase != Phase::MainView) ++startScreenFrames;
         // depth names the deepest ring with a selected arc (the back button's step
         // settles within a few frames).
         int selectedDeepest = -1;
@@ -296,7 +296,7 @@ int main(int argc, char** argv) {
                              sel.c_str(), hov.c_str(), (int)h->wereFilterRingsDrawn, (int)h->isAltitudeDataShown,
                              (int)h->filter.isFirstFilterAnimationDone, (int)h->filter.isThisFilterAnimationDone,
                              (int)(h->zoom.zoomState == Zoom::Low), (int)(h->zoom.zoomState == Zoom::Medium), (int)(h->zoom.zoomState == Zoom::High), mx, my,
-                             (int)h->arcs.isLocked, h->isMainViewActive);
+                             (int)h->arcs.isLocked, (int)(h->phase == Phase::MainView));
             }
             std::fprintf(stderr, "soak: frame %6ld  rss %7.1f MB  peak %7.1f MB  depth %d  selected %d  zoom %g\n",
                          f + 1, rss / 1024.0, hwm / 1024.0, h->arcs.depth, (int)h->filter.isSatSelected, h->kmPerPx);

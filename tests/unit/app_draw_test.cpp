@@ -29,8 +29,7 @@ float radiusOf(const ofDrawRecord* c) { return c->points[1].x / 2; }
 // Main view shown, nothing loaded: only this file's layers and the overlays that do
 // not need records draw.
 void showMainView(AppHarness& h) {
-    h->isMainViewActive = 1;
-    h->isStartScreenActive = false;
+    h->phase = Phase::MainView;
 }
 
 // The dot grid's buffer drawn into the window.
@@ -206,10 +205,9 @@ TEST(AppDraw, ReloadHandsBackToTheStartScreen) {
         h->controlMenu.isReloadDataBtnReleased = true;
         h.clearRecords();
         h.step();
-        EXPECT_EQ(h->isMainViewActive, 0);
+        EXPECT_EQ(h->phase, Phase::StartAgain);
         EXPECT_FALSE(h->controlMenu.isReloadDataBtnReleased);
         EXPECT_TRUE(h->zoom.zoomRequest[3]);
-        EXPECT_FALSE(h->isStartScreenActive);
         EXPECT_FALSE(centredCircles(h.renderer(), true).empty());   // still the main view
 
         h.clearRecords();
@@ -222,7 +220,7 @@ TEST(AppDraw, ReloadHandsBackToTheStartScreen) {
         EXPECT_EQ(h->kmPerPx, 570);
         EXPECT_EQ(h->zoom.zoomState, Zoom::High);
         EXPECT_EQ(h->zoom.zoomRequest, Flags(4, false));
-        EXPECT_EQ(h->isMainViewActive, 0);
+        EXPECT_EQ(h->phase, Phase::StartAgain);
     }
 }
 
@@ -240,7 +238,7 @@ TEST(AppDraw, FilterRingGate) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         AppHarness h;
-        h->isMainViewActive = c.mainView;
+        h->phase = c.mainView ? Phase::MainView : Phase::StartAgain;
         h->isSatDataAllocated = c.data;
         h->filter.isSatSelected = c.sat;
         h->isAltitudeDataShown = c.zoneInfo;

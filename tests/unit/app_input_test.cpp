@@ -18,8 +18,7 @@ using Flags = std::deque<bool>;
 // Records built, main view at low orbit, rings set up; one frame drawn.
 void prepareMainView(AppHarness& h, float km = 18) {
     h->isSatDataAllocated = true;
-    h->isMainViewActive = 1;
-    h->isStartScreenActive = false;
+    h->phase = Phase::MainView;
     h->kmPerPx = km;
     h->arcs.setup();
     // Seven decade boundaries one radian apart, and their first ids.
@@ -369,7 +368,7 @@ TEST(AppRelease, StartScreenListensOnlyWhileShown) {
         SCOPED_TRACE(mainView);
         AppHarness h;
         prepareMainView(h);
-        h->isMainViewActive = mainView;
+        h->phase = mainView ? Phase::MainView : Phase::StartAgain;
         h->startScreen.isDataLoaded = true;
         h->startScreen.isFirstRun = true;
         h->startScreen.goRadius = 100;
@@ -424,7 +423,7 @@ TEST(AppRelease, HiddenRingsIgnoreAReleaseDespiteStaleHoverFlags) {
         ASSERT_TRUE(h->arcs.arcHovered[0][3]);
         h->isAltitudeDataShown = c.zoneInfo;
         h->filter.isSatSelected = c.satSelected;
-        h->isMainViewActive = c.mainView;
+        h->phase = c.mainView ? Phase::MainView : Phase::StartAgain;
         h.step();   // a frame without the rings
         ASSERT_TRUE(h->arcs.arcHovered[0][3]);   // stale
         releaseAt(h, decadeArc3Point());
@@ -454,7 +453,7 @@ TEST(AppRelease, OrderOfTheControls) {
 
     // The frame that hands over to the start screen still drew the selected object's
     // back button: a release there reaches it, then the start screen.
-    h->isMainViewActive = 0;
+    h->phase = Phase::StartAgain;
     h->filter.isSatSelected = true;
     h->backBtnRect.set(p.x - 10, p.y - 10, 20, 20);
     h->wasBackBtnDrawn = true;
@@ -540,7 +539,7 @@ TEST(AppRelease, BackButtonActsWhereTheReleaseHappens) {
         if (c.reloadFirst) {
             h->controlMenu.isReloadDataBtnReleased = true;
             h.step(2);   // the hand-off, then the start screen; the object stays selected
-            ASSERT_EQ(h->isMainViewActive, 0);
+            ASSERT_EQ(h->phase, Phase::StartAgain);
             ASSERT_TRUE(h->filter.isSatSelected);
             hoverAt(h, back);
             at = back;
@@ -572,7 +571,7 @@ TEST(AppRelease, MenuActsWhereTheReleaseHappens) {
         releaseAt(h, c.atReload ? reload : ofVec3f(600, 600, 0));
         EXPECT_EQ(h.out.countLine("isReloadDataBtnReleased = 1"), c.reloads ? 1 : 0);
         h.step();
-        EXPECT_EQ(h->isMainViewActive, c.reloads ? 0 : 1);
+        EXPECT_EQ(h->phase, c.reloads ? Phase::StartAgain : Phase::MainView);
     }
 }
 
@@ -589,7 +588,7 @@ TEST(AppRelease, MainViewWithoutRecordsKeepsItsControls) {
         h.step();
         hoverAt(h, {512, 384, 0});   // GO
         h.release(512, 384);
-        ASSERT_TRUE(filter_fixture::stepUntil(h, [&] { return h->isMainViewActive == 1; }));
+        ASSERT_TRUE(filter_fixture::stepUntil(h, [&] { return h->phase == Phase::MainView; }));
         h.step(2);
         ASSERT_FALSE(h->isSatDataAllocated) << "the record pass found nothing";
         openMenu(h);
@@ -605,7 +604,7 @@ TEST(AppRelease, MainViewWithoutRecordsKeepsItsControls) {
         case Reload:
             EXPECT_EQ(h.out.countLine("isReloadDataBtnReleased = 1"), 1);
             h.step();
-            EXPECT_EQ(h->isMainViewActive, 0);
+            EXPECT_EQ(h->phase, Phase::StartAgain);
             break;
         case Toggle: EXPECT_FALSE(h->controlMenu.isMenuOpen); break;
         case LowBand: EXPECT_EQ(h->zoom.zoomRequest, (Flags{true, false, false, false})); break;

@@ -35,8 +35,7 @@ TEST(AppSetup, StateBeforeTheFirstFrame) {
     EXPECT_TRUE(a.filter.levels[1].boundaryAngles.empty());
     EXPECT_GE(a.filter.levels[1].boundaryAngles.capacity(), 11u);
 
-    EXPECT_EQ(a.isMainViewActive, 0);
-    EXPECT_TRUE(a.isStartScreenActive);
+    EXPECT_EQ(a.phase, Phase::FirstStart);
     EXPECT_FALSE(a.isSatDataAllocated);
     EXPECT_FALSE(a.areVarsInitiated);
     EXPECT_FALSE(a.zoom.isZoomTweenStarted);
@@ -159,8 +158,7 @@ TEST(AppUpdate, StartScreenHandsOverOnlyAfterItsFade) {
             h->startScreen.tweenFadeOut.setParameters(9, h->startScreen.easingLinear, ofxTween::easeOut, 255, 0,
                                                       250, 0);
         h->update();
-        EXPECT_EQ(h->isMainViewActive, c.mainView ? 1 : 0);
-        EXPECT_EQ(h->isStartScreenActive, !c.mainView);
+        EXPECT_EQ(h->phase, c.mainView ? Phase::MainView : Phase::FirstStart);
     }
 }
 
@@ -342,7 +340,7 @@ TEST(AppUpdate, DotGridScroll) {
         AppHarness h;
         h->kmPerPx = 18;   // low orbit: Earth radius 353.9 px, dead zone 44.2 px
         h->earthRadiusPx = 6371.0f / 18;
-        h->isMainViewActive = 1;
+        h->phase = Phase::MainView;
         h->filter.isSatSelected = true;
         h->dotGrid.isDotGridDrawn = c.drawn;
         h->dotGrid.dotGridPos.x = c.startX;
@@ -360,7 +358,7 @@ TEST(AppUpdate, ScrollSpeedIsTheSameAtEveryZoom) {
         SCOPED_TRACE(km);
         AppHarness h;
         h->kmPerPx = km;
-        h->isMainViewActive = 1;
+        h->phase = Phase::MainView;
         h->filter.isSatSelected = true;
         h->dotGrid.isDotGridDrawn = true;
         ofSetMousePosition(1024, 300);

@@ -46,8 +46,7 @@ inline std::string catalogueDocument(const std::vector<Record>& recs) {
 inline void loadCatalogue(ofApp& app, const std::vector<Record>& recs) {
     setUpDocuments(app, catalogueDocument(recs));
     app.fillSatelliteRecords();
-    app.isMainViewActive = 1;
-    app.isStartScreenActive = false;
+    app.phase = Phase::MainView;
     app.kmPerPx = 18;
     app.earthRadiusPx = 6371.0f / 18;
     app.zoom.zoomState = Zoom::Low;
