@@ -2,6 +2,7 @@
 // layers (background, reload hand-off, orbit zones, dot grid and globe, start-screen
 // backdrop, cursor cross), exit and window resizing.
 #include "ofApp.h"
+#include "ViewGeometry.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -237,7 +238,7 @@ void ofApp::updateMainView() {
 
 void ofApp::updateDotGridScroll() {
     // Speed 0 inside the dead zone, growing to 0.5 px per step at the window's edge.
-    const float deadZone = earthRadiusPx * 0.125f;
+    const float deadZone = earthRadiusPx * kDeadZoneFraction;
     float speed = 0;
     if (mousePos.x > windowCenter.x + deadZone)
         speed = ofMap(mousePos.x, windowCenter.x + deadZone, windowWidth, 0, maxMouseSpeed) / (kmPerPx / 10);

@@ -1,14 +1,18 @@
 #pragma once
 // The application object: all state of the program but the two download-finished
-// flags. Its sources are split by concern:
-//   ofApp.cpp           construction, setup, update, draw dispatch, exit
-//   download.cpp        the download step, the curl child, the progress table
-//   catalogue.cpp       the set-up of a downloaded pair and the record pass
-//   filter.cpp          the filter-level engine and its per-level table
-//   catalogue_view.cpp  drawSatellite, the unfiltered view, ring drawing
-//   selection.cpp       element-set lookup, orbit, card
-//   overlays.cpp        breadcrumb, share ring, altitude layers, item info
-//   input.cpp           mouse and keys
+// flags. Each frame, update decides everything (the download step, the record pass,
+// the filter levels, the selection, what the rings and buttons show) and draw only
+// draws: every draw function is const. Its sources are split by concern:
+//   ofApp.cpp                  set-up, update, the frame's layers, exit
+//   ofApp_download.cpp         the download step, the curl child, the progress table
+//   ofApp_catalogue.cpp        the set-up of a downloaded pair and the record pass
+//   ofApp_filter.cpp           the filter engine's inputs, its object passes, the single selection
+//   ofApp_catalogue_view.cpp   the objects' lines, the unfiltered view, the filter rings
+//   ofApp_selection.cpp        element-set lookup, orbit, card and back button
+//   ofApp_overlays.cpp         breadcrumb, share ring, altitude layer, menu and item info
+//   ofApp_input.cpp            mouse and keys
+// Stand-alone modules beside it (FilterEngine, ZoomControl, StaticLayer, ...) know
+// nothing of the application object.
 #include <atomic>
 #include <deque>
 #include <memory>
@@ -64,7 +68,6 @@ public:
     ~ofApp() override = default;
 
     // The handlers this program uses; the kit's defaults ignore the other events.
-
     void setup() override;
     void update() override;
     void draw() override;
@@ -74,28 +77,25 @@ public:
     void mouseMoved(int x, int y) override;
     void mouseReleased(int x, int y, int button) override;
 
-    // Filter state: the engine back to the unfiltered state, and what the application keeps of it.
-    void resetSelectionVars();
-    // Download.
-    void resetDownloadVars();
-    void fetchQueryResult(bool isTleQuery, bool isChildStarted, const std::string& queryPath,
-                          const std::string& fileName);
+    // ---- Where the program is
+    Phase phase = Phase::FirstStart;
+    bool isMainViewShown = false;      // this frame draws the main view (else the start screen)
+    bool areVarsInitiated = false;     // a downloaded pair is set up (off while a download runs)
+    bool isSatDataAllocated = false;   // the record pass has filled the records
+    bool isDataAllocated_TLE = false;  // the selected object's element set was looked up
+    bool resetupDownloadVarsOnce = false;   // this download request has reset the download state
 
-    // ---- 1. Widgets, records and owned objects
-    StartScreen startScreen;
+    // ---- Widgets
     Palette palette;
-    std::vector<Satellite> sats;
-    Arcs arcs;
+    StartScreen startScreen;
     EarthGlobe earthGlobe;
     ControlMenu controlMenu;
-    std::vector<SatInfoCard*> satInfo;
-    DotGrid dotGrid;
+    Arcs arcs;
     AltitudeScale altitudeScale;
+    std::vector<SatInfoCard*> satInfo;   // one card per selection; the last is shown
+    DotGrid dotGrid;
 
-    // ---- 2. Documents and zoom tween
-    ElementSetIndex elementSets;       // the element sets of the download, by designator
-
-    // ---- 3. Fonts
+    // ---- Fonts
     ofTrueTypeFont fontDinLig10;
     ofTrueTypeFont fontDinBla10;
     ofTrueTypeFont fontDinBla24;
@@ -104,46 +104,136 @@ public:
     ofTrueTypeFont fontDinEng14;
     ofTrueTypeFont fontDinBlaHalfHeight;
 
-    // ---- 4. The filter levels, their rings and selections (FilterEngine.h)
-    FilterEngine filter;
-
-    // ---- 5. Flag queues
-    ZoomControl zoom;                         // zoom requests, their tween, the level
-    OrbitView viewState = OrbitView::Apogee;  // which end of each orbit the lines reach
-    std::deque<bool> ringHovered;
-
-    // ---- 7. Geometry and zoom
-    float windowWidth = 0, windowHeight = 0;
-    float earthRadiusPx = 0;
-    OrbitZones zones;
-    float kmPerPx = 0;
-    float frameTimeFactor = 0;
-    float maxMouseSpeed = 0;
-
-    // ---- 9. Counters and integers
-    Phase phase = Phase::FirstStart;
+    // ---- The catalogue and its filter
+    std::vector<Satellite> sats;       // the records in designator order
+    ElementSetIndex elementSets;       // the element sets of the download, by designator
     int numEntries_SATCAT = 0;
     int numResults_SATCAT = 0;
     int numResults_TLE = 0;
-    int margin = 0;
+    std::string timeDataFetched_date, timeDataFetched_time;
+    FilterEngine filter;               // the six filter levels, their rings and selections
+    std::deque<bool> ringHovered;      // per ring: the mouse is over it (its items drawn opaque)
 
-    // ---- 10. Strings
-
-    // ---- 11. Flags
-    bool resetupDownloadVarsOnce = false;
-    bool isSatDataAllocated = false;
-    bool isDataAllocated_TLE = false;
-    bool isAltitudeDataShown = false;
-
-    // ---- 12. Frame inputs, download flags, tweens and the rest
+    // ---- The view: zoom, orbit ends, geometry of this frame
+    ZoomControl zoom;                         // zoom requests, their tween, the level
+    OrbitView viewState = OrbitView::Apogee;  // which end of each orbit the lines reach
+    bool isAltitudeDataShown = false;         // the zone-info mode
+    OrbitZones zones;
+    float kmPerPx = 0;
+    float earthRadiusPx = 0;
+    float windowWidth = 0, windowHeight = 0;
     ofVec3f windowCenter;
     ofVec3f mousePos;
-    bool areVarsInitiated = false;
-    bool isSatcatChildStarted = false, isTleChildStarted = false;
+    float frameTimeFactor = 0;         // this frame's length in 60 Hz frames
+    float maxMouseSpeed = 0;
+    int margin = 0;
+
+    // ---- What this frame shows, decided by update for draw and for the input between frames
+    int selectedObjectIndex = -1;      // the selected object this frame draws, -1 none
+    // The filter rings were shown: a release reaches them only then, so it never acts on
+    // hover flags they kept from before they were hidden.
+    bool wereFilterRingsDrawn = false;
+    // "< GO BACK" was shown: only then does a release on its place step back.
+    bool wasBackBtnDrawn = false;
     bool isBackBtnHovered = false;
     bool isReleased_backBtn = false;
     ofRectangle backBtnRect;
-    std::string timeDataFetched_date, timeDataFetched_time;
+    ofRectangle breadcrumbBox;         // the breadcrumb's text box; the back button keeps clear of it
+
+    // ---- The static layer (StaticLayer.h): the orbit zones, and unless an object is
+    // selected the breadcrumb, the share ring and the unfiltered lines, kept in a buffer
+    // and drawn again only when staticLayerKey() changes. The buffer and what it holds
+    // are what draw keeps of its own pixels, so draw writes them (mutable). Set-up turns
+    // the cache off when LUMORA_LAYER_CACHE is 0, and draw does when no buffer can be
+    // made: the layer is then drawn every frame.
+    mutable bool isStaticLayerCached = true;
+    mutable ofFbo staticLayerFbo;
+    mutable StaticLayerCache staticLayerCache;
+    StaticLayerKey staticLayerKey() const;   // every input of the layer, as it stands now
+
+    // ---- Update steps (ofApp.cpp unless named)
+    void updateDotGridScroll();
+    void updateSelection();            // selection count, rings' latches, bounds copy
+    int deepestSelectedRing() const;   // -1 when no ring has a selection
+    // The main view's decisions of the frame, after the rest of update: the reload hand-off,
+    // the record pass and level blocks, the single selection, what the rings and the back
+    // button show.
+    void updateMainView();
+    void handOffToReload();
+    bool areFilterRingsShown() const;  // the gate of the ring layer
+    // ofApp_catalogue.cpp
+    // The load after the read: records and element sets in, angles, widgets, flags.
+    void setUpLoadedData(CatalogueRecords&& catalogue, ElementSetRecords&& elementSets);
+    void fillSatelliteRecords();       // the record pass, the first main-view frame
+    // ofApp_filter.cpp
+    void resetSelectionVars();         // the engine back to the unfiltered state, and what the app keeps of it
+    RecordSpan records() const;        // the records the filter may read
+    RingFlags ringFlags() const;       // the rings' latched flags, all clear before the rings are set up
+    bool isLevelSelected(int L) const; // arcs.levelSelected[L], false before the rings are set up
+    bool isLevelHovered(int L) const;  // arcs.levelHovered[L], likewise
+    void runFilterLevels();            // the level blocks of the frame, under their gates
+    // The single selection's step: its offset count, the way back, the element-set lookup
+    // and card; returns the object to draw this frame, -1 for none.
+    int updateSingleSelection();
+    void stepBackFromSelection();
+    // ofApp_catalogue_view.cpp
+    void refreshStaleSatTrigCache();   // when the records were set up without their sines and cosines
+    int unfilteredRecordCount() const;
+    bool areUnfilteredLinesShown() const;
+    void runUnfilteredBlock();         // the record pass, the hover count, the decade collection
+    // The rings shown this frame placed in the widget (hit-tested), and the hovered range set.
+    void placeFilterRings();
+    // ofApp_selection.cpp
+    void lookUpElementSet(int thisSatIndex);
+    void placeBackButton();            // backBtnRect for this frame's card
+    // Where "< GO BACK" goes (labelBox: its ink box at the origin): left of the card's
+    // title, pushed left of the breadcrumb.
+    static ofRectangle backButtonBox(ofRectangle labelBox, float windowWidth, float titleWidth, float y,
+                                     const ofRectangle& breadcrumbBox);
+    // ofApp_overlays.cpp
+    std::string breadcrumbText() const;
+    ofRectangle breadcrumbPlacement(const std::string& text) const;   // its box where it is drawn
+    // ofApp_input.cpp
+    void updateRingHover(int x, int y);
+
+    // ---- The frame's layers, in the order draw calls them (ofApp.cpp unless named)
+    void drawMainViewBranch() const;
+    void drawStaticLayer() const;      // drawn (and kept) or shown from the buffer
+    void drawStaticLayerContent() const;
+    void drawOrbitZones() const;       // zone discs and Moon circles
+    void drawDotGridAndGlobe() const;
+    void drawBreadcrumbShareAndLines() const;   // what follows the dot grid and globe
+    void drawStartScreenBranch();      // backdrop, globe, start screen, frame rate, progress table
+    void drawCursorCross() const;
+    // ofApp_filter.cpp
+    void drawFilterLevels() const;     // this frame's object passes
+    void drawLevelObjects(const ObjectPass& pass) const;
+    // ofApp_catalogue_view.cpp
+    void drawUnfilteredLines() const;
+    void drawSatelliteLines(bool apogeeShown, bool perigeeShown, float sinA, float cosA, double apogeeKm,
+                            double perigeeKm) const;
+    void drawFilterRings() const;
+    void drawFilterRingItems(const std::vector<float>& angles, const std::vector<std::string>& ids, int L) const;
+    // A filter ring's circle, name-gap marks and name, drawn once per ring.
+    void drawFilterRingPieces(int L, float a1, float a2) const;
+    void drawHoveredItemText(const std::vector<std::string>& ids, int L, int i, const char* hint,
+                             float hintLeft) const;
+    // ofApp_selection.cpp
+    void drawSelectedObject(int index) const;   // its orbit around the Earth
+    void drawInfoCardAndBackButton() const;
+    // ofApp_overlays.cpp
+    void drawBreadcrumb() const;
+    void drawSelectionShare() const;
+    void drawAltitudeScaleLayer() const;
+    void drawTopLine() const;
+    void drawMenuAndItemInfo() const;
+
+    // ---- The download (ofApp_download.cpp)
+    void resetDownloadVars();
+    void fetchQueryResult(bool isTleQuery, bool isChildStarted, const std::string& queryPath,
+                          const std::string& fileName);
+    void drawDownloadStep();           // the download step and, when both are in, the load
+    bool isSatcatChildStarted = false, isTleChildStarted = false;
     bool isProgressCaptured = false;
     int progressPipe[2] = {0, 0};
     char progressByte = 0;
@@ -155,80 +245,6 @@ public:
     std::vector<int> progressColumnStarts;
     std::vector<std::string> loadingProgressTxt_rows;
     std::vector<std::string> progressColumnLabels;
-
-    // ---- Additions of this program (not in the members above): declare each
-    // helper's own private state and functions in its file's section below.
-
-    // Layers of a frame, in the order draw calls them, each defined in the file named.
-    // ofApp.cpp: the base layers.
-    void drawOrbitZones() const;             // zone discs and Moon circles
-    void drawDotGridAndGlobe() const;
-    void drawCursorCross() const;
-    void drawStartScreenBranch();      // backdrop, globe, start screen, frame rate, progress table
-    // download.cpp
-    void drawDownloadStep();           // the download step and, when both are in, the load
-    // catalogue.cpp
-    void fillSatelliteRecords();       // the record pass, the first main-view frame
-    // catalogue_view.cpp
-    void drawFilterRings() const;
-    // filter.cpp
-    void runFilterLevels();            // the level blocks of the frame, under their gates
-    void drawFilterLevels() const;           // this frame's object passes
-    // The single selection's step: its offset count, the way back, the element-set lookup
-    // and card; returns the object to draw this frame, -1 for none.
-    int updateSingleSelection();
-    // selection.cpp
-    void lookUpElementSet(int thisSatIndex);
-    // Where "< GO BACK" goes (labelBox: its ink box at the origin): left of the card's
-    // title, pushed left of the breadcrumb.
-    static ofRectangle backButtonBox(ofRectangle labelBox, float windowWidth, float titleWidth, float y,
-                                       const ofRectangle& breadcrumbBox);
-    void placeBackButton();            // backBtnRect for this frame's card
-    void drawSelectedObject(int index) const; // its orbit around the Earth
-    void drawInfoCardAndBackButton() const;
-    // overlays.cpp
-    ofRectangle breadcrumbBox;         // this frame's breadcrumb text box; the back button keeps clear of it
-    std::string breadcrumbText() const;
-    ofRectangle breadcrumbPlacement(const std::string& text) const;   // its box where it is drawn
-    void drawBreadcrumb() const;
-    void drawSelectionShare() const;
-    void drawAltitudeScaleLayer() const;
-    void drawTopLine() const;
-    void drawMenuAndItemInfo() const;
-    // Private state and helpers of each file go in its section.
-    // ofApp.cpp
-    // The last frame drew the filter rings: a release reaches them only then, so it
-    // never acts on hover flags they kept from before they were hidden.
-    bool wereFilterRingsDrawn = false;
-    // The last frame drew "< GO BACK": only then does a release on its place step back.
-    bool wasBackBtnDrawn = false;
-    void updateDotGridScroll();
-    void updateSelection();            // selection count, rings, bounds copy
-    // The main view's decisions of the frame, after the rest of update: the reload hand-off,
-    // the record pass and level blocks, the single selection, what the rings and the back
-    // button show, so that draw only draws.
-    void updateMainView();
-    void handOffToReload();
-    bool isMainViewShown = false;      // this frame draws the main view (else the start screen)
-    int selectedObjectIndex = -1;      // the selected object this frame draws, -1 none
-    int deepestSelectedRing() const;   // -1 when no ring has a selection
-    void drawMainViewBranch() const;
-    bool areFilterRingsShown() const;  // the gate of the ring layer
-    // The static layer (StaticLayer.h): the orbit zones, and unless an object is selected the
-    // breadcrumb, the share ring and the unfiltered lines, kept in staticLayerFbo and drawn
-    // again only when staticLayerKey() changes.
-    StaticLayerKey staticLayerKey() const;   // every input of the layer, as it stands now
-    void drawStaticLayer() const;                  // drawn (and kept) or shown from the buffer
-    void drawStaticLayerContent() const;
-    void drawBreadcrumbShareAndLines() const;      // what follows the dot grid and globe
-    // The layer's buffer and what it holds are what draw keeps of its own pixels, so draw
-    // writes them (mutable). Set-up turns the cache off when LUMORA_LAYER_CACHE is 0, and
-    // draw does when no buffer can be made: the layer is then drawn every frame.
-    mutable bool isStaticLayerCached = true;
-    mutable ofFbo staticLayerFbo;
-    mutable StaticLayerCache staticLayerCache;
-
-    // download.cpp
     bool startFetchChild(const std::string& queryPath, const std::string& fileName);
     // Ends a running curl child, closes its pipe and removes its partial files.
     void abandonDownload();
@@ -254,39 +270,4 @@ public:
     bool wasSatcatExitReported = false, wasTleExitReported = false;
     bool hadDataBeforeDownload = false;
 
-    // catalogue.cpp
-    // The load after the read: records and element sets in, angles, widgets, flags.
-    void setUpLoadedData(CatalogueRecords&& catalogue, ElementSetRecords&& elementSets);
-
-    // filter.cpp
-    RecordSpan records() const;            // the records the filter may read
-    RingFlags ringFlags() const;           // the rings' latched flags, all clear before the rings are set up
-    bool isLevelSelected(int L) const;     // arcs.levelSelected[L], false before the rings are set up
-    bool isLevelHovered(int L) const;      // arcs.levelHovered[L], likewise
-    void drawLevelObjects(const ObjectPass& pass) const;   // one object pass of the frame
-    void stepBackFromSelection();
-
-    // catalogue_view.cpp
-    void refreshStaleSatTrigCache();         // when the records were set up without it
-    int unfilteredRecordCount() const;
-    // The unfiltered block in two halves: the lines (part of the static layer) and the rest (the
-    // record pass, the hover count, the decade collection), which runs every frame.
-    bool areUnfilteredLinesShown() const;
-    void drawUnfilteredLines() const;
-    void runUnfilteredBlock();
-    // A filter ring's circle, name-gap marks and name, drawn once per ring.
-    void drawFilterRingPieces(int L, float a1, float a2) const;
-    void drawSatelliteLines(bool apogeeShown, bool perigeeShown, float sinA, float cosA, double apogeeKm,
-                            double perigeeKm) const;
-    // The rings shown this frame placed in the widget (hit-tested), and the hovered range set.
-    void placeFilterRings();
-    void drawFilterRingItems(const std::vector<float>& angles, const std::vector<std::string>& ids, int L) const;
-    void drawHoveredItemText(const std::vector<std::string>& ids, int L, int i, const char* hint, float hintLeft) const;
-
-    // selection.cpp
-
-    // overlays.cpp
-
-    // input.cpp
-    void updateRingHover(int x, int y);
 };

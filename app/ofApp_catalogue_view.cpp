@@ -6,6 +6,7 @@
 
 #include "DesignatorKey.h"
 #include "ofApp.h"
+#include "ViewGeometry.h"
 
 namespace {
 
@@ -165,7 +166,7 @@ void ofApp::drawFilterRingItems(const std::vector<float>& angles, const std::vec
                 case 2: label = designatorPart(deepestFirst, 5, 3); break;
                 default: label = designatorPart(deepestFirst, (size_t)(8 + L - 3), 1); break;
                 }
-                const float y = M.y - R + 50 * L + (L < 3 ? 35 : 45);
+                const float y = M.y - R + kRingBandPx * L + (L < 3 ? 35 : 45);
                 fontDinBla10.drawString(label, M.x - 4.0f * (float)label.size(), y);
             }
 
@@ -186,11 +187,11 @@ void ofApp::drawFilterRingItems(const std::vector<float>& angles, const std::vec
 void ofApp::drawFilterRingPieces(int L, float a1, float a2) const {
     const ofVec3f M = windowCenter;
     const float R = earthRadiusPx;
-    ofDrawCircle(M.x, M.y, R - (50 * L + 50));
+    ofDrawCircle(M.x, M.y, R - kRingBandPx * (L + 1));
     ofScopedMatrix matrix;
     ofTranslate(M.x, M.y);
     if (L >= 1) {
-        const float r1 = R - 50 * L, r2 = R - 50 * L - 50;
+        const float r1 = R - kRingBandPx * L, r2 = R - kRingBandPx * (L + 1);
         ofDrawLine(std::cos(a2) * r1, std::sin(a2) * r1, std::cos(a2) * r2, std::sin(a2) * r2);
         ofDrawLine(std::cos(a1) * r1, std::sin(a1) * r1, std::cos(a1) * r2, std::sin(a1) * r2);
     } else {
@@ -204,15 +205,15 @@ void ofApp::drawFilterRingPieces(int L, float a1, float a2) const {
         left.addVertex(-6, 5 - R);
         left.arc(ofVec3f(-6, -R), 5, 5, 90, 0, false, 20);
         left.draw();
-        ofDrawLine(std::cos(a2) * R, std::sin(a2) * (R - 10), std::cos(a2) * (R - 50), std::sin(a2) * (R - 50));
-        ofDrawLine(std::cos(a1) * R, std::sin(a1) * (R - 10), std::cos(a1) * (R - 50), std::sin(a1) * (R - 50));
+        ofDrawLine(std::cos(a2) * R, std::sin(a2) * (R - 10), std::cos(a2) * (R - kRingBandPx), std::sin(a2) * (R - kRingBandPx));
+        ofDrawLine(std::cos(a1) * R, std::sin(a1) * (R - 10), std::cos(a1) * (R - kRingBandPx), std::sin(a1) * (R - kRingBandPx));
     }
     const std::string name = levelRule(L).ringName;
     if (L <= 2) {
-        ofDrawBitmapString(name, -4.0f * (float)name.size(), -(R - (50 * L + 20)), 0);
+        ofDrawBitmapString(name, -4.0f * (float)name.size(), -(R - (kRingBandPx * L + 20)), 0);
     } else {
-        ofDrawBitmapString(name.substr(0, 6), -24, -(R - (50 * L + 15)), 0);
-        ofDrawBitmapString(name.substr(name.size() - 2), -4, -(R - (50 * L + 17)), 0);
+        ofDrawBitmapString(name.substr(0, 6), -24, -(R - (kRingBandPx * L + 15)), 0);
+        ofDrawBitmapString(name.substr(name.size() - 2), -4, -(R - (kRingBandPx * L + 17)), 0);
     }
 }
 

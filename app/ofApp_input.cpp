@@ -2,11 +2,11 @@
 // button is not examined), and the full-screen key.
 #include <iostream>
 
+#include "ViewGeometry.h"
 #include "ofApp.h"
 
 namespace {
 constexpr int kKeyToggleFullscreen = 'f';   // 102; the upper-case F (70) does nothing
-constexpr float kRingBandPx = 50;
 constexpr float kBackBtnGrowPx = 5;
 }  // namespace
 
@@ -33,7 +33,7 @@ void ofApp::mouseMoved(int x, int y) {
     updateRingHover(x, y);
 }
 
-// Which ring's band the mouse is in: ring L is the annulus R - 50(L + 1) <= d < R - 50L,
+// Which ring's band the mouse is in: ring L is the annulus R - kRingBandPx (L + 1) <= d < R - kRingBandPx L,
 // and for L >= 1 it counts only while ring L - 1 has a selection (ring L is shown then).
 void ofApp::updateRingHover(int x, int y) {
     if (ringHovered.size() < 6) ringHovered.resize(6, false);

@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "DrawHelpers.h"
+#include "ViewGeometry.h"
 
 namespace {
 constexpr int arcResolution = 120;
@@ -106,9 +107,9 @@ void Arcs::update(ofVec3f center_, ofVec3f mousePos_, float earthRadiusPx_, bool
     }
 }
 
-float Arcs::innerRadius(int L, float earthRadiusPx_) { return float(int(earthRadiusPx_ - (50 * L + 50))) + 25; }
+float Arcs::innerRadius(int L, float earthRadiusPx_) { return float(int(earthRadiusPx_ - kRingBandPx * (L + 1))) + 25; }
 
-float Arcs::outerRadius(int L, float earthRadiusPx_) { return float(int(earthRadiusPx_ - (50 * L + 50))) + 45; }
+float Arcs::outerRadius(int L, float earthRadiusPx_) { return float(int(earthRadiusPx_ - kRingBandPx * (L + 1))) + 45; }
 
 bool Arcs::isRingShownAt(int L, float earthRadiusPx_) { return innerRadius(L, earthRadiusPx_) > 0; }
 

@@ -2,6 +2,7 @@
 #include "DotColumn.h"
 
 #include "ofMain.h"
+#include "ViewGeometry.h"
 
 DotColumn::DotColumn(bool isMouseLeftOfDeadZone, bool isMouseRightOfDeadZone, float x_)
     : x(isMouseLeftOfDeadZone || isMouseRightOfDeadZone ? x_ : 0) {}
@@ -11,7 +12,7 @@ void DotColumn::setX(int x_) { x = float(x_); }
 void DotColumn::update(float centerX, float maxSpeed, float radius, bool isMouseLeftOfDeadZone,
                        bool isMouseRightOfDeadZone, float kmPerPx, int columnCount, int spacing) {
     const float k = kmPerPx / 10;
-    const float d = radius * 0.125f;
+    const float d = radius * kDeadZoneFraction;
     const float mx = float(ofGetMouseX());
     float u = 0;
     if (k > 0) {

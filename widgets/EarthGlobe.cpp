@@ -1,6 +1,7 @@
 // The Earth globe: set-up of its spheres, lights and materials, the mouse-driven
 // spin, and drawing one sphere with its outlines.
 #include "EarthGlobe.h"
+#include "ViewGeometry.h"
 
 namespace {
 const char* const earthImagePath = "img/earthHeightMap1k_opaque.png";
@@ -60,7 +61,7 @@ void EarthGlobe::update(float radius, ofVec3f center_, float maxSpeed, float fra
 
     if (isSatSelected) {
         const float k = kmPerPx / 10;
-        const float d = radius * 0.125f;
+        const float d = radius * kDeadZoneFraction;
         if (mx > center.x + d) {
             spinSpeedX = k > 0 ? frameTimeFactor * ofMap(mx, center.x + d, width, 0, s) / k : 0;
             isMouseLeftOfDeadZone = false;
