@@ -348,6 +348,62 @@ void scrub(std::string& s) {
 
 bool isPrintable(char c) { return (unsigned char)c >= 0x20 && (unsigned char)c < 0x7f; }
 
+// One open file descriptor, closed when the guard goes out of scope (or on reset);
+// release hands it on without closing it.
+class UniqueFd {
+public:
+    explicit UniqueFd(int fd = -1) : fd_(fd) {}
+    ~UniqueFd() { reset(); }
+    UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
+    UniqueFd& operator=(UniqueFd&& other) noexcept {
+        if (this != &other) {
+            reset();
+            fd_ = other.release();
+        }
+        return *this;
+    }
+    explicit operator bool() const { return fd_ >= 0; }
+    int get() const { return fd_; }
+    void reset() {
+        if (fd_ >= 0) close(fd_);
+        fd_ = -1;
+    }
+    int release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+
+private:
+    int fd_;
+};
+
+// Both ends of a new pipe (O_CLOEXEC), each in its own guard; false when no pipe was made.
+bool makePipe(UniqueFd& readEnd, UniqueFd& writeEnd) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return false;
+    readEnd = UniqueFd(fds[0]);
+    writeEnd = UniqueFd(fds[1]);
+    return true;
+}
+
+// Runs a clean-up when the scope ends, whichever way it ends.
+template <typename F>
+class ScopeExit {
+public:
+    explicit ScopeExit(F f) : f_(std::move(f)) {}
+    ~ScopeExit() { f_(); }
+    ScopeExit(const ScopeExit&) = delete;
+    ScopeExit& operator=(const ScopeExit&) = delete;
+
+private:
+    F f_;
+};
+template <typename F>
+ScopeExit<F> onScopeExit(F f) {
+    return ScopeExit<F>(std::move(f));
+}
+
 constexpr size_t kTailBytes = 1024;
 }  // namespace
 
@@ -418,37 +474,33 @@ void ofApp::fetchQueryResult(bool isTleQuery, bool isChildStarted, const std::st
 }
 
 bool ofApp::startFetchChild(const std::string& queryPath, const std::string& fileName) {
+    // Every way out that does not start the child ends the download with its reason; the
+    // guards below close what is open and wipe the secrets on each of them.
+    auto fail = [this](const std::string& reason) {
+        failDownload(reason);
+        return false;
+    };
+
     // Credentials are read when each child starts and kept no longer than that.
     Credentials credentials = readCredentials(ofToDataPath(kCredentialsFile));
+    const auto scrubCredentials = onScopeExit([&credentials] { credentials.scrub(); });
     // Both children of a download read the file; the warning is said once.
     if (!credentials.warning.empty() && !isSatcatFetched) std::cout << credentials.warning << std::endl;
-    if (!credentials.problem.empty()) {
-        credentials.scrub();
-        failDownload(credentials.problem);
-        return false;
-    }
+    if (!credentials.problem.empty()) return fail(credentials.problem);
     std::string body = loginFormBody(credentials.email, credentials.password);
     credentials.scrub();
+    const auto scrubBody = onScopeExit([&body] { scrub(body); });
 
     const ServiceAddress service = serviceAddressFromSetting(std::getenv("SPACETRACK_URL"));
-    if (!service.ok) {
-        scrub(body);
-        failDownload(service.error);
-        return false;
-    }
+    if (!service.ok) return fail(service.error);
 
     // The cookie jar holds a live session: owner-only before curl first writes it
     // (curl keeps the mode of a jar that exists).
     const std::string jar = ofToDataPath(kCookieJar);
-    const int jarFd = open(jar.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (jarFd < 0 || fchmod(jarFd, 0600) != 0) {
-        const std::string reason = systemError("Cannot create cookies.txt");
-        if (jarFd >= 0) close(jarFd);
-        scrub(body);
-        failDownload(reason);
-        return false;
+    {
+        const UniqueFd jarFd(open(jar.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!jarFd || fchmod(jarFd.get(), 0600) != 0) return fail(systemError("Cannot create cookies.txt"));
     }
-    close(jarFd);
 
     const std::string partPath = ofToDataPath(fileName + kPartSuffix);
     const std::string loginReplyPath = ofToDataPath(fileName + kLoginReplySuffix);
@@ -461,65 +513,38 @@ bool ofApp::startFetchChild(const std::string& queryPath, const std::string& fil
 
     // The form body goes to curl's standard input through a pipe, written whole
     // before the fork; it never appears on curl's command line.
-    int input[2];
-    if (pipe2(input, O_CLOEXEC) != 0) {
-        const std::string reason = systemError("Could not make the form pipe");
-        scrub(body);
-        failDownload(reason);
-        return false;
-    }
-    fcntl(input[1], F_SETFL, O_NONBLOCK);
-    const ssize_t written = write(input[1], body.data(), body.size());
+    UniqueFd formIn, formOut;
+    if (!makePipe(formIn, formOut)) return fail(systemError("Could not make the form pipe"));
+    fcntl(formOut.get(), F_SETFL, O_NONBLOCK);
+    const ssize_t written = write(formOut.get(), body.data(), body.size());
     const bool bodyWhole = written == (ssize_t)body.size();
     scrub(body);
-    close(input[1]);
-    if (!bodyWhole) {
-        close(input[0]);
-        failDownload("The credentials in auth.json are too long to send.");
-        return false;
-    }
+    formOut.reset();
+    if (!bodyWhole) return fail("The credentials in auth.json are too long to send.");
 
-    int meter[2];
-    if (pipe2(meter, O_CLOEXEC) != 0) {
-        const std::string reason = systemError("Can't make pipe");
-        close(input[0]);
-        failDownload(reason);
-        return false;
-    }
-    fcntl(meter[0], F_SETFL, O_NONBLOCK);
+    UniqueFd meterIn, meterOut;
+    if (!makePipe(meterIn, meterOut)) return fail(systemError("Can't make pipe"));
+    fcntl(meterIn.get(), F_SETFL, O_NONBLOCK);
 
     progressColumn = 0;
     progressRow = 0;
     progressTail.clear();
     fetchFileName = fileName;
 
-    if (!installSigchldHandler()) {
-        const std::string reason = systemError("Could not install the SIGCHLD handler");
-        close(input[0]);
-        close(meter[0]);
-        close(meter[1]);
-        failDownload(reason);
-        return false;
-    }
+    if (!installSigchldHandler()) return fail(systemError("Could not install the SIGCHLD handler"));
 
     // Nothing buffered may be written twice by the child.
     std::cout.flush();
     std::fflush(stdout);
     const pid_t pid = fork();
-    if (pid < 0) {
-        const std::string reason = systemError("Can't fork");
-        close(input[0]);
-        close(meter[0]);
-        close(meter[1]);
-        failDownload(reason);
-        return false;
-    }
+    if (pid < 0) return fail(systemError("Can't fork"));
     if (pid == 0) {
-        // The child: only calls that are safe after a fork.
+        // The child: only calls that are safe after a fork (it leaves by exec or _exit,
+        // so no guard of this scope runs in it).
         static const char running[] = "Child process running...\n";
         if (write(STDOUT_FILENO, running, sizeof running - 1) < 0) {}
-        dup2(meter[1], STDERR_FILENO);
-        dup2(input[0], STDIN_FILENO);
+        dup2(meterOut.get(), STDERR_FILENO);
+        dup2(formIn.get(), STDIN_FILENO);
         const int out = open(partPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (out < 0) {
             static const char cannot[] = "creat: cannot create the download file\n";
@@ -533,10 +558,9 @@ bool ofApp::startFetchChild(const std::string& queryPath, const std::string& fil
         _exit(kExitCurlNotStarted);
     }
 
-    close(input[0]);
-    close(meter[1]);
-    progressPipe[0] = meter[0];
-    progressPipe[1] = meter[1];
+    // The parent keeps only the meter's read end; the child's ends close with their guards.
+    progressPipe[0] = meterIn.release();
+    progressPipe[1] = -1;
     isProgressPipeOpen = true;
     childPid = pid;
     return true;
