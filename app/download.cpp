@@ -407,8 +407,11 @@ ScopeExit<F> onScopeExit(F f) {
 constexpr size_t kTailBytes = 1024;
 }  // namespace
 
-void ofApp::drawDownloadStep() {
-    if (!startScreen.isDownloadRequested || areVarsInitiated) return;
+bool ofApp::isDownloadStepDue() const {
+    return !isMainViewActive && startScreen.isDownloadRequested && !areVarsInitiated;
+}
+
+void ofApp::updateDownloadStep() {
     startScreen.isDownloading = true;
 
     if (isSatcatFetched) fetchQueryResult(true, isTleChildStarted, kTleQueryPath, kTleFile);
@@ -425,6 +428,10 @@ void ofApp::drawDownloadStep() {
     // A failed fetch has ended the download already.
     if (!startScreen.isDownloadRequested) return;
     if (isTleFetched) completeDownload();
+}
+
+void ofApp::drawDownloadStep() const {
+    if (isProgressCaptured) drawProgressTable();
 }
 
 void ofApp::abandonDownload() {
@@ -468,7 +475,6 @@ void ofApp::fetchQueryResult(bool isTleQuery, bool isChildStarted, const std::st
         return;
     }
     readProgressPipe();
-    if (isProgressCaptured) drawProgressTable();
     reapFetchChild(isTleQuery, fileName);
     startedFlag = true;
 }
@@ -625,7 +631,7 @@ void ofApp::takeProgressByte(char byte) {
     ++progressColumn;
 }
 
-void ofApp::drawProgressTable() {
+void ofApp::drawProgressTable() const {
     if (progressRowLength <= 0) return;
     ofPushStyle();
     ofFill();

@@ -221,6 +221,10 @@ void ofApp::update() {
     if (isSatDataAllocated) updateSelection();
 
     altitudeScale.update(earthRadiusPx, kmPerPx);
+
+    // Last of the update, so the frame's draw shows what it left: children started or
+    // reaped, the meter read, and once both documents are in, the load.
+    if (isDownloadStepDue()) updateDownloadStep();
 }
 
 void ofApp::requestZoom(int k) {
@@ -588,7 +592,7 @@ void ofApp::drawStartScreenBranch() {
 
     controlMenu.drawFps(windowWidth, windowHeight, margin);          // J4
 
-    if (startScreen.isDownloadRequested && !areVarsInitiated) drawDownloadStep();   // J5
+    if (isDownloadStepDue()) drawDownloadStep();                     // the progress table
 }
 
 void ofApp::drawCursorCross() {

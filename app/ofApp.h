@@ -167,8 +167,6 @@ public:
     void drawDotGridAndGlobe();        // C
     void drawCursorCross();            // K
     void drawStartScreenBranch();      // J1-J4, then J5 through drawDownloadStep
-    // download.cpp
-    void drawDownloadStep();           // J5: the download step and, when both are in, the load
     // catalogue.cpp
     void fillSatelliteRecords();       // the record pass, the first main-view frame
     // catalogue_view.cpp
@@ -237,7 +235,13 @@ public:
     void abandonDownload();
     void readProgressPipe();           // every byte the pipe holds now, without waiting
     void takeProgressByte(char byte);  // the progress parser
-    void drawProgressTable();
+    // A download was asked for on the start screen and has not loaded yet: update runs
+    // its step and draw shows its progress.
+    bool isDownloadStepDue() const;
+    // Starts each child, reads the meter, reaps, and once both documents are in, the load.
+    void updateDownloadStep();
+    void drawDownloadStep() const;     // the progress table, once the meter is captured
+    void drawProgressTable() const;
     void reapFetchChild(bool isTleQuery, const std::string& fileName);
     // Both fetched: the first call starts reading the two documents off the frame
     // thread; the call that finds the read done checks the pair, replaces the files

@@ -3,6 +3,7 @@
 // of the selected ring item's bounds), exit and window resizing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <string>
 #include <vector>
@@ -164,13 +165,29 @@ TEST(AppUpdate, StartScreenHandsOverOnlyAfterItsFade) {
     }
 }
 
+// The update that first sees a request resets the download state, once per request. The
+// download step runs in that same update, after the reset: without auth.json (none in the
+// harness's folder) it ends the download there, and the next update neither resets nor
+// fails again. With the main view shown the step is not due and the request stays.
 TEST(AppUpdate, DownloadStateIsResetOncePerRequest) {
-    AppHarness h;
-    h->startScreen.isDownloadRequested = true;
-    h->update();
-    h->update();
-    EXPECT_TRUE(h->resetupDownloadVarsOnce);
-    EXPECT_EQ(h.out.countLine("resetupDownloadVarsOnce = 1"), 1);
+    const std::string failed = "Download failed: auth.json needs an \"email\" and a \"password\".";
+    for (const bool isStepDue : {false, true}) {
+        SCOPED_TRACE(isStepDue ? "the step runs" : "main view: no step");
+        AppHarness h;
+        if (!isStepDue) h->isMainViewActive = 1;
+        h->startScreen.isDownloadRequested = true;
+        h->update();
+        h->update();
+        EXPECT_EQ(h.out.countLine("resetupDownloadVarsOnce = 1"), 1);
+        EXPECT_EQ(h->startScreen.isDownloadRequested, !isStepDue);
+        EXPECT_EQ(h->resetupDownloadVarsOnce, !isStepDue);
+        EXPECT_EQ(h.out.countLine(failed), isStepDue ? 1 : 0) << h.out.text();
+        if (isStepDue) {
+            const std::vector<std::string> lines = h.out.lines();
+            const auto reset = std::find(lines.begin(), lines.end(), "resetupDownloadVarsOnce = 1");
+            EXPECT_LT(reset - lines.begin(), std::find(lines.begin(), lines.end(), failed) - lines.begin());
+        }
+    }
 }
 
 // ---------------------------------------------------------------- zoom

@@ -471,6 +471,43 @@ TEST(DownloadProgress, TableDrawsSeventyNineCellsAndTheNewestInTheHighlight) {
     EXPECT_EQ(after.back()->color, h->palette[PaletteRole::Highlight]);
 }
 
+// The frame's draw shows the table only while a download is due and its meter captured;
+// drawing decides nothing, so draw alone (no update) starts no child and changes no state.
+TEST(DownloadProgress, TheFrameDrawsTheTableOnlyWhileTheDownloadIsDue) {
+    struct Case {
+        const char* name;
+        bool requested, captured, mainView, loaded, shown;
+    };
+    const Case cases[] = {
+        {"due and captured", true, true, false, false, true},
+        {"meter not captured yet", true, false, false, false, false},
+        {"no request", false, true, false, false, false},
+        {"main view shown", true, true, true, false, false},
+        {"data loaded", true, true, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppHarness h;
+        feed(h.app(), kMeter);
+        h->isProgressCaptured = c.captured;
+        h->startScreen.isDownloadRequested = c.requested;
+        h->isMainViewActive = c.mainView ? 1 : 0;
+        h->areVarsInitiated = c.loaded;
+        h.clearRecords();
+        h->draw();
+        const float cellTop = (float)(50 - h->progressCellHeight - 10);
+        int cells = 0;
+        for (const auto* r : h.renderer().ofKind(ofDrawRecord::Rectangle))
+            if (r->points[0].y == cellTop && r->points[1].x - r->points[0].x == (float)h->progressCellWidth &&
+                r->points[0].x >= 50)
+                ++cells;
+        EXPECT_EQ(cells, c.shown ? 79 : 0);
+        EXPECT_EQ(h->childPid, 0);
+        EXPECT_FALSE(h->startScreen.isDownloading);
+        EXPECT_EQ(h.out.text().find("Child process running"), std::string::npos);
+    }
+}
+
 // ---------------------------------------------------------------- against the stand-in
 
 // One stand-in process; its first line on standard output is "PORT <n>".
