@@ -71,20 +71,7 @@ void ofApp::setup() {
     leoMaxKm = 2000;
     kmPerPx = kHighOrbitKmPerPx;
 
-    // Progress table layout: one cell is the box of "M".
-    ofRectangle cell = fontDinEng14.getStringBoundingBox("M", 0, 0);
-    progressCellWidth = (int)cell.width;
-    progressCellHeight = (int)cell.height;
-    progressRowCount = 1;
-    progressRowLength = 79;
-    loadingProgressTxt_rows.resize(progressRowCount);
-    loadingProgressTxt_rows[0].append((size_t)progressRowLength, '_');
-    std::cout << "loadingProgressTxt_rows[0] = " << loadingProgressTxt_rows[0] << '\n';
-    progressRow = 0;
-    progressColumnLabels = {"% TOTAL",  "% RECEIVED", "% TRANSFERED", "DL SPEED", "UP SPEED",
-                            "TOTAL TIME", "TIME SPENT", "TIME LEFT",    "SPEED"};
-    progressColumnStarts = {1, 12, 23, 33, 41, 48, 57, 66, 75};
-    isProgressCaptured = false;
+    setUpProgressTable();
 
     zoomRequest.resize(4);
     zoomState.resize(3);

@@ -20,6 +20,7 @@
 #include "Arcs.h"
 #include "CatalogueDocuments.h"
 #include "ControlMenu.h"
+#include "DownloadState.h"
 #include "FilterEngine.h"
 #include "DotColumn.h"
 #include "EarthGlobe.h"
@@ -132,7 +133,6 @@ public:
     ofVec3f windowCenter;
     ofVec3f mousePos;
     bool areVarsInitiated = false;
-    bool isSatcatChildStarted = false, isTleChildStarted = false;
     bool isZoomTweenStarted = false;
     ofxEasingSine easingSine;
     bool isMouseLeftOfDeadZone = false, isMouseRightOfDeadZone = false;
@@ -145,17 +145,6 @@ public:
     bool isDotGridScrolledRight = false, isDotGridScrolledLeft = false;
     ofVec3f dotGridPos;
     std::string timeDataFetched_date, timeDataFetched_time;
-    bool isProgressCaptured = false;
-    int progressPipe[2] = {0, 0};
-    char progressByte = 0;
-    pid_t childPid = 0;
-    int progressColumn = 0, progressRow = 0;
-    int progressCellWidth = 0, progressCellHeight = 0;
-    int progressRowCount = 0;
-    int progressRowLength = 0;
-    std::vector<int> progressColumnStarts;
-    std::vector<std::string> loadingProgressTxt_rows;
-    std::vector<std::string> progressColumnLabels;
 
     // ---- Additions of this program (not in the members above): declare each
     // helper's own private state and functions in its file's section below.
@@ -230,11 +219,13 @@ public:
     StaticLayerCache staticLayerCache;
 
     // download.cpp
+    DownloadSession downloadSession;   // the running download: its child, pipe and progress
+    ProgressTable progressTable;       // the curl meter's lines, drawn while a download runs
+    void setUpProgressTable();         // the table's layout and its blank row
     bool startFetchChild(const std::string& queryPath, const std::string& fileName);
     // Ends a running curl child, closes its pipe and removes its partial files.
     void abandonDownload();
     void readProgressPipe();           // every byte the pipe holds now, without waiting
-    void takeProgressByte(char byte);  // the progress parser
     // A download was asked for on the start screen and has not loaded yet: update runs
     // its step and draw shows its progress.
     bool isDownloadStepDue() const;
@@ -249,17 +240,8 @@ public:
     void completeDownload();
     bool isReadingDownloads() const;   // a read started by completeDownload has not been taken
     void waitForDownloadRead();        // blocks until that read has ended (tests, benchmarks)
-    std::unique_ptr<catalogue::PairRead> downloadRead;
     void failDownload(const std::string& reason);
     void closeProgressPipe();
-    bool isProgressPipeOpen = false;
-    int progressNewestRow = 0, progressNewestColumn = 0;   // the newest cell
-    int progressHeaderNewlines = 0, progressHeaderBytes = 0;
-    std::string progressTail;          // the end of the child's standard error
-    std::string fetchFileName;         // output of the running child
-    bool isSatcatFetched = false, isTleFetched = false;    // reaped, with a usable document
-    bool wasSatcatExitReported = false, wasTleExitReported = false;
-    bool hadDataBeforeDownload = false;
 
     // catalogue.cpp
     // The load after the read: records and element sets in, angles, widgets, flags.

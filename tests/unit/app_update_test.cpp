@@ -61,12 +61,12 @@ TEST(AppSetup, StateBeforeTheFirstFrame) {
 
     // The progress table starts as one row of underscores, and set-up says so.
     const std::string row(79, '_');
-    EXPECT_EQ(a.loadingProgressTxt_rows, std::vector<std::string>{row});
+    EXPECT_EQ(a.progressTable.loadingProgressTxt_rows, std::vector<std::string>{row});
     EXPECT_EQ(h.out.countLine("loadingProgressTxt_rows[0] = " + row), 1);
-    EXPECT_EQ(a.progressColumnStarts, (std::vector<int>{1, 12, 23, 33, 41, 48, 57, 66, 75}));
-    EXPECT_EQ(a.progressColumnLabels.size(), 9u);
-    EXPECT_EQ(a.progressColumnLabels.front(), "% TOTAL");
-    EXPECT_EQ(a.progressColumnLabels.back(), "SPEED");
+    EXPECT_EQ(a.progressTable.progressColumnStarts, (std::vector<int>{1, 12, 23, 33, 41, 48, 57, 66, 75}));
+    EXPECT_EQ(a.progressTable.progressColumnLabels.size(), 9u);
+    EXPECT_EQ(a.progressTable.progressColumnLabels.front(), "% TOTAL");
+    EXPECT_EQ(a.progressTable.progressColumnLabels.back(), "SPEED");
 
     EXPECT_EQ(a.dotGridFbo.getWidth(), 1024);
     EXPECT_EQ(a.dotGridFbo.getHeight(), 768);
