@@ -63,20 +63,7 @@ void ofApp::setup() {
     zones.leoMaxKm = 2000;
     kmPerPx = kmPerPxOf(Zoom::High);
 
-    // Progress table layout: one cell is the box of "M".
-    ofRectangle cell = fontDinEng14.getStringBoundingBox("M", 0, 0);
-    progressCellWidth = (int)cell.width;
-    progressCellHeight = (int)cell.height;
-    progressRowCount = 1;
-    progressRowLength = 79;
-    loadingProgressTxt_rows.resize(progressRowCount);
-    loadingProgressTxt_rows[0].append((size_t)progressRowLength, '_');
-    std::cout << "loadingProgressTxt_rows[0] = " << loadingProgressTxt_rows[0] << '\n';
-    progressRow = 0;
-    progressColumnLabels = {"% TOTAL",  "% RECEIVED", "% TRANSFERED", "DL SPEED", "UP SPEED",
-                            "TOTAL TIME", "TIME SPENT", "TIME LEFT",    "SPEED"};
-    progressColumnStarts = {1, 12, 23, 33, 41, 48, 57, 66, 75};
-    isProgressCaptured = false;
+    setUpProgressTable();
 
     zoom = ZoomControl();
     viewState = OrbitView::Apogee;
@@ -200,6 +187,9 @@ void ofApp::update() {
 
     altitudeScale.update(earthRadiusPx, kmPerPx);
 
+    // The download step: children started or reaped, the meter read, and once both
+    // documents are in, the load.
+    if (isDownloadStepDue()) updateDownloadStep();
     updateMainView();
     // The globe drawn this frame (the start screen's, or the main view's behind a selection) turns now.
     if (!isMainViewShown || filter.isSatSelected) earthGlobe.updateShown(isMainViewShown);
@@ -484,7 +474,7 @@ void ofApp::drawDotGridAndGlobe() const {
     earthGlobe.draw(earthRadiusPx, filter.isSatSelected, isMainViewShown);
 }
 
-void ofApp::drawStartScreenBranch() {
+void ofApp::drawStartScreenBranch() const {
     {
         ofScopedStyle style;
         ofSetColor(palette[PaletteRole::Light]);
@@ -502,7 +492,7 @@ void ofApp::drawStartScreenBranch() {
     }
 
     controlMenu.drawFps(windowWidth, windowHeight, margin);
-    if (startScreen.isDownloadRequested && !areVarsInitiated) drawDownloadStep();
+    if (isDownloadStepDue()) drawDownloadStep();   // the progress table
 }
 
 void ofApp::drawCursorCross() const {

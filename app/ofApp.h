@@ -17,13 +17,13 @@
 #include <deque>
 #include <memory>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 #include "AltitudeScale.h"
 #include "Arcs.h"
 #include "CatalogueDocuments.h"
 #include "ControlMenu.h"
+#include "DownloadState.h"
 #include "FilterEngine.h"
 #include "DotColumn.h"
 #include "EarthGlobe.h"
@@ -203,7 +203,7 @@ public:
     void drawOrbitZones() const;       // zone discs and Moon circles
     void drawDotGridAndGlobe() const;
     void drawBreadcrumbShareAndLines() const;   // what follows the dot grid and globe
-    void drawStartScreenBranch();      // backdrop, globe, start screen, frame rate, progress table
+    void drawStartScreenBranch() const;   // backdrop, globe, start screen, frame rate, progress table
     void drawCursorCross() const;
     // ofApp_filter.cpp
     void drawFilterLevels() const;     // this frame's object passes
@@ -229,28 +229,21 @@ public:
     void drawMenuAndItemInfo() const;
 
     // ---- The download (ofApp_download.cpp)
+    DownloadSession downloadSession;   // the running download: its child, pipe and progress
+    ProgressTable progressTable;       // the curl meter's lines, drawn while a download runs
     void resetDownloadVars();
+    void setUpProgressTable();         // the table's layout and its blank row
     void fetchQueryResult(bool isTleQuery, bool isChildStarted, const std::string& queryPath,
                           const std::string& fileName);
-    void drawDownloadStep();           // the download step and, when both are in, the load
-    bool isSatcatChildStarted = false, isTleChildStarted = false;
-    bool isProgressCaptured = false;
-    int progressPipe[2] = {0, 0};
-    char progressByte = 0;
-    pid_t childPid = 0;
-    int progressColumn = 0, progressRow = 0;
-    int progressCellWidth = 0, progressCellHeight = 0;
-    int progressRowCount = 0;
-    int progressRowLength = 0;
-    std::vector<int> progressColumnStarts;
-    std::vector<std::string> loadingProgressTxt_rows;
-    std::vector<std::string> progressColumnLabels;
     bool startFetchChild(const std::string& queryPath, const std::string& fileName);
     // Ends a running curl child, closes its pipe and removes its partial files.
     void abandonDownload();
     void readProgressPipe();           // every byte the pipe holds now, without waiting
-    void takeProgressByte(char byte);  // the progress parser
-    void drawProgressTable();
+    // A download was asked for on the start screen and has not loaded yet: update runs
+    // its step and draw shows its progress.
+    bool isDownloadStepDue() const;
+    // Starts each child, reads the meter, reaps, and once both documents are in, the load.
+    void updateDownloadStep();
     void reapFetchChild(bool isTleQuery, const std::string& fileName);
     // Both fetched: the first call starts reading the two documents off the frame
     // thread; the call that finds the read done checks the pair, replaces the files
@@ -258,16 +251,8 @@ public:
     void completeDownload();
     bool isReadingDownloads() const;   // a read started by completeDownload has not been taken
     void waitForDownloadRead();        // blocks until that read has ended (tests, benchmarks)
-    std::unique_ptr<catalogue::PairRead> downloadRead;
     void failDownload(const std::string& reason);
     void closeProgressPipe();
-    bool isProgressPipeOpen = false;
-    int progressNewestRow = 0, progressNewestColumn = 0;   // the newest cell
-    int progressHeaderNewlines = 0, progressHeaderBytes = 0;
-    std::string progressTail;          // the end of the child's standard error
-    std::string fetchFileName;         // output of the running child
-    bool isSatcatFetched = false, isTleFetched = false;    // reaped, with a usable document
-    bool wasSatcatExitReported = false, wasTleExitReported = false;
-    bool hadDataBeforeDownload = false;
-
+    void drawDownloadStep() const;     // the progress table, once the meter is captured
+    void drawProgressTable() const;
 };

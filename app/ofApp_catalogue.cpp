@@ -1,4 +1,4 @@
-// The set-up of a freshly downloaded pair (completeDownload in download.cpp reads and
+// The set-up of a freshly downloaded pair (completeDownload in ofApp_download.cpp reads and
 // checks it, then calls setUpLoadedData with the records and element sets read) and
 // the record pass (in the first main-view frame), with the decade ring built from the
 // records.

@@ -42,7 +42,7 @@
 
 #include "CatalogueDocuments.h"
 #include "app_harness.h"
-#include "download_support.h"
+#include "DownloadSupport.h"
 #include "ofxJSONElement.h"
 
 namespace {

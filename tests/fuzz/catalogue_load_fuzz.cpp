@@ -23,7 +23,7 @@
 #include "CatalogueDocuments.h"
 #include "CatalogueRules.h"
 #include "app_harness.h"
-#include "download_support.h"
+#include "DownloadSupport.h"
 
 namespace {
 

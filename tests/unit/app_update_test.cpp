@@ -3,6 +3,7 @@
 // of the selected ring item's bounds), exit and window resizing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <string>
 #include <vector>
@@ -59,12 +60,12 @@ TEST(AppSetup, StateBeforeTheFirstFrame) {
 
     // The progress table starts as one row of underscores, and set-up says so.
     const std::string row(79, '_');
-    EXPECT_EQ(a.loadingProgressTxt_rows, std::vector<std::string>{row});
+    EXPECT_EQ(a.progressTable.loadingProgressTxt_rows, std::vector<std::string>{row});
     EXPECT_EQ(h.out.countLine("loadingProgressTxt_rows[0] = " + row), 1);
-    EXPECT_EQ(a.progressColumnStarts, (std::vector<int>{1, 12, 23, 33, 41, 48, 57, 66, 75}));
-    EXPECT_EQ(a.progressColumnLabels.size(), 9u);
-    EXPECT_EQ(a.progressColumnLabels.front(), "% TOTAL");
-    EXPECT_EQ(a.progressColumnLabels.back(), "SPEED");
+    EXPECT_EQ(a.progressTable.progressColumnStarts, (std::vector<int>{1, 12, 23, 33, 41, 48, 57, 66, 75}));
+    EXPECT_EQ(a.progressTable.progressColumnLabels.size(), 9u);
+    EXPECT_EQ(a.progressTable.progressColumnLabels.front(), "% TOTAL");
+    EXPECT_EQ(a.progressTable.progressColumnLabels.back(), "SPEED");
 
     EXPECT_EQ(a.dotGrid.dotGridFbo.getWidth(), 1024);
     EXPECT_EQ(a.dotGrid.dotGridFbo.getHeight(), 768);
@@ -162,13 +163,29 @@ TEST(AppUpdate, StartScreenHandsOverOnlyAfterItsFade) {
     }
 }
 
+// The update that first sees a request resets the download state, once per request. The
+// download step runs in that same update, after the reset: without auth.json (none in the
+// harness's folder) it ends the download there, and the next update neither resets nor
+// fails again. With the main view shown the step is not due and the request stays.
 TEST(AppUpdate, DownloadStateIsResetOncePerRequest) {
-    AppHarness h;
-    h->startScreen.isDownloadRequested = true;
-    h->update();
-    h->update();
-    EXPECT_TRUE(h->resetupDownloadVarsOnce);
-    EXPECT_EQ(h.out.countLine("resetupDownloadVarsOnce = 1"), 1);
+    const std::string failed = "Download failed: auth.json needs an \"email\" and a \"password\".";
+    for (const bool isStepDue : {false, true}) {
+        SCOPED_TRACE(isStepDue ? "the step runs" : "main view: no step");
+        AppHarness h;
+        if (!isStepDue) h->phase = Phase::MainView;
+        h->startScreen.isDownloadRequested = true;
+        h->update();
+        h->update();
+        EXPECT_EQ(h.out.countLine("resetupDownloadVarsOnce = 1"), 1);
+        EXPECT_EQ(h->startScreen.isDownloadRequested, !isStepDue);
+        EXPECT_EQ(h->resetupDownloadVarsOnce, !isStepDue);
+        EXPECT_EQ(h.out.countLine(failed), isStepDue ? 1 : 0) << h.out.text();
+        if (isStepDue) {
+            const std::vector<std::string> lines = h.out.lines();
+            const auto reset = std::find(lines.begin(), lines.end(), "resetupDownloadVarsOnce = 1");
+            EXPECT_LT(reset - lines.begin(), std::find(lines.begin(), lines.end(), failed) - lines.begin());
+        }
+    }
 }
 
 // ---------------------------------------------------------------- zoom

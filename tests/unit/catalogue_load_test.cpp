@@ -12,7 +12,7 @@
 
 #include "app_harness.h"
 #include "CatalogueRules.h"
-#include "download_support.h"
+#include "DownloadSupport.h"
 
 namespace {
 
