@@ -263,7 +263,7 @@ int ofApp::deepestSelectedRing() const {
 
 // ---------------------------------------------------------------- draw
 
-void ofApp::draw() {
+void ofApp::draw() const {
     ofBackground(palette[PaletteRole::Background]);
     if (isMainViewShown)
         drawMainViewBranch();

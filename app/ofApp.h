@@ -70,7 +70,7 @@ public:
     // The handlers this program uses; the kit's defaults ignore the other events.
     void setup() override;
     void update() override;
-    void draw() override;
+    void draw() const override;
     void exit() override;
     void windowResized(int w, int h) override;
     void keyPressed(int key) override;

@@ -617,7 +617,7 @@ void ofApp::closeProgressPipe() {
 void ofApp::drawProgressTable() const {
     const ProgressTable& table = progressTable;
     if (table.progressRowLength <= 0) return;
-    ofPushStyle();
+    ofScopedStyle style;
     ofFill();
     ofSetRectMode(OF_RECTMODE_CORNER);
     const int w = table.progressCellWidth;
@@ -659,7 +659,6 @@ void ofApp::drawProgressTable() const {
     if (!newest.empty())
         fontDinEng14.drawString(newest, cellX(table.progressNewestColumn),
                                 (float)((h + 15) * table.progressNewestRow + 50));
-    ofPopStyle();
 }
 
 void ofApp::reapFetchChild(bool isTleQuery, const std::string& fileName) {

@@ -198,17 +198,6 @@ void adviseHugePages(const std::vector<T>& v) {
 using simdjson::error_code;
 using simdjson::SUCCESS;
 
-// Shortest decimal text that reads back as the same double: how the program has
-// always turned a number member into text.
-std::string doubleText(double v) {
-    if (!std::isfinite(v)) return "";
-    char buf[40];
-    for (int precision = 15; precision <= 17; ++precision) {
-        std::snprintf(buf, sizeof buf, "%.*g", precision, v);
-        if (std::strtod(buf, nullptr) == v) break;
-    }
-    return buf;
-}
 
 std::string_view trimmedToken(std::string_view token) {
     while (!token.empty() && (token.back() == ' ' || token.back() == '\t' || token.back() == '\n' ||
@@ -338,7 +327,7 @@ error_code readMember(ondemand::value value, MemberText& out, int depth) {
         if (error_code e = value.get_number().get(n)) return e;
         if (n.is_int64()) out.number = std::to_string(n.get_int64());
         else if (n.is_uint64()) out.number = std::to_string(n.get_uint64());
-        else out.number = doubleText(tokenToDouble(token));   // the parser's own value of a long
+        else out.number = ofToShortestString(tokenToDouble(token));   // the parser's own value of a long
         out.text = out.number;                                 // mantissa is not to be trusted
         return SUCCESS;
     }
