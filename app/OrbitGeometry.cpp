@@ -1,3 +1,4 @@
+// The orbit of a selected object on screen from its apogee and perigee (OrbitGeometry.h).
 #include "OrbitGeometry.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// The texts of the overlays: breadcrumb, share, zone tooltip, item info (OverlayText.h).
 #include "OverlayText.h"
 
 #include "ofUtils.h"

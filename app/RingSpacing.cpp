@@ -1,3 +1,4 @@
+// The spacing of ring items too narrow to see or click (RingSpacing.h).
 #include "RingSpacing.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The static layer's key comparison and its draw-keep-show steps (StaticLayer.h).
 #include "StaticLayer.h"
 
 #include <tuple>

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "OrbitView.h"
+#include "Palette.h"
 #include "ofTypes.h"
 
 struct StaticLayerKey {
@@ -32,11 +34,11 @@ struct StaticLayerKey {
     int blendMode = 0;
     bool smoothing = false;
     bool depthTest = false;
-    std::vector<ofColor> palette;
+    Palette palette;
     // Orbit-zone discs and Moon circles.
     float earthRadiusPx = 0, kmPerPx = 0;
     float geoKm = 0, leoMaxKm = 0, leoMinKm = 0, moonApogeeKm = 0, moonPerigeeKm = 0;
-    std::deque<bool> viewState;
+    OrbitView viewState = OrbitView::Apogee;
     bool isSatSelected = false;   // also: the dot grid and globe come next, so the layer ends here
     // Breadcrumb (font: 0 when not loaded, else its size).
     std::string breadcrumb;
@@ -51,7 +53,7 @@ struct StaticLayerKey {
     bool isDecadeHovered = false;
     int hoveredYearFrom = 0, hoveredYearTo = 0;   // read only while the decade ring is hovered
     bool isAltitudeDataShown = false;
-    std::deque<bool> zoomState;
+    Zoom zoomState = Zoom::High;
     uint64_t recordsVersion = 0;      // grows whenever the records or their angles are filled
     int recordCount = 0;
 };

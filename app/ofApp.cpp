@@ -2,25 +2,11 @@
 // layers (background, reload hand-off, orbit zones, dot grid and globe, start-screen
 // backdrop, cursor cross), exit and window resizing.
 #include "ofApp.h"
+#include "ViewGeometry.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <iostream>
-
-namespace {
-// Zoom levels in kilometres per pixel.
-constexpr float kLowOrbitKmPerPx = 18;
-constexpr float kMediumOrbitKmPerPx = 90;
-constexpr float kHighOrbitKmPerPx = 570;
-constexpr unsigned kZoomTweenMillis = 1000;
-// The bounds copy never looks past this item index.
-constexpr int kMaxItemIndex = 3000;
-
-const char* const kBackLogStart[6] = {
-    "Go back button pressed, decade ",  "Go back button pressed, year ",    "Go back button pressed, numID ",
-    "Go back button pressed, letID_1 ", "Go back button pressed, letID_2 ", "Go back button pressed, letID_3 ",
-};
-}  // namespace
 
 // ---------------------------------------------------------------- set-up
 
@@ -36,20 +22,14 @@ void ofApp::setup() {
     ofSetCircleResolution(120);
     ofSetVerticalSync(true);
 
-    palette.resize(5);
-    palette[0] = ofColor(204, 255, 0, 255);
-    palette[1] = ofColor(37, 225, 220, 255);
-    palette[2] = ofColor(204, 204, 204, 255);
-    palette[3] = ofColor(102, 102, 102, 255);
-    palette[4] = ofColor(50, 50, 50, 255);
+    palette = Palette();
 
     frameTimeFactor = 1.0f;
     isDataAllocated_TLE = false;
     isSatDataAllocated = false;
-    isStartScreenActive = true;
+    phase = Phase::FirstStart;
     resetupDownloadVarsOnce = false;
     isAltitudeDataShown = false;
-    isMainViewActive = 0;
     margin = 20;
 
     // A font that cannot be found stays unloaded and draws nothing; the loads are not checked.
@@ -66,55 +46,27 @@ void ofApp::setup() {
     fontDinEng24.loadFont("DINEng", 24, true, true, false, 0.3f, 0);
     fontDinBlaHalfHeight.loadFont("DINBla", ofGetHeight() / 2, true, true, false, 0.3f, 0);
 
-    zoneLabelEarthRadius = "AVERAGE EARTH RADIUS";
-    zoneLabelLeo = "LOW EARTH ORBIT";
-    zoneLabelMeo = "MEDIUM EARTH ORBIT";
-    zoneLabelHeo = "HIGH EARTH ORBIT";
-    zoneLabelMoonApogee = "AVERAGE MOON APOGEE";
-    zoneLabelMoonPerigee = "AVERAGE MOON PERIGEE";
+    zones.zoneLabelEarthRadius = "AVERAGE EARTH RADIUS";
+    zones.zoneLabelLeo = "LOW EARTH ORBIT";
+    zones.zoneLabelMeo = "MEDIUM EARTH ORBIT";
+    zones.zoneLabelHeo = "HIGH EARTH ORBIT";
+    zones.zoneLabelMoonApogee = "AVERAGE MOON APOGEE";
+    zones.zoneLabelMoonPerigee = "AVERAGE MOON PERIGEE";
 
     areVarsInitiated = false;
 
     earthRadiusPx = 11.177193f;
-    moonApogeeKm = 405400;
-    moonPerigeeKm = 363396;
-    leoMinKm = 160;
-    geoKm = 35786;
-    leoMaxKm = 2000;
-    kmPerPx = kHighOrbitKmPerPx;
-    satCos = satSin = 0;
+    zones.moonApogeeKm = 405400;
+    zones.moonPerigeeKm = 363396;
+    zones.leoMinKm = 160;
+    zones.geoKm = 35786;
+    zones.leoMaxKm = 2000;
+    kmPerPx = kmPerPxOf(Zoom::High);
 
-    // Progress table layout: one cell is the box of "M".
-    ofRectangle cell = fontDinEng14.getStringBoundingBox("M", 0, 0);
-    progressCellWidth = (int)cell.width;
-    progressCellHeight = (int)cell.height;
-    progressRowCount = 1;
-    progressRowLength = 79;
-    loadingProgressTxt_rows.resize(progressRowCount);
-    loadingProgressTxt_rows[0].append((size_t)progressRowLength, '_');
-    std::cout << "loadingProgressTxt_rows[0] = " << loadingProgressTxt_rows[0] << '\n';
-    progressRow = 0;
-    progressColumnLabels = {"% TOTAL",  "% RECEIVED", "% TRANSFERED", "DL SPEED", "UP SPEED",
-                            "TOTAL TIME", "TIME SPENT", "TIME LEFT",    "SPEED"};
-    progressColumnStarts = {1, 12, 23, 33, 41, 48, 57, 66, 75};
-    isProgressCaptured = false;
+    setUpProgressTable();
 
-    zoomRequest.resize(4);
-    zoomState.resize(3);
-    viewState.resize(3);
-    std::fill(zoomRequest.begin(), zoomRequest.end(), false);
-    zoomState[0] = false;
-    zoomState[1] = false;
-    zoomState[2] = true;
-    viewState[0] = true;
-    viewState[1] = false;
-    viewState[2] = false;
-    zoomRequestServed.assign(4, false);
-    zoomRequestSeen.assign(4, false);
-    latestZoomRequest = -1;
-    isLatestZoomRequestNamed = false;
-
-    isZoomTweenStarted = false;
+    zoom = ZoomControl();
+    viewState = OrbitView::Apogee;
 
     startScreen.setup(fontDinEng24, fontDinBla10, fontDinBlaHalfHeight, margin);
 
@@ -129,35 +81,30 @@ void ofApp::setup() {
 
     controlMenu.setup(fontDinBla10, fontDinEng24, palette);
 
-    isMouseRightOfDeadZone = isMouseLeftOfDeadZone = false;
-    dotSpacing = 30;
+    dotGrid.dotSpacing = 30;
 
     // One column every 30 pixels, the last on or past the right edge.
-    const int columnCount = ofGetWidth() / dotSpacing + 1;
-    dotColumns.resize((size_t)columnCount, nullptr);
+    const int columnCount = ofGetWidth() / dotGrid.dotSpacing + 1;
+    dotGrid.dotColumns.resize((size_t)columnCount, nullptr);
     for (int i = 0; i < columnCount; ++i) {
-        dotColumns[(size_t)i] = new DotColumn(isMouseLeftOfDeadZone, isMouseRightOfDeadZone, (float)(i * 30));
-        dotColumns[(size_t)i]->setX(i * 30);
+        dotGrid.dotColumns[(size_t)i] = new DotColumn(earthGlobe.isMouseLeftOfDeadZone, earthGlobe.isMouseRightOfDeadZone, (float)(i * 30));
+        dotGrid.dotColumns[(size_t)i]->setX(i * 30);
     }
 
-    dotGridFbo.allocate(ofGetWidth(), ofGetHeight(), OF_GL_RGBA, 0);
-    dotGridFbo.begin();
+    dotGrid.dotGridFbo.allocate(ofGetWidth(), ofGetHeight(), OF_GL_RGBA, 0);
+    dotGrid.dotGridFbo.begin();
     ofClear(255, 255, 255, 0);
-    dotGridFbo.end();
+    dotGrid.dotGridFbo.end();
 
     // The static layer's buffer is made at the first main-view frame, at the window's size then.
     const char* layerCache = std::getenv("LUMORA_LAYER_CACHE");
     isStaticLayerCached = !(layerCache && std::string(layerCache) == "0");
 
-    isDotGridScrolledLeft = isDotGridScrolledRight = isDotGridDrawn = false;
-    dotGridPos.set(0, 0, 0);
+    dotGrid.isDotGridScrolledLeft = dotGrid.isDotGridScrolledRight = dotGrid.isDotGridDrawn = false;
+    dotGrid.dotGridPos.set(0, 0, 0);
     isBackBtnHovered = isReleased_backBtn = false;
 
-    filteredFirstObjIds.resize(2, "undefined");
-    decadeAngles.resize(7);
-    yearAngles.reserve(11);
-    firstObjIdDecades.resize(7, "undefined");
-    firstObjIdYears.resize(11, "undefined");
+    filter.levels[1].boundaryAngles.reserve(11);
     ringHovered.resize(6);
 
     resetSelectionVars();
@@ -177,13 +124,12 @@ void ofApp::update() {
     mousePos.x = (float)ofGetMouseX();
     mousePos.y = (float)ofGetMouseY();
 
-    startScreen.update(isStartScreenActive);
+    startScreen.update(phase == Phase::FirstStart);
 
     // The start screen hands over once its button was released and its fade has ended.
     if ((startScreen.isGoBtnReleased || startScreen.isCancelBtnReleased) && startScreen.fadeOutOnce &&
         startScreen.tweenFadeOut.isCompleted()) {
-        isMainViewActive = 1;
-        isStartScreenActive = false;
+        phase = Phase::MainView;
     }
 
     if (startScreen.isDownloadRequested && !resetupDownloadVarsOnce) {
@@ -196,22 +142,24 @@ void ofApp::update() {
     earthRadiusPx = 6371.0f / kmPerPx;
 
     // The start screen shows the globe as large as the geosynchronous orbit.
-    const float globeRadius = isMainViewActive ? earthRadiusPx : earthRadiusPx + geoKm / kmPerPx;
-    earthGlobe.update(globeRadius, windowCenter, maxMouseSpeed, frameTimeFactor, isSatSelected, kmPerPx);
+    const float globeRadius = phase == Phase::MainView ? earthRadiusPx : earthRadiusPx + zones.geoKm / kmPerPx;
+    earthGlobe.update(globeRadius, windowCenter, maxMouseSpeed, frameTimeFactor, filter.isSatSelected, kmPerPx);
 
-    updateZoom();
+    zoom.update(kmPerPx);
 
-    controlMenu.update(isMainViewActive != 0);
+    controlMenu.update(phase == Phase::MainView);
+    // The start screen is drawn this frame: its typing, boxes and fade step now.
+    if (phase != Phase::MainView)
+        startScreen.updateShown({zones.geoKm / kmPerPx + earthRadiusPx, areVarsInitiated, timeDataFetched_date,
+                                 timeDataFetched_time});
 
-    isMouseLeftOfDeadZone = earthGlobe.isMouseLeftOfDeadZone;
-    isMouseRightOfDeadZone = earthGlobe.isMouseRightOfDeadZone;
 
-    if (isSatSelected) {
-        const int columnCount = (int)dotColumns.size();
-        for (DotColumn* column : dotColumns)
+    if (filter.isSatSelected) {
+        const int columnCount = (int)dotGrid.dotColumns.size();
+        for (DotColumn* column : dotGrid.dotColumns)
             if (column)
-                column->update(windowCenter.x, maxMouseSpeed, earthRadiusPx, isMouseLeftOfDeadZone,
-                               isMouseRightOfDeadZone, kmPerPx, columnCount, dotSpacing);
+                column->update(windowCenter.x, maxMouseSpeed, earthRadiusPx, earthGlobe.isMouseLeftOfDeadZone,
+                               earthGlobe.isMouseRightOfDeadZone, kmPerPx, columnCount, dotGrid.dotSpacing);
         for (SatInfoCard* card : satInfo)
             if (card) card->update();
     } else {
@@ -221,14 +169,14 @@ void ofApp::update() {
 
     // Back button: the deepest selected ring loses its selected arcs (the level itself
     // is undone by the single-selection block while drawing).
-    if (isReleased_backBtn && zoomState[0]) {
+    if (isReleased_backBtn && zoom.zoomState == Zoom::Low) {
         const int L = deepestSelectedRing();
         if (L >= 0) {
             std::deque<bool>& selected = arcs.arcSelected[(size_t)L];
             for (size_t i = 0; i < selected.size(); ++i) {
                 if (!selected[i]) continue;
                 selected[i] = false;
-                std::cout << kBackLogStart[L] << i << " unclicked." << std::endl;
+                std::cout << levelRule(L).backLogStart << i << " unclicked." << std::endl;
             }
         }
     }
@@ -238,126 +186,72 @@ void ofApp::update() {
     if (isSatDataAllocated) updateSelection();
 
     altitudeScale.update(earthRadiusPx, kmPerPx);
+
+    // The download step: children started or reaped, the meter read, and once both
+    // documents are in, the load.
+    if (isDownloadStepDue()) updateDownloadStep();
+    updateMainView();
+    // The globe drawn this frame (the start screen's, or the main view's behind a selection) turns now.
+    if (!isMainViewShown || filter.isSatSelected) earthGlobe.updateShown(isMainViewShown);
 }
 
-void ofApp::requestZoom(int k) {
-    if (k < 0 || (size_t)k >= zoomRequest.size()) return;
-    zoomRequest[(size_t)k] = true;
-    latestZoomRequest = k;
-    isLatestZoomRequestNamed = true;
-}
-
-namespace {
-float zoomTarget(int request) {
-    return request == 0 ? kLowOrbitKmPerPx : request == 3 ? kHighOrbitKmPerPx : kMediumOrbitKmPerPx;
-}
-bool anySet(const std::deque<bool>& flags) { return std::find(flags.begin(), flags.end(), true) != flags.end(); }
-}  // namespace
-
-void ofApp::updateZoom() {
-    if (zoomRequestSeen.size() != zoomRequest.size()) zoomRequestSeen.assign(zoomRequest.size(), false);
-    // A flag set since the last update without requestZoom is the latest choice as well; of
-    // several set at once, the closest zoom is taken.
-    if (!isLatestZoomRequestNamed)
-        for (int k = (int)zoomRequest.size() - 1; k >= 0; --k)
-            if (zoomRequest[(size_t)k] && !zoomRequestSeen[(size_t)k]) latestZoomRequest = k;
-    isLatestZoomRequestNamed = false;
-
-    if (anySet(zoomRequest) || isZoomTweenStarted) {
-        if (isZoomTweenStarted) {
-            if (tweenZoom.isCompleted()) {
-                // Only the requests this tween served are done.
-                for (size_t k = 0; k < zoomRequest.size() && k < zoomRequestServed.size(); ++k) {
-                    if (zoomRequestServed[k]) zoomRequest[k] = false;
-                    zoomRequestServed[k] = false;
-                }
-                isZoomTweenStarted = false;
-                // Requests made while it ran: the user's last choice alone decides where the
-                // zoom goes next (nowhere, when this tween already went there).
-                if (latestZoomRequest >= 0 && (size_t)latestZoomRequest < zoomRequest.size()) {
-                    std::fill(zoomRequest.begin(), zoomRequest.end(), false);
-                    if (zoomTarget(latestZoomRequest) != tweenZoom.getTarget())
-                        zoomRequest[(size_t)latestZoomRequest] = true;
-                    else
-                        latestZoomRequest = -1;
-                }
-            } else {
-                kmPerPx = tweenZoom.update();
-            }
-        }
-        if (!isZoomTweenStarted && anySet(zoomRequest)) {
-            int k = -1;
-            if (latestZoomRequest >= 0 && (size_t)latestZoomRequest < zoomRequest.size() &&
-                zoomRequest[(size_t)latestZoomRequest])
-                k = latestZoomRequest;
-            else
-                k = zoomRequest[0] ? 0 : zoomRequest[1] ? 1 : zoomRequest[2] ? 2 : 3;
-            // This tween serves every pending request: the choice among them is made.
-            zoomRequestServed.assign(zoomRequest.begin(), zoomRequest.end());
-            latestZoomRequest = -1;
-            tweenZoom.setParameters(1, easingSine, ofxTween::easeInOut, kmPerPx, zoomTarget(k), kZoomTweenMillis, 0);
-            isZoomTweenStarted = true;
-        }
+void ofApp::updateMainView() {
+    // The view the frame begins with is the view it draws, even if the reload hand-off
+    // switches to the start screen on the way.
+    isMainViewShown = phase == Phase::MainView;
+    if (!isMainViewShown) {
+        wereFilterRingsDrawn = false;
+        wasBackBtnDrawn = false;
+        return;
     }
-    zoomRequestSeen.assign(zoomRequest.begin(), zoomRequest.end());
+    if (controlMenu.isReloadDataBtnReleased) handOffToReload();
+    refreshStaleSatTrigCache();
+    // The next selection fills the dot buffer again from the columns as they are then.
+    if (!filter.isSatSelected) dotGrid.isDotGridDrawn = false;
 
-    // The state changes only when the zoom sits exactly on a level.
-    if (kmPerPx == kLowOrbitKmPerPx) {
-        zoomState[0] = true, zoomState[1] = false, zoomState[2] = false;
-    } else if (kmPerPx == kMediumOrbitKmPerPx) {
-        zoomState[0] = false, zoomState[1] = true, zoomState[2] = false;
-    } else if (kmPerPx == kHighOrbitKmPerPx) {
-        zoomState[0] = false, zoomState[1] = false, zoomState[2] = true;
+    selectedObjectIndex = -1;
+    if (areVarsInitiated) {
+        // Each block's gate is tested with the flags as the blocks before it left them,
+        // so a block that makes its level ready hands over within the same frame.
+        if (filter.isUnfiltered) runUnfilteredBlock();
+        runFilterLevels();
+        if (filter.isSatSelected) selectedObjectIndex = updateSingleSelection();
     }
+
+    // The back button keeps clear of the breadcrumb even in frames that do not draw it.
+    breadcrumbBox = breadcrumbPlacement(breadcrumbText());
+    wasBackBtnDrawn = filter.isSatSelected && isDataAllocated_TLE;
+    if (wasBackBtnDrawn) placeBackButton();
+    wereFilterRingsDrawn = areFilterRingsShown();
+    if (wereFilterRingsDrawn) placeFilterRings();
 }
 
 void ofApp::updateDotGridScroll() {
     // Speed 0 inside the dead zone, growing to 0.5 px per step at the window's edge.
-    const float deadZone = earthRadiusPx * 0.125f;
+    const float deadZone = earthRadiusPx * kDeadZoneFraction;
     float speed = 0;
     if (mousePos.x > windowCenter.x + deadZone)
         speed = ofMap(mousePos.x, windowCenter.x + deadZone, windowWidth, 0, maxMouseSpeed) / (kmPerPx / 10);
     else if (mousePos.x < windowCenter.x - deadZone)
         speed = ofMap(mousePos.x, windowCenter.x - deadZone, 0, 0, maxMouseSpeed) / (kmPerPx / 10);
 
-    if (isMouseLeftOfDeadZone && isDotGridDrawn) {
-        dotGridPos.x += 6 * speed;
-        if (dotGridPos.x > 0) isDotGridScrolledRight = true;
-        if (dotGridPos.x >= windowWidth) dotGridPos.x = 0;
-    } else if (isMouseRightOfDeadZone && isDotGridDrawn) {
-        dotGridPos.x -= 6 * speed;
-        if (dotGridPos.x < 0) isDotGridScrolledLeft = true;
-        if (dotGridPos.x <= -windowWidth) dotGridPos.x = 0;
+    if (earthGlobe.isMouseLeftOfDeadZone && dotGrid.isDotGridDrawn) {
+        dotGrid.dotGridPos.x += 6 * speed;
+        if (dotGrid.dotGridPos.x > 0) dotGrid.isDotGridScrolledRight = true;
+        if (dotGrid.dotGridPos.x >= windowWidth) dotGrid.dotGridPos.x = 0;
+    } else if (earthGlobe.isMouseRightOfDeadZone && dotGrid.isDotGridDrawn) {
+        dotGrid.dotGridPos.x -= 6 * speed;
+        if (dotGrid.dotGridPos.x < 0) dotGrid.isDotGridScrolledLeft = true;
+        if (dotGrid.dotGridPos.x <= -windowWidth) dotGrid.dotGridPos.x = 0;
     }
 }
 
 void ofApp::updateSelection() {
-    if (isSatSelected) {
-        selectionCount = 1;
-        isUnfiltered = false;
-    } else if (isSelectedLetIdAllocated_2) {
-        selectionCount = numSelectedLetID_2;
-        isUnfiltered = false;
-    } else if (isSelectedLetIdAllocated_1) {
-        selectionCount = numSelectedLetID_1;
-        isUnfiltered = false;
-    } else if (isSelectedNumIdAllocated) {
-        selectionCount = numSelectedNumID;
-        isUnfiltered = false;
-    } else if (isSelectedYearAllocated) {
-        selectionCount = numSelectedYear;
-        isUnfiltered = false;
-    } else if (isSelectedDecadeAllocated) {
-        selectionCount = numSelectedDecade;
-        isUnfiltered = false;
-    } else {
-        isUnfiltered = true;
-        selectionCount = numResults_SATCAT;
-    }
-
-    if (zoomState[0] && !isSatSelected) {
+    filter.updateSelectionCount(numResults_SATCAT);
+    if (zoom.zoomState == Zoom::Low && !filter.isSatSelected) {
         arcs.update(windowCenter, mousePos, earthRadiusPx, controlMenu.isMenuHovered);
-        copySelectedItemBounds();
+        const int L = deepestSelectedRing();
+        if (L >= 0) filter.copySelectedItemBounds(L, arcs.arcSelected[(size_t)L]);
     }
 }
 
@@ -367,83 +261,51 @@ int ofApp::deepestSelectedRing() const {
     return -1;
 }
 
-void ofApp::copySelectedItemBounds() {
-    const int L = deepestSelectedRing();
-    if (L < 0) return;
-    const std::vector<std::string>* const idLists[6] = {&firstObjIdDecades,  &firstObjIdYears,
-                                                        &firstObjIdNumIds,   &firstObjIdLetIds_1,
-                                                        &firstObjIdLetIds_2, &firstObjIdLetIds_3};
-    const std::vector<float>* const angleLists[6] = {&decadeAngles,  &yearAngles,    &numIdAngles,
-                                                     &letIdAngles_1, &letIdAngles_2, &letIdAngles_3};
-    const std::vector<std::string>& ids = *idLists[L];
-    const std::deque<bool>& selected = arcs.arcSelected[(size_t)L];
-    // Item i reads angle i, ids i - 1 and i and flag i: stop at the shortest of the three lists.
-    const size_t end = std::min({angleLists[L]->size(), ids.size(), selected.size(), (size_t)kMaxItemIndex});
-    if (filteredFirstObjIds.size() < 2) filteredFirstObjIds.resize(2, "undefined");
-    for (size_t i = 1; i < end; ++i) {
-        if (!selected[i]) continue;
-        filteredFirstObjIds[0] = ids[i - 1];
-        filteredFirstObjIds[1] = ids[i];
-    }
-}
-
 // ---------------------------------------------------------------- draw
 
-void ofApp::draw() {
-    ofBackground(palette[4]);
-    // The view at the start of the frame decides the whole frame, even if the reload
-    // hand-off switches it on the way.
-    if (isMainViewActive) {
+void ofApp::draw() const {
+    ofBackground(palette[PaletteRole::Background]);
+    if (isMainViewShown)
         drawMainViewBranch();
-    } else {
-        wereFilterRingsDrawn = false;
-        wasBackBtnDrawn = false;
+    else
         drawStartScreenBranch();
-    }
     drawCursorCross();
 }
 
 bool ofApp::areFilterRingsShown() const {
-    return isSatDataAllocated && !isSatSelected && !isAltitudeDataShown && zoomState[0];
+    return isSatDataAllocated && !filter.isSatSelected && !isAltitudeDataShown && zoom.zoomState == Zoom::Low;
 }
 
-void ofApp::drawMainViewBranch() {
-    if (controlMenu.isReloadDataBtnReleased) drawReloadHandOff();   // A
+void ofApp::drawMainViewBranch() const {
     drawStaticLayer();                                               // zones (+ breadcrumb, share, lines)
-    drawDotGridAndGlobe();                                           // C
+    drawDotGridAndGlobe();
     // With an object selected the layer ends before the dot grid and globe: the breadcrumb
     // follows them live.
-    if (isSatSelected) drawBreadcrumbShareAndLines();
+    if (filter.isSatSelected) drawBreadcrumbShareAndLines();
 
-    if (areVarsInitiated) {                                          // E
-        ofPushMatrix();
-        ofPushStyle();
+    if (areVarsInitiated) {
+        ofScopedMatrix matrix;
+        ofScopedStyle style;
         ofTranslate(windowCenter.x, windowCenter.y);
         ofSetRectMode(OF_RECTMODE_CENTER);
-        // Each block's gate is tested with the flags as the blocks before it left them,
-        // so a block that makes its level ready hands over within the same frame.
-        if (isUnfiltered) runUnfilteredBlock();                      // the unfiltered block (or the record pass)
-        drawFilterLevels();                                          // E3-E7, each under its own gate
-        if (isSatSelected) drawSingleSelection();                    // E8, handing over to E9
-        ofPopStyle();
-        ofPopMatrix();
+        drawFilterLevels();                                          // this frame's object passes
+        if (selectedObjectIndex >= 0) drawSelectedObject(selectedObjectIndex);
     }
 
-    wasBackBtnDrawn = isSatSelected && isDataAllocated_TLE;
-    if (wasBackBtnDrawn) drawInfoCardAndBackButton();               // F
+    if (wasBackBtnDrawn) drawInfoCardAndBackButton();
 
-    ofPushMatrix();
-    ofSetupScreenOrtho(windowWidth, windowHeight, -1000, 1000);
-    ofTranslate(0, 0, 100);
-    wereFilterRingsDrawn = areFilterRingsShown();
-    if (wereFilterRingsDrawn) drawFilterRings();                     // G
-    if (isAltitudeDataShown && (arcs.levelHovered.empty() || !arcs.levelHovered[0]))
-        drawAltitudeScaleLayer();                                    // H
-    ofSetupScreenPerspective(-1, -1, 60, 0, 0);
-    ofPopMatrix();
+    {
+        ofScopedMatrix matrix;
+        ofSetupScreenOrtho(windowWidth, windowHeight, -1000, 1000);
+        ofTranslate(0, 0, 100);
+        if (wereFilterRingsDrawn) drawFilterRings();
+        if (isAltitudeDataShown && (arcs.levelHovered.empty() || !arcs.levelHovered[0]))
+            drawAltitudeScaleLayer();
+        ofSetupScreenPerspective(-1, -1, 60, 0, 0);
+    }
 
-    if (!isSatSelected) drawTopLine();                               // I1
-    drawMenuAndItemInfo();                                           // I2
+    if (!filter.isSatSelected) drawTopLine();
+    drawMenuAndItemInfo();
 }
 
 // ---------------------------------------------------------------- the static layer
@@ -468,42 +330,39 @@ StaticLayerKey ofApp::staticLayerKey() const {
 
     k.earthRadiusPx = earthRadiusPx;
     k.kmPerPx = kmPerPx;
-    k.geoKm = geoKm;
-    k.leoMaxKm = leoMaxKm;
-    k.leoMinKm = leoMinKm;
-    k.moonApogeeKm = moonApogeeKm;
-    k.moonPerigeeKm = moonPerigeeKm;
+    k.geoKm = zones.geoKm;
+    k.leoMaxKm = zones.leoMaxKm;
+    k.leoMinKm = zones.leoMinKm;
+    k.moonApogeeKm = zones.moonApogeeKm;
+    k.moonPerigeeKm = zones.moonPerigeeKm;
     k.viewState = viewState;
-    k.isSatSelected = isSatSelected;
+    k.isSatSelected = filter.isSatSelected;
 
     k.breadcrumb = breadcrumbText();
     k.breadcrumbFont = fontDinBla10.isLoaded() ? fontDinBla10.getSize() : 0;
 
     k.areVarsInitiated = areVarsInitiated;
-    k.selectionCount = selectionCount;
+    k.selectionCount = filter.selectionCount;
     k.numResults = numResults_SATCAT;
-    k.hoverCount = hoverCount;
+    k.hoverCount = filter.hoverCount;
     k.shareFont = fontDinLig10.isLoaded() ? fontDinLig10.getSize() : 0;
 
-    k.isUnfiltered = isUnfiltered;
+    k.isUnfiltered = filter.isUnfiltered;
     k.areLinesShown = areUnfilteredLinesShown();
     k.isDecadeHovered = isLevelHovered(0);
     if (k.isDecadeHovered) {
-        k.hoveredYearFrom = hoveredYearFrom;
-        k.hoveredYearTo = hoveredYearTo;
+        k.hoveredYearFrom = filter.hovered.yearFrom;
+        k.hoveredYearTo = filter.hovered.yearTo;
     }
     k.isAltitudeDataShown = isAltitudeDataShown;
-    k.zoomState = zoomState;
-    k.recordsVersion = recordsVersion;
+    k.zoomState = zoom.zoomState;
+    k.recordsVersion = filter.recordsVersion;
     k.recordCount = unfilteredRecordCount();
     return k;
 }
 
-void ofApp::drawStaticLayer() {
-    refreshStaleSatTrigCache();
+void ofApp::drawStaticLayer() const {
     const StaticLayerKey key = staticLayerKey();
-    // The back button keeps clear of the breadcrumb even in frames that do not draw it.
-    breadcrumbBox = breadcrumbPlacement(key.breadcrumb);
 
     bool usable = false;
     if (isStaticLayerCached) {
@@ -534,132 +393,117 @@ void ofApp::drawStaticLayer() {
         break;
     }
     // An opaque copy over the background the frame began with: the kept pixels as they were.
-    ofPushStyle();
-    ofPushMatrix();
+    ofScopedStyle style;
+    ofScopedMatrix matrix;
     ofLoadIdentityMatrix();
     ofDisableAlphaBlending();
     ofSetColor(255);
     ofSetRectMode(OF_RECTMODE_CORNER);
     staticLayerFbo.draw(0, 0);
-    ofPopMatrix();
-    ofPopStyle();
 }
 
-void ofApp::drawStaticLayerContent() {
+void ofApp::drawStaticLayerContent() const {
     drawOrbitZones();
-    if (!isSatSelected) drawBreadcrumbShareAndLines();
+    if (!filter.isSatSelected) drawBreadcrumbShareAndLines();
 }
 
-void ofApp::drawBreadcrumbShareAndLines() {
+void ofApp::drawBreadcrumbShareAndLines() const {
     drawBreadcrumb();
     if (!areVarsInitiated) return;
-    if (!isSatSelected) drawSelectionShare();
-    if (!isUnfiltered) return;
-    ofPushMatrix();                                                  // the unfiltered lines
-    ofPushStyle();
+    if (!filter.isSatSelected) drawSelectionShare();
+    if (!filter.isUnfiltered) return;
+    ofScopedMatrix matrix;
+    ofScopedStyle style;
     ofTranslate(windowCenter.x, windowCenter.y);
     ofSetRectMode(OF_RECTMODE_CENTER);
     drawUnfilteredLines();
-    ofPopStyle();
-    ofPopMatrix();
 }
 
-void ofApp::drawReloadHandOff() {
+void ofApp::handOffToReload() {
     startScreen.reset();
-    requestZoom(3);   // back to high orbit, served after any tween that runs now
-    isMainViewActive = 0;
+    zoom.request(3);   // back to high orbit, served after any tween that runs now
+    phase = Phase::StartAgain;
     controlMenu.isReloadDataBtnReleased = false;
 }
 
-void ofApp::drawOrbitZones() {
-    ofPushStyle();
+void ofApp::drawOrbitZones() const {
+    ofScopedStyle style;
     ofFill();
     ofSetRectMode(OF_RECTMODE_CENTER);
 
     // Translucent discs, largest first: the zones darken toward the Earth.
-    ofSetColor(palette[3], 50);
-    ofDrawCircle(windowCenter.x, windowCenter.y, earthRadiusPx + geoKm / kmPerPx);
-    ofDrawCircle(windowCenter.x, windowCenter.y, earthRadiusPx + leoMaxKm / kmPerPx);
-    ofDrawCircle(windowCenter.x, windowCenter.y, earthRadiusPx + leoMinKm / kmPerPx);
+    ofSetColor(palette[PaletteRole::Mid], 50);
+    ofDrawCircle(windowCenter.x, windowCenter.y, earthRadiusPx + zones.geoKm / kmPerPx);
+    ofDrawCircle(windowCenter.x, windowCenter.y, earthRadiusPx + zones.leoMaxKm / kmPerPx);
+    ofDrawCircle(windowCenter.x, windowCenter.y, earthRadiusPx + zones.leoMinKm / kmPerPx);
     ofDrawCircle(windowCenter.x, windowCenter.y, earthRadiusPx);
 
-    ofSetColor(palette[4]);
+    ofSetColor(palette[PaletteRole::Background]);
     ofNoFill();
-    if (!isSatSelected) {
-        if (viewState[0] || viewState[2])
-            ofDrawCircle(windowCenter.x, windowCenter.y, earthRadiusPx + moonApogeeKm / kmPerPx);
-        if (viewState[1] || viewState[2])
-            ofDrawCircle(windowCenter.x, windowCenter.y, earthRadiusPx + moonPerigeeKm / kmPerPx);
+    if (!filter.isSatSelected) {
+        if (showsApogee(viewState))
+            ofDrawCircle(windowCenter.x, windowCenter.y, earthRadiusPx + zones.moonApogeeKm / kmPerPx);
+        if (showsPerigee(viewState))
+            ofDrawCircle(windowCenter.x, windowCenter.y, earthRadiusPx + zones.moonPerigeeKm / kmPerPx);
     }
-    ofPopStyle();
 }
 
-void ofApp::drawDotGridAndGlobe() {
-    if (!isSatSelected) {
-        // The next selection fills the buffer again from the columns as they are then.
-        isDotGridDrawn = false;
-        return;
-    }
-    if (isDotGridDrawn) {
-        ofSetColor(palette[3]);
-        dotGridFbo.draw(dotGridPos.x, dotGridPos.y);
+void ofApp::drawDotGridAndGlobe() const {
+    if (!filter.isSatSelected) return;
+    if (dotGrid.isDotGridDrawn) {
+        ofSetColor(palette[PaletteRole::Mid]);
+        dotGrid.dotGridFbo.draw(dotGrid.dotGridPos.x, dotGrid.dotGridPos.y);
         // Copies fill the gap the scroll opens on either side.
-        if (isDotGridScrolledRight) dotGridFbo.draw(dotGridPos.x - windowWidth, dotGridPos.y);
-        if (isDotGridScrolledLeft) dotGridFbo.draw(dotGridPos.x + windowWidth, dotGridPos.y);
+        if (dotGrid.isDotGridScrolledRight) dotGrid.dotGridFbo.draw(dotGrid.dotGridPos.x - windowWidth, dotGrid.dotGridPos.y);
+        if (dotGrid.isDotGridScrolledLeft) dotGrid.dotGridFbo.draw(dotGrid.dotGridPos.x + windowWidth, dotGrid.dotGridPos.y);
     } else {
         // First frame of a selection: render the dots once; they show from the next frame.
         ofClearAlpha();
-        ofPushStyle();
-        dotGridFbo.begin();
+        ofScopedStyle style;
+        dotGrid.dotGridFbo.begin();
         ofGetRenderer().clear(0, 0, 0, 0, false, true);
         ofClear(255, 255, 255, 0);
-        ofSetColor(palette[3]);
-        for (DotColumn* column : dotColumns)
-            if (column) column->draw(dotSpacing);
-        dotGridFbo.end();
-        isDotGridDrawn = true;
-        ofPopStyle();
+        ofSetColor(palette[PaletteRole::Mid]);
+        for (DotColumn* column : dotGrid.dotColumns)
+            if (column) column->draw(dotGrid.dotSpacing);
+        dotGrid.dotGridFbo.end();
+        dotGrid.isDotGridDrawn = true;
     }
-    ofPushMatrix();
-    ofPushStyle();
-    earthGlobe.draw(earthRadiusPx, isSatSelected, isMainViewActive != 0);
-    ofPopStyle();
-    ofPopMatrix();
+    ofScopedMatrix matrix;
+    ofScopedStyle style;
+    earthGlobe.draw(earthRadiusPx, filter.isSatSelected, isMainViewShown);
 }
 
-void ofApp::drawStartScreenBranch() {
-    ofPushStyle();
-    ofSetColor(palette[2]);                                          // J1
-    ofFill();
-    ofSetRectMode(OF_RECTMODE_CORNER);
-    ofDrawRectangle(0, 0, windowWidth, windowHeight);
+void ofApp::drawStartScreenBranch() const {
+    {
+        ofScopedStyle style;
+        ofSetColor(palette[PaletteRole::Light]);
+        ofFill();
+        ofSetRectMode(OF_RECTMODE_CORNER);
+        ofDrawRectangle(0, 0, windowWidth, windowHeight);
 
-    ofPushMatrix();                                                  // J2
-    ofPushStyle();
-    earthGlobe.draw(earthRadiusPx, false, isMainViewActive != 0);
-    ofPopStyle();
-    ofPopMatrix();
+        {
+            ofScopedMatrix matrix;
+            ofScopedStyle globeStyle;
+            earthGlobe.draw(earthRadiusPx, false, isMainViewShown);
+        }
 
-    startScreen.draw(geoKm / kmPerPx + earthRadiusPx, areVarsInitiated, timeDataFetched_date,   // J3
-                     timeDataFetched_time, palette);
-    ofPopStyle();
+        startScreen.draw(palette);
+    }
 
-    controlMenu.drawFps(windowWidth, windowHeight, margin);          // J4
-
-    if (startScreen.isDownloadRequested && !areVarsInitiated) drawDownloadStep();   // J5
+    controlMenu.drawFps(windowWidth, windowHeight, margin);
+    if (isDownloadStepDue()) drawDownloadStep();   // the progress table
 }
 
-void ofApp::drawCursorCross() {
-    ofPushMatrix();
-    ofPushStyle();
+void ofApp::drawCursorCross() const {
+    ofScopedMatrix matrix;
+    ofScopedStyle style;
     ofSetColor(255, 50, 50, 255);
     ofTranslate(0, 0, 1);
     ofDrawLine(mousePos.x - 5, mousePos.y - 5, mousePos.x + 5, mousePos.y + 5);
     ofDrawLine(mousePos.x + 5, mousePos.y - 5, mousePos.x - 5, mousePos.y + 5);
     ofNoFill();
     ofDrawCircle(mousePos.x, mousePos.y, 7);
-    ofPopStyle();
-    ofPopMatrix();
 }
 
 // ---------------------------------------------------------------- exit and window
@@ -667,7 +511,7 @@ void ofApp::drawCursorCross() {
 void ofApp::exit() {
     // A download still running when the program ends must not leave curl behind.
     abandonDownload();
-    for (DotColumn*& column : dotColumns) {
+    for (DotColumn*& column : dotGrid.dotColumns) {
         delete column;
         column = nullptr;
     }
@@ -676,7 +520,7 @@ void ofApp::exit() {
         card = nullptr;
     }
     // Nothing may reach the deleted objects through the vectors afterwards.
-    dotColumns.clear();
+    dotGrid.dotColumns.clear();
     satInfo.clear();
     std::cout << "\nExiting." << std::flush;
 }

@@ -1,31 +1,37 @@
 #pragma once
 // The application object: all state of the program but the two download-finished
-// flags. Its sources are split by concern:
-//   ofApp.cpp           construction, setup, update, draw dispatch, exit
-//   download.cpp        the download step, the curl child, the progress table
-//   catalogue.cpp       the set-up of a downloaded pair and the record pass
-//   filter.cpp          the filter-level engine and its per-level table
-//   catalogue_view.cpp  drawSatellite, the unfiltered view, ring drawing
-//   selection.cpp       element-set lookup, orbit, card
-//   overlays.cpp        breadcrumb, share ring, altitude layers, item info
-//   input.cpp           mouse and keys
+// flags. Each frame, update decides everything (the download step, the record pass,
+// the filter levels, the selection, what the rings and buttons show) and draw only
+// draws: every draw function is const. Its sources are split by concern:
+//   ofApp.cpp                  set-up, update, the frame's layers, exit
+//   ofApp_download.cpp         the download step, the curl child, the progress table
+//   ofApp_catalogue.cpp        the set-up of a downloaded pair and the record pass
+//   ofApp_filter.cpp           the filter engine's inputs, its object passes, the single selection
+//   ofApp_catalogue_view.cpp   the objects' lines, the unfiltered view, the filter rings
+//   ofApp_selection.cpp        element-set lookup, orbit, card and back button
+//   ofApp_overlays.cpp         breadcrumb, share ring, altitude layer, menu and item info
+//   ofApp_input.cpp            mouse and keys
+// Stand-alone modules beside it (FilterEngine, ZoomControl, StaticLayer, ...) know
+// nothing of the application object.
 #include <atomic>
 #include <deque>
 #include <memory>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 #include "AltitudeScale.h"
 #include "Arcs.h"
 #include "CatalogueDocuments.h"
 #include "ControlMenu.h"
+#include "DownloadState.h"
+#include "FilterEngine.h"
 #include "DotColumn.h"
 #include "EarthGlobe.h"
 #include "SatInfoCard.h"
 #include "Satellite.h"
 #include "StaticLayer.h"
 #include "StartScreen.h"
+#include "ZoomControl.h"
 #include "ofMain.h"
 
 // Set only by the SIGCHLD handler, read and cleared by ofApp.
@@ -33,55 +39,63 @@ extern std::atomic<bool> isJsonMade_satcat;
 extern std::atomic<bool> isJsonMade_tle;
 static_assert(std::atomic<bool>::is_always_lock_free, "the child-exit flags must be lock-free");
 
+// Which screen the program is on: the start screen before the main view was first
+// shown (its offer reads "to generate the visualization."), the main view, or the start
+// screen again after RELOAD DATA.
+enum class Phase { FirstStart, MainView, StartAgain };
+
+// The orbit zones' bounds (kilometres above the surface) and their labels in the altitude layer.
+struct OrbitZones {
+    float leoMinKm = 0, leoMaxKm = 0, geoKm = 0, moonPerigeeKm = 0, moonApogeeKm = 0;
+    std::string zoneLabelEarthRadius, zoneLabelLeo, zoneLabelMeo, zoneLabelHeo, zoneLabelMoonApogee,
+        zoneLabelMoonPerigee;
+};
+
+// The dot grid behind a selected object: its columns and their spacing, the buffer the
+// first frame of a selection draws them into (what draw keeps of its own pixels, hence
+// mutable), and where the mouse has scrolled it.
+struct DotGrid {
+    std::vector<DotColumn*> dotColumns;
+    int dotSpacing = 0;
+    mutable ofFbo dotGridFbo;
+    mutable bool isDotGridDrawn = false;
+    bool isDotGridScrolledRight = false, isDotGridScrolledLeft = false;
+    ofVec3f dotGridPos;
+};
+
 class ofApp : public ofBaseApp {
 public:
     ~ofApp() override = default;
 
+    // The handlers this program uses; the kit's defaults ignore the other events.
     void setup() override;
     void update() override;
-    void draw() override;
+    void draw() const override;
     void exit() override;
     void windowResized(int w, int h) override;
     void keyPressed(int key) override;
-    void keyReleased(int key) override {}
     void mouseMoved(int x, int y) override;
-    void mouseDragged(int x, int y, int button) override {}
-    void mousePressed(int x, int y, int button) override {}
     void mouseReleased(int x, int y, int button) override;
-    void mouseScrolled(int x, int y, float sx, float sy) override {}
-    void mouseEntered(int x, int y) override {}
-    void mouseExited(int x, int y) override {}
 
-    // Filter state.
-    void resetSelectionVars();
-    void deselectLevel(int level);
-    bool tweenExpandAngles(int count);
-    bool tweenFirstFilteredAngle(double firstFilteredAngle);
-    // Download.
-    void resetDownloadVars();
-    void fetchQueryResult(bool isTleQuery, bool isChildStarted, const std::string& queryPath,
-                          const std::string& fileName);
-    // Drawing.
-    void drawSatellite(std::deque<bool> view, float sinA, float cosA, double apogeeKm, double perigeeKm);
-    void drawFilterRing(std::vector<float> angles, std::vector<std::string> ids, int L);
+    // ---- Where the program is
+    Phase phase = Phase::FirstStart;
+    bool isMainViewShown = false;      // this frame draws the main view (else the start screen)
+    bool areVarsInitiated = false;     // a downloaded pair is set up (off while a download runs)
+    bool isSatDataAllocated = false;   // the record pass has filled the records
+    bool isDataAllocated_TLE = false;  // the selected object's element set was looked up
+    bool resetupDownloadVarsOnce = false;   // this download request has reset the download state
 
-    // ---- 1. Widgets, records and owned objects
+    // ---- Widgets
+    Palette palette;
     StartScreen startScreen;
-    std::vector<ofColor> palette;
-    std::vector<Satellite> sats;
-    Arcs arcs;
     EarthGlobe earthGlobe;
     ControlMenu controlMenu;
-    std::vector<DotColumn*> dotColumns;
-    std::vector<SatInfoCard*> satInfo;
+    Arcs arcs;
     AltitudeScale altitudeScale;
+    std::vector<SatInfoCard*> satInfo;   // one card per selection; the last is shown
+    DotGrid dotGrid;
 
-    // ---- 2. Documents and zoom tween
-    ofxJSONElement json_auth;
-    ElementSetIndex elementSets;       // the element sets of the download, by designator
-    ofxTween tweenZoom;
-
-    // ---- 3. Fonts
+    // ---- Fonts
     ofTrueTypeFont fontDinLig10;
     ofTrueTypeFont fontDinBla10;
     ofTrueTypeFont fontDinBla24;
@@ -90,216 +104,146 @@ public:
     ofTrueTypeFont fontDinEng14;
     ofTrueTypeFont fontDinBlaHalfHeight;
 
-    // ---- 4. Identifier lists
-    std::vector<std::string> firstObjIdDecades;
-    std::vector<std::string> firstObjIdYears;
-    std::vector<std::string> firstObjIdNumIds;
-    std::vector<std::string> firstObjIdLetIds_1;
-    std::vector<std::string> firstObjIdLetIds_2;
-    std::vector<std::string> firstObjIdLetIds_3;
-    std::vector<std::string> filteredFirstObjIds;
-
-    // ---- 5. Flag queues
-    std::deque<bool> zoomRequest;
-    std::deque<bool> zoomState;
-    std::deque<bool> viewState;
-    std::deque<bool> ringHovered;
-
-    // ---- 6. Ring angle lists (radians)
-    std::vector<float> decadeAngles;
-    std::vector<float> yearAngles;
-    std::vector<float> numIdAngles;
-    std::vector<float> letIdAngles_1;
-    std::vector<float> letIdAngles_2;
-    std::vector<float> letIdAngles_3;
-
-    // ---- 7. Geometry and zoom
-    float windowWidth = 0, windowHeight = 0;
-    float earthRadiusPx = 0;
-    float moonApogeeKm = 0;
-    float moonPerigeeKm = 0;
-    float leoMinKm = 0;
-    float geoKm = 0;
-    float leoMaxKm = 0;
-    float kmPerPx = 0;
-    float frameTimeFactor = 0;
-    float maxMouseSpeed = 0;
-
-    // ---- 8. Object angle lists (radians)
-    std::vector<double> satAngles;
-    std::vector<double> decadeSatAngles;
-    std::vector<double> yearSatAngles;
-    std::vector<double> numIdSatAngles;
-    std::vector<double> letIdSatAngles_1;
-    std::vector<double> letIdSatAngles_2;
-    std::vector<double> letIdSatAngles_3;
-
-    // ---- 9. Counters and integers
-    int isMainViewActive = 0;
-    int decadeCounter = 0, yearCounter = 0;
-    int numIdCounter = 0, letIdCounter_1 = 0, letIdCounter_2 = 0, letIdCounter_3 = 0;
-    int hoveredYearFrom = 0, hoveredYearTo = 0;
-    int selectionCount = 0;
-    int hoverCount = 0;
+    // ---- The catalogue and its filter
+    std::vector<Satellite> sats;       // the records in designator order
+    ElementSetIndex elementSets;       // the element sets of the download, by designator
     int numEntries_SATCAT = 0;
     int numResults_SATCAT = 0;
     int numResults_TLE = 0;
-    int numSelectedDecade = 0, numSelectedYear = 0, numSelectedNumID = 0, numSelectedLetID_1 = 0,
-        numSelectedLetID_2 = 0;
-    int numSatsBeforeSelectedDecade = 0, numSatsBeforeSelectedYear = 0, numSatsBeforeSelectedNumID = 0,
-        numSatsBeforeSelectedLetID_1 = 0, numSatsBeforeSelectedLetID_2 = 0, numSatsBeforeSelectedLetID_3 = 0;
-    int margin = 0;
+    std::string timeDataFetched_date, timeDataFetched_time;
+    FilterEngine filter;               // the six filter levels, their rings and selections
+    std::deque<bool> ringHovered;      // per ring: the mouse is over it (its items drawn opaque)
 
-    // ---- 10. Strings
-    std::string hoveredNumIdFrom, hoveredNumIdTo;
-    std::string hoveredLetIdFrom, hoveredLetIdTo;
-    std::string zoneLabelEarthRadius;
-    std::string zoneLabelLeo;
-    std::string zoneLabelMeo;
-    std::string zoneLabelHeo;
-    std::string zoneLabelMoonApogee;
-    std::string zoneLabelMoonPerigee;
-
-    // ---- 11. Flags
-    bool isStartScreenActive = false;
-    bool resetupDownloadVarsOnce = false;
-    bool isSatDataAllocated = false;
-    bool isDataAllocated_TLE = false;
-    bool areYearAnglesAllocated = false;
-    bool areNumIdsAllocated = false, areLetIdsAllocated_1 = false, areLetIdsAllocated_2 = false,
-         areLetIdsAllocated_3 = false;
-    bool areNumIdAnglesAllocated = false, areLetIdAnglesAllocated_1 = false, areLetIdAnglesAllocated_2 = false,
-         areLetIdAnglesAllocated_3 = false;
-    bool isAltitudeDataShown = false;
-    bool isHoverCounted = false;
-    bool isFirstDecadePending = false;
-    bool wasDecadeEndYear = false;
-    bool isLastYear = false;
-    bool isUnfiltered = false;
-    bool isSelectedDecadeAllocated = false, isSelectedYearAllocated = false, isSelectedNumIdAllocated = false,
-         isSelectedLetIdAllocated_1 = false, isSelectedLetIdAllocated_2 = false;
-    bool isNumSatsBeforeSelectedYearAllocated = false, isNumSatsBeforeSelectedNumIdAllocated = false,
-         isNumSatsBeforeSelectedLetIdAllocated_1 = false, isNumSatsBeforeSelectedLetIdAllocated_2 = false,
-         isNumSatsBeforeSelectedLetIdAllocated_3 = false;
-    bool isFirstFilterAnimationDone = false;
-    bool isThisFilterAnimationDone = false;
-    bool isSatSelected = false;
-
-    // ---- 12. Frame inputs, download flags, tweens and the rest
+    // ---- The view: zoom, orbit ends, geometry of this frame
+    ZoomControl zoom;                         // zoom requests, their tween, the level
+    OrbitView viewState = OrbitView::Apogee;  // which end of each orbit the lines reach
+    bool isAltitudeDataShown = false;         // the zone-info mode
+    OrbitZones zones;
+    float kmPerPx = 0;
+    float earthRadiusPx = 0;
+    float windowWidth = 0, windowHeight = 0;
     ofVec3f windowCenter;
     ofVec3f mousePos;
-    bool areVarsInitiated = false;
-    bool isSatcatChildStarted = false, isTleChildStarted = false;
-    float satSin = 0, satCos = 0;
-    double angleIncrementation = 0;
-    bool isFirstFilterTweenStarted = false, isExpandTweenStarted = false;
-    bool isZoomTweenStarted = false;
-    ofxTween tweenFirstFilter, tweenExpand;
-    ofxEasingSine easingSine;
-    bool isMouseLeftOfDeadZone = false, isMouseRightOfDeadZone = false;
+    float frameTimeFactor = 0;         // this frame's length in 60 Hz frames
+    float maxMouseSpeed = 0;
+    int margin = 0;
+
+    // ---- What this frame shows, decided by update for draw and for the input between frames
+    int selectedObjectIndex = -1;      // the selected object this frame draws, -1 none
+    // The filter rings were shown: a release reaches them only then, so it never acts on
+    // hover flags they kept from before they were hidden.
+    bool wereFilterRingsDrawn = false;
+    // "< GO BACK" was shown: only then does a release on its place step back.
+    bool wasBackBtnDrawn = false;
     bool isBackBtnHovered = false;
     bool isReleased_backBtn = false;
     ofRectangle backBtnRect;
-    int dotSpacing = 0;
-    ofFbo dotGridFbo;
-    bool isDotGridDrawn = false;
-    bool isDotGridScrolledRight = false, isDotGridScrolledLeft = false;
-    ofVec3f dotGridPos;
-    std::string timeDataFetched_date, timeDataFetched_time;
-    bool isProgressCaptured = false;
-    int progressPipe[2] = {0, 0};
-    char progressByte = 0;
-    pid_t childPid = 0;
-    int progressColumn = 0, progressRow = 0;
-    int progressCellWidth = 0, progressCellHeight = 0;
-    int progressRowCount = 0;
-    int progressRowLength = 0;
-    std::vector<int> progressColumnStarts;
-    std::vector<std::string> loadingProgressTxt_rows;
-    std::vector<std::string> progressColumnLabels;
+    ofRectangle breadcrumbBox;         // the breadcrumb's text box; the back button keeps clear of it
 
-    // ---- Additions of this program (not in the members above): declare each
-    // helper's own private state and functions in its file's section below.
+    // ---- The static layer (StaticLayer.h): the orbit zones, and unless an object is
+    // selected the breadcrumb, the share ring and the unfiltered lines, kept in a buffer
+    // and drawn again only when staticLayerKey() changes. The buffer and what it holds
+    // are what draw keeps of its own pixels, so draw writes them (mutable). Set-up turns
+    // the cache off when LUMORA_LAYER_CACHE is 0, and draw does when no buffer can be
+    // made: the layer is then drawn every frame.
+    mutable bool isStaticLayerCached = true;
+    mutable ofFbo staticLayerFbo;
+    mutable StaticLayerCache staticLayerCache;
+    StaticLayerKey staticLayerKey() const;   // every input of the layer, as it stands now
 
-    // Layers of a frame, in the order draw calls them, each defined in the file named.
-    // ofApp.cpp: the base layers.
-    void drawReloadHandOff();          // A
-    void drawOrbitZones();             // B: zone discs and Moon circles
-    void drawDotGridAndGlobe();        // C
-    void drawCursorCross();            // K
-    void drawStartScreenBranch();      // J1-J4, then J5 through drawDownloadStep
-    // download.cpp
-    void drawDownloadStep();           // J5: the download step and, when both are in, the load
-    // catalogue.cpp
+    // ---- Update steps (ofApp.cpp unless named)
+    void updateDotGridScroll();
+    void updateSelection();            // selection count, rings' latches, bounds copy
+    int deepestSelectedRing() const;   // -1 when no ring has a selection
+    // The main view's decisions of the frame, after the rest of update: the reload hand-off,
+    // the record pass and level blocks, the single selection, what the rings and the back
+    // button show.
+    void updateMainView();
+    void handOffToReload();
+    bool areFilterRingsShown() const;  // the gate of the ring layer
+    // ofApp_catalogue.cpp
+    // The load after the read: records and element sets in, angles, widgets, flags.
+    void setUpLoadedData(CatalogueRecords&& catalogue, ElementSetRecords&& elementSets);
     void fillSatelliteRecords();       // the record pass, the first main-view frame
-    // catalogue_view.cpp
-    void drawUnfilteredView();         // the unfiltered block (or the record pass): lines, then the rest
-    void drawFilterRings();            // G
-    // filter.cpp
-    void drawFilterLevels();           // E3-E7
-    void drawSingleSelection();        // E8; hands the selected object to drawSelectedObject
-    // selection.cpp
+    // ofApp_filter.cpp
+    void resetSelectionVars();         // the engine back to the unfiltered state, and what the app keeps of it
+    RecordSpan records() const;        // the records the filter may read
+    RingFlags ringFlags() const;       // the rings' latched flags, all clear before the rings are set up
+    bool isLevelSelected(int L) const; // arcs.levelSelected[L], false before the rings are set up
+    bool isLevelHovered(int L) const;  // arcs.levelHovered[L], likewise
+    void runFilterLevels();            // the level blocks of the frame, under their gates
+    // The single selection's step: its offset count, the way back, the element-set lookup
+    // and card; returns the object to draw this frame, -1 for none.
+    int updateSingleSelection();
+    void stepBackFromSelection();
+    // ofApp_catalogue_view.cpp
+    void refreshStaleSatTrigCache();   // when the records were set up without their sines and cosines
+    int unfilteredRecordCount() const;
+    bool areUnfilteredLinesShown() const;
+    void runUnfilteredBlock();         // the record pass, the hover count, the decade collection
+    // The rings shown this frame placed in the widget (hit-tested), and the hovered range set.
+    void placeFilterRings();
+    // ofApp_selection.cpp
     void lookUpElementSet(int thisSatIndex);
+    void placeBackButton();            // backBtnRect for this frame's card
     // Where "< GO BACK" goes (labelBox: its ink box at the origin): left of the card's
     // title, pushed left of the breadcrumb.
-    static ofRectangle placeBackButton(ofRectangle labelBox, float windowWidth, float titleWidth, float y,
-                                       const ofRectangle& breadcrumbBox);
-    void drawSelectedObject(int index); // E9: element-set lookup once, then the orbit
-    void drawInfoCardAndBackButton();  // F
-    // overlays.cpp
-    ofRectangle breadcrumbBox;         // this frame's breadcrumb text box; the back button keeps clear of it
+    static ofRectangle backButtonBox(ofRectangle labelBox, float windowWidth, float titleWidth, float y,
+                                     const ofRectangle& breadcrumbBox);
+    // ofApp_overlays.cpp
     std::string breadcrumbText() const;
     ofRectangle breadcrumbPlacement(const std::string& text) const;   // its box where it is drawn
-    void drawBreadcrumb();             // D
-    void drawSelectionShare();         // E1
-    void drawAltitudeScaleLayer();     // H
-    void drawTopLine();                // I1
-    void drawMenuAndItemInfo();        // I2
+    // ofApp_input.cpp
+    void updateRingHover(int x, int y);
 
-    // Private state and helpers of each file go in its section.
-    // ofApp.cpp
-    // The requests the running zoom tween serves; a request made while it runs stays
-    // pending and starts the next tween once this one ends.
-    std::deque<bool> zoomRequestServed = std::deque<bool>(4, false);
-    // The user's last zoom choice not yet served (-1: none): of the requests made while a
-    // tween runs, it alone decides where the zoom goes next.
-    int latestZoomRequest = -1;
-    bool isLatestZoomRequestNamed = false;   // requestZoom named it since the last update
-    std::deque<bool> zoomRequestSeen = std::deque<bool>(4, false);   // the flags the last update left
-    // Sets request flag k (0 low, 1 medium from closer, 2 medium from farther, 3 high) as the
-    // user's latest choice.
-    void requestZoom(int k);
-    // The last frame drew the filter rings: a release reaches them only then, so it
-    // never acts on hover flags they kept from before they were hidden.
-    bool wereFilterRingsDrawn = false;
-    // The last frame drew "< GO BACK": only then does a release on its place step back.
-    bool wasBackBtnDrawn = false;
-    void updateZoom();                 // zoom tween and zoom state
-    void updateDotGridScroll();
-    void updateSelection();            // selection count, rings, bounds copy
-    void copySelectedItemBounds();
-    int deepestSelectedRing() const;   // -1 when no ring has a selection
-    void drawMainViewBranch();
-    bool areFilterRingsShown() const;  // the gate of the ring layer
-    // The static layer (StaticLayer.h): the orbit zones, and unless an object is selected the
-    // breadcrumb, the share ring and the unfiltered lines, kept in staticLayerFbo and drawn
-    // again only when staticLayerKey() changes.
-    StaticLayerKey staticLayerKey() const;   // every input of the layer, as it stands now
-    void drawStaticLayer();                  // drawn (and kept) or shown from the buffer
-    void drawStaticLayerContent();
-    void drawBreadcrumbShareAndLines();      // what follows the dot grid and globe
-    // Set-up turns it off when LUMORA_LAYER_CACHE is 0: the layer is then drawn every frame.
-    bool isStaticLayerCached = true;
-    ofFbo staticLayerFbo;
-    StaticLayerCache staticLayerCache;
+    // ---- The frame's layers, in the order draw calls them (ofApp.cpp unless named)
+    void drawMainViewBranch() const;
+    void drawStaticLayer() const;      // drawn (and kept) or shown from the buffer
+    void drawStaticLayerContent() const;
+    void drawOrbitZones() const;       // zone discs and Moon circles
+    void drawDotGridAndGlobe() const;
+    void drawBreadcrumbShareAndLines() const;   // what follows the dot grid and globe
+    void drawStartScreenBranch() const;   // backdrop, globe, start screen, frame rate, progress table
+    void drawCursorCross() const;
+    // ofApp_filter.cpp
+    void drawFilterLevels() const;     // this frame's object passes
+    void drawLevelObjects(const ObjectPass& pass) const;
+    // ofApp_catalogue_view.cpp
+    void drawUnfilteredLines() const;
+    void drawSatelliteLines(bool apogeeShown, bool perigeeShown, float sinA, float cosA, double apogeeKm,
+                            double perigeeKm) const;
+    void drawFilterRings() const;
+    void drawFilterRingItems(const std::vector<float>& angles, const std::vector<std::string>& ids, int L) const;
+    // A filter ring's circle, name-gap marks and name, drawn once per ring.
+    void drawFilterRingPieces(int L, float a1, float a2) const;
+    void drawHoveredItemText(const std::vector<std::string>& ids, int L, int i, const char* hint,
+                             float hintLeft) const;
+    // ofApp_selection.cpp
+    void drawSelectedObject(int index) const;   // its orbit around the Earth
+    void drawInfoCardAndBackButton() const;
+    // ofApp_overlays.cpp
+    void drawBreadcrumb() const;
+    void drawSelectionShare() const;
+    void drawAltitudeScaleLayer() const;
+    void drawTopLine() const;
+    void drawMenuAndItemInfo() const;
 
-    // download.cpp
+    // ---- The download (ofApp_download.cpp)
+    DownloadSession downloadSession;   // the running download: its child, pipe and progress
+    ProgressTable progressTable;       // the curl meter's lines, drawn while a download runs
+    void resetDownloadVars();
+    void setUpProgressTable();         // the table's layout and its blank row
+    void fetchQueryResult(bool isTleQuery, bool isChildStarted, const std::string& queryPath,
+                          const std::string& fileName);
     bool startFetchChild(const std::string& queryPath, const std::string& fileName);
     // Ends a running curl child, closes its pipe and removes its partial files.
     void abandonDownload();
     void readProgressPipe();           // every byte the pipe holds now, without waiting
-    void takeProgressByte(char byte);  // the progress parser
-    void drawProgressTable();
+    // A download was asked for on the start screen and has not loaded yet: update runs
+    // its step and draw shows its progress.
+    bool isDownloadStepDue() const;
+    // Starts each child, reads the meter, reaps, and once both documents are in, the load.
+    void updateDownloadStep();
     void reapFetchChild(bool isTleQuery, const std::string& fileName);
     // Both fetched: the first call starts reading the two documents off the frame
     // thread; the call that finds the read done checks the pair, replaces the files
@@ -307,65 +251,8 @@ public:
     void completeDownload();
     bool isReadingDownloads() const;   // a read started by completeDownload has not been taken
     void waitForDownloadRead();        // blocks until that read has ended (tests, benchmarks)
-    std::unique_ptr<catalogue::PairRead> downloadRead;
     void failDownload(const std::string& reason);
     void closeProgressPipe();
-    bool isProgressPipeOpen = false;
-    int progressNewestRow = 0, progressNewestColumn = 0;   // the newest cell
-    int progressHeaderNewlines = 0, progressHeaderBytes = 0;
-    std::string progressTail;          // the end of the child's standard error
-    std::string fetchFileName;         // output of the running child
-    bool isSatcatFetched = false, isTleFetched = false;    // reaped, with a usable document
-    bool wasSatcatExitReported = false, wasTleExitReported = false;
-    bool hadDataBeforeDownload = false;
-
-    // catalogue.cpp
-    // The load after the read: records and element sets in, angles, widgets, flags.
-    void setUpLoadedData(CatalogueRecords&& catalogue, ElementSetRecords&& elementSets);
-    void groupDecade(int k);           // the decade grouping step for record k
-    int openDecade = 0;                // decade of the item the last record belongs to
-    double lastDecadeBoundary = 0;     // angle past the top of the last item boundary
-
-    // filter.cpp
-    bool isLevelSelected(int L) const;     // arcs.levelSelected[L], false before the rings are set up
-    bool isLevelHovered(int L) const;      // arcs.levelHovered[L], likewise
-    bool isZoomAt(int z) const;            // zoomState[z], false while unset
-    void runLevelBlock(int L);             // one level block, L = 1 .. 5, under its gate
-    void drawLevelObjects(int L, int before, int count, std::vector<double>& stored);
-    void buildYearRing(int before, int count);
-    void buildLevelRing(int L, int before, int count);
-    void countLevelOffset(int L);
-    void collectLevelItem(int L);
-    void countSelectedObjectOffset();      // level 5, run by the single selection
-    void stepBackFromSelection();
-
-    // catalogue_view.cpp
-    // The year of the hovered launch-number item, so that its objects are found also in
-    // year items that hold several years (hoveredYearFrom is the item's first year).
-    int hoveredNumIdYear = 0;
-    // Sine and cosine of every record's fixed angle, refreshed by the load with the angles.
-    std::vector<float> satSinCache, satCosCache;
-    void refreshSatTrigCache(int n);
-    void refreshStaleSatTrigCache();         // when the records were set up without it
-    uint64_t recordsVersion = 0;             // grows whenever the records or their angles are filled
-    int unfilteredRecordCount() const;
-    // The unfiltered block in two halves: the lines (part of the static layer) and the rest (the
-    // record pass, the hover count, the decade collection), which runs every frame.
-    bool areUnfilteredLinesShown() const;
-    void drawUnfilteredLines();
-    void runUnfilteredBlock();
-    // A filter ring's circle, name-gap marks and name, drawn once per ring.
-    void drawFilterRingPieces(int L, float a1, float a2);
-    // drawSatellite without the copy of the view flags, for the per-object loops.
-    void drawSatelliteLines(bool apogeeShown, bool perigeeShown, float sinA, float cosA, double apogeeKm,
-                            double perigeeKm);
-    void drawFilterRingItems(const std::vector<float>& angles, const std::vector<std::string>& ids, int L);
-    void drawHoveredItemText(const std::vector<std::string>& ids, int L, int i, bool setsHoveredRange);
-
-    // selection.cpp
-
-    // overlays.cpp
-
-    // input.cpp
-    void updateRingHover(int x, int y);
+    void drawDownloadStep() const;     // the progress table, once the meter is captured
+    void drawProgressTable() const;
 };

@@ -28,7 +28,7 @@ void BM_DrawRing(benchmark::State& state) {
     const int items = int(state.range(0));
     const int L = 2;
     const std::vector<float> angles = evenAngles(items);
-    const std::vector<ofColor> palette(5, ofColor(102));
+    const Palette palette;
     Arcs arcs;
     std::cout.setstate(std::ios::failbit);   // quiet set-up log
     arcs.setup();
@@ -37,11 +37,12 @@ void BM_DrawRing(benchmark::State& state) {
     const ofVec3f centre(960, 540, 0);
     for (auto _ : state) {
         arcs.update(centre, ofVec3f(1000, 300, 0), 500, false);
+        arcs.placeRing(L, angles);
         for (int i = 1; i <= items; ++i) {
             ofPushMatrix();
             ofTranslate(centre);
             ofRotate(-90);
-            arcs.drawArc(L, angles, i, palette);
+            arcs.drawArc(L, i, palette);
             ofPopMatrix();
         }
     }

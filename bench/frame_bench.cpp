@@ -1,7 +1,7 @@
 // CPU time of one main-view frame (update and draw) of a loaded catalogue, with the
 // recording renderer only counting primitives: the unfiltered view, and a filtered
 // frame showing the largest decade with its year ring. 33,000 and 100,000 records.
-// The catalogue view's own share is measured too (drawUnfilteredView, drawFilterLevels).
+// The catalogue view's own share is measured too (the unfiltered block and lines, the level blocks and passes).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -76,11 +76,11 @@ struct Scene {
         ofApp& a = *app;
         const int n = (int)ids.size();
         a.numEntries_SATCAT = a.numResults_SATCAT = n;
-        a.angleIncrementation = TWO_PI / (n + 1);
+        a.filter.angleIncrementation = TWO_PI / (n + 1);
         a.sats.assign((size_t)n, Satellite());
-        a.satAngles.assign((size_t)n, 0);
-        a.firstObjIdDecades.clear();
-        a.decadeAngles.clear();
+        a.filter.satAngles.assign((size_t)n, 0);
+        a.filter.levels[0].itemIds.clear();
+        a.filter.levels[0].boundaryAngles.clear();
         bool decadeEnded = true;
         for (int i = 0; i < n; ++i) {
             Satellite& s = a.sats[(size_t)i];
@@ -88,23 +88,22 @@ struct Scene {
             s.apogee = 300 + (i * 7919) % 3000;
             s.perigee = s.apogee * 0.8;
             s.parseDesignator();
-            double ang = i * a.angleIncrementation + 3 * HALF_PI;
-            a.satAngles[(size_t)i] = ang >= TWO_PI ? ang - TWO_PI : ang;
+            double ang = i * a.filter.angleIncrementation + 3 * HALF_PI;
+            a.filter.satAngles[(size_t)i] = ang >= TWO_PI ? ang - TWO_PI : ang;
             const char last = s.objID[3];
             if (i == 0 || (decadeEnded && last == '0' && s.objID.compare(0, 4, "1960") != 0)) {
-                a.firstObjIdDecades.push_back(s.objID);
-                a.decadeAngles.push_back((float)a.satAngles[(size_t)i]);
+                a.filter.levels[0].itemIds.push_back(s.objID);
+                a.filter.levels[0].boundaryAngles.push_back((float)a.filter.satAngles[(size_t)i]);
                 decadeEnded = false;
             }
             if (last == '9') decadeEnded = true;
         }
-        a.firstObjIdDecades.push_back("2027-001AAA");
-        a.decadeAngles.push_back((float)(3 * HALF_PI - ofDegToRad(5)));
+        a.filter.levels[0].itemIds.push_back("2027-001AAA");
+        a.filter.levels[0].boundaryAngles.push_back((float)(3 * HALF_PI - ofDegToRad(5)));
         a.arcs.setup();
-        a.arcs.setRingSize(0, (int)a.decadeAngles.size());
+        a.arcs.setRingSize(0, (int)a.filter.levels[0].boundaryAngles.size());
         a.isSatDataAllocated = a.areVarsInitiated = true;
-        a.isMainViewActive = 1;
-        a.isStartScreenActive = false;
+        a.phase = Phase::MainView;
         a.kmPerPx = 18;
         step(2);
     }
@@ -122,10 +121,10 @@ struct Scene {
     // Chooses the last decade item (the largest) and lets its year ring be built.
     void filterLastDecade() {
         ofApp& a = *app;
-        const size_t item = a.decadeAngles.size() - 1;
+        const size_t item = a.filter.levels[0].boundaryAngles.size() - 1;
         a.arcs.arcSelected[0][item] = true;
         a.arcs.depth = 0;
-        for (int f = 0; f < 200 && !a.areYearAnglesAllocated; ++f) step(1, 50000);
+        for (int f = 0; f < 200 && !a.filter.levels[1].areAnglesBuilt; ++f) step(1, 50000);
     }
 };
 
@@ -144,14 +143,17 @@ void BM_UnfilteredFrame(benchmark::State& state) {
 void BM_UnfilteredCatalogueView(benchmark::State& state) {
     Scene scene((int)state.range(0));
     scene.renderer->reset();
-    for (auto _ : state) scene.app->drawUnfilteredView();
+    for (auto _ : state) {
+        scene.app->runUnfilteredBlock();
+        scene.app->drawUnfilteredLines();
+    }
     report(state, scene);
 }
 
 void BM_FilteredFrame(benchmark::State& state) {
     Scene scene((int)state.range(0));
     scene.filterLastDecade();
-    state.counters["shown"] = scene.app->numSelectedDecade;
+    state.counters["shown"] = scene.app->filter.levels[0].selectedCount;
     scene.renderer->reset();
     for (auto _ : state) scene.step(1);
     report(state, scene);
@@ -160,9 +162,12 @@ void BM_FilteredFrame(benchmark::State& state) {
 void BM_FilteredLevelBlock(benchmark::State& state) {
     Scene scene((int)state.range(0));
     scene.filterLastDecade();
-    state.counters["shown"] = scene.app->numSelectedDecade;
+    state.counters["shown"] = scene.app->filter.levels[0].selectedCount;
     scene.renderer->reset();
-    for (auto _ : state) scene.app->drawFilterLevels();
+    for (auto _ : state) {
+        scene.app->runFilterLevels();
+        scene.app->drawFilterLevels();
+    }
     report(state, scene);
 }
 

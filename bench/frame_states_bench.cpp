@@ -95,8 +95,7 @@ struct Scene {
         app->completeDownload();
         app->waitForDownloadRead();
         app->completeDownload();
-        app->isMainViewActive = 1;
-        app->isStartScreenActive = false;
+        app->phase = Phase::MainView;
         step(3);
         zoom(0);
         ok = app->isSatDataAllocated;
@@ -115,14 +114,14 @@ struct Scene {
     }
     // Requests a zoom (0 low, 1/2 medium, 3 high) and lets its tween end.
     void zoom(int request) {
-        app->zoomRequest[(size_t)request] = true;
+        app->zoom.zoomRequest[(size_t)request] = true;
         step(40, 50000);
     }
     // Chooses the item of ring L holding `id` as a click would.
     bool choose(int L, const std::string& id) {
-        const std::vector<std::string>* lists[6] = {&app->firstObjIdDecades, &app->firstObjIdYears,
-                                                    &app->firstObjIdNumIds,  &app->firstObjIdLetIds_1,
-                                                    &app->firstObjIdLetIds_2, &app->firstObjIdLetIds_3};
+        const std::vector<std::string>* lists[6] = {&app->filter.levels[0].itemIds, &app->filter.levels[1].itemIds,
+                                                    &app->filter.levels[2].itemIds,  &app->filter.levels[3].itemIds,
+                                                    &app->filter.levels[4].itemIds, &app->filter.levels[5].itemIds};
         const std::vector<std::string>& ids = *lists[L];
         for (size_t i = 1; i < ids.size(); ++i) {
             if (!(id < ids[i - 1]) && id < ids[i]) {
@@ -211,7 +210,7 @@ void BM_BusiestYearRing(benchmark::State& state) {
     s.app->mouseMoved(512 - 230, 384);
     s.renderer->reset();
     for (auto _ : state) s.step(1);
-    state.counters["launch_items"] = (double)s.app->numIdAngles.size() - 1;
+    state.counters["launch_items"] = (double)s.app->filter.levels[2].boundaryAngles.size() - 1;
     report(state, s);
 }
 
@@ -220,11 +219,11 @@ void BM_Selected(benchmark::State& state) {
     Scene s((int)state.range(0));
     if (!s.ok) return state.SkipWithError("no catalogue");
     const std::string single = s.busiestYear().second;
-    for (int L = 0; L < 3 && !s.app->isSatSelected; ++L) {
+    for (int L = 0; L < 3 && !s.app->filter.isSatSelected; ++L) {
         s.choose(L, single);
         s.step(80, 50000);
     }
-    if (!s.app->isSatSelected) return state.SkipWithError("no single object selected");
+    if (!s.app->filter.isSatSelected) return state.SkipWithError("no single object selected");
     s.step(5);
     s.renderer->reset();
     for (auto _ : state) s.step(1);

@@ -42,7 +42,7 @@
 
 #include "CatalogueDocuments.h"
 #include "app_harness.h"
-#include "download_support.h"
+#include "DownloadSupport.h"
 #include "ofxJSONElement.h"
 
 namespace {
@@ -293,8 +293,7 @@ int measureFrames(const std::string& satcat, const std::string& tle) {
             if (ms > 5 && std::getenv("LUMORA_BENCH_VERBOSE")) std::fprintf(stderr, "frame %d: %.1f ms\n", frames, ms);
             h.out.clear();
         }
-        h->isMainViewActive = 1;
-        h->isStartScreenActive = false;
+        h->phase = Phase::MainView;
         const auto t = Clock::now();
         h.step();
         f["record_pass_frame_ms"] = msSince(t);

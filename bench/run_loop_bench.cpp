@@ -32,7 +32,7 @@ public:
         starts.push_back(now);
         if (now - start_ >= (uint64_t)(seconds_ * 1e6)) ofExit(0);
     }
-    void draw() override {
+    void draw() const override {
         ofBackground(50, 50, 50);
         ofFill();
         ofSetColor(204, 255, 0);

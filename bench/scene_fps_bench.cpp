@@ -105,9 +105,8 @@ struct Scene {
         app->completeDownload();
         app->waitForDownloadRead();
         app->completeDownload();
-        app->isMainViewActive = 1;
-        app->isStartScreenActive = false;
-        app->zoomRequest[(size_t)zoomRequest] = true;
+        app->phase = Phase::MainView;
+        app->zoom.zoomRequest[(size_t)zoomRequest] = true;
         // The zoom tween runs on the wall clock: let it end.
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1600);
         while (std::chrono::steady_clock::now() < end) frame();
@@ -134,7 +133,7 @@ struct Scene {
     }
     // Chooses the item of ring L holding `id`, as a click would.
     void choose(int L, const std::string& id) {
-        const std::vector<std::string>& ids = L == 0 ? app->firstObjIdDecades : app->firstObjIdYears;
+        const std::vector<std::string>& ids = L == 0 ? app->filter.levels[0].itemIds : app->filter.levels[1].itemIds;
         for (size_t i = 1; i < ids.size(); ++i)
             if (!(id < ids[i - 1]) && id < ids[i]) {
                 app->arcs.arcSelected[(size_t)L][i] = true;
@@ -161,7 +160,7 @@ struct Scene {
         ofSetMousePosition(kWidth / 2 - 230, kHeight / 2);   // over the launch-number ring
         app->mouseMoved(kWidth / 2 - 230, kHeight / 2);
         for (int k = 0; k < 10; ++k) frame();
-        rings = (double)app->numIdAngles.size() - 1;
+        rings = (double)app->filter.levels[2].boundaryAngles.size() - 1;
     }
     double rings = 0;
     void frame() {
@@ -245,11 +244,11 @@ void BM_ZoomTweenFramesAgainstRawLines(benchmark::State& state) {
     int tweens = 0;
     for (auto _ : state) {
         ofApp& a = *scene.app;
-        if (!a.isZoomTweenStarted && !a.zoomRequest[0] && !a.zoomRequest[1]) {
-            a.zoomRequest[a.zoomState[0] ? 1 : 0] = true;
+        if (!a.zoom.isZoomTweenStarted && !a.zoom.zoomRequest[0] && !a.zoom.zoomRequest[1]) {
+            a.zoom.zoomRequest[a.zoom.zoomState == Zoom::Low ? 1 : 0] = true;
             ++tweens;
         }
-        const bool inTween = a.isZoomTweenStarted;
+        const bool inTween = a.zoom.isZoomTweenStarted;
         const auto t0 = clock::now();
         scene.frame();
         const auto t1 = clock::now();

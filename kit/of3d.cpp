@@ -1,3 +1,5 @@
+// Node orientation, the UV sphere's mesh, and the shared lighting slots that
+// lights and materials switch on the renderer.
 #include "of3d.h"
 
 #include <algorithm>
@@ -183,7 +185,7 @@ void ofLight::setAmbientColor(const ofColor& c) {
     lighting().refresh();
 }
 
-void ofLight::enable() {
+void ofLight::enable() const {
     if (slot_ < 0) return;
     // Like glLight's position: fixed in eye space by the modelview of this moment.
     ofLightState& s = lighting().slots[slot_];
@@ -192,7 +194,7 @@ void ofLight::enable() {
     lighting().refresh();
 }
 
-void ofLight::disable() {
+void ofLight::disable() const {
     if (slot_ < 0) return;
     lighting().slots[slot_].enabled = false;
     lighting().refresh();

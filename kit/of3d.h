@@ -52,7 +52,8 @@ private:
 };
 
 // Point light. enable() makes it light what is drawn afterwards at its position
-// under the modelview of that moment.
+// under the modelview of that moment. Enabling and disabling switch the renderer's
+// lighting slot the light holds; the light itself is unchanged, so both are const.
 class ofLight : public ofNode {
 public:
     ofLight();
@@ -63,8 +64,8 @@ public:
     void setSpecularColor(const ofColor& c);
     void setAmbientColor(const ofColor& c);
     void setPointLight() {}
-    void enable();
-    void disable();
+    void enable() const;
+    void disable() const;
     bool getIsEnabled() const;
 
 private:

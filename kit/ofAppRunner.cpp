@@ -1,3 +1,5 @@
+// The GLFW window and its input callbacks, the signal guard, one frame of the app
+// and the paced run loop.
 #include "ofAppRunner.h"
 
 #include <GL/glew.h>

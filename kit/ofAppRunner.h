@@ -10,7 +10,8 @@ public:
     virtual ~ofBaseApp() = default;
     virtual void setup() {}
     virtual void update() {}
-    virtual void draw() {}
+    // Draw only draws: what a frame shows is decided in update.
+    virtual void draw() const {}
     virtual void exit() {}
     virtual void windowResized(int w, int h) { (void)w; (void)h; }
     virtual void keyPressed(int key) { (void)key; }

@@ -1,3 +1,4 @@
+// The system time source, the installable source and the frame clock.
 #include "ofClock.h"
 
 #include <Poco/Clock.h>

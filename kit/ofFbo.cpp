@@ -1,3 +1,5 @@
+// Off-screen frame buffers: allocation, drawing into them and back to the
+// screen, copying the screen in, and drawing their colour texture.
 #include "ofFbo.h"
 
 #include <vector>

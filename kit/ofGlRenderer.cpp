@@ -1,3 +1,5 @@
+// The batching OpenGL 2.1 renderer: primitives transformed on the CPU into one
+// vertex array, flushed when the state a batch needs changes.
 #include "ofGlRenderer.h"
 
 #include <GL/glew.h>

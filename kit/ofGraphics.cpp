@@ -1,3 +1,5 @@
+// The drawing state, the style and matrix stacks, screen set-ups and the
+// primitive calls that hand shapes to the renderer.
 #include "ofGraphics.h"
 
 #include <ft2build.h>

@@ -1,3 +1,4 @@
+// Textures (upload, wrap, filters, drawing) and images read through FreeImage.
 #include "ofImage.h"
 
 #include <FreeImage.h>

@@ -1,3 +1,4 @@
+// 4x4 matrix maths: translation, rotation, scaling, projections and look-at.
 #include "ofMatrix.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// Paths: sub-paths of lines and arcs, and fills tessellated with the GLU tessellator.
 #include "ofPath.h"
 
 #include <GL/glu.h>

@@ -1,3 +1,4 @@
+// Polylines: arcs, the even-odd inside test and drawing as connected lines.
 #include "ofPolyline.h"
 
 #include <cmath>

@@ -1,3 +1,5 @@
+// The recording renderer: every primitive kept with its state and window-pixel
+// positions, and per frame buffer contents for tests.
 #include "ofRecordingRenderer.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// The installed renderer and how it is swapped.
 #include "ofRenderer.h"
 
 #include "ofRecordingRenderer.h"

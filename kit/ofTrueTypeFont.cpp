@@ -1,3 +1,5 @@
+// Font loading through FreeType and fontconfig, glyph atlases, measuring and
+// drawing text.
 #include "ofTrueTypeFont.h"
 
 #include <boost/filesystem.hpp>

@@ -1,3 +1,4 @@
+// Rectangle helpers.
 #include "ofTypes.h"
 
 void ofRectangle::set(float x_, float y_, float w, float h) {

@@ -1,3 +1,4 @@
+// Number conversions, maths helpers, time stamps, the data path and logging.
 #include "ofUtils.h"
 
 #include "ofClock.h"
@@ -187,3 +188,13 @@ void logLine(const char* level, const std::string& module, const std::string& me
 void ofLogError(const std::string& module, const std::string& message) { logLine("error", module, message); }
 
 void ofLogWarning(const std::string& module, const std::string& message) { logLine("warning", module, message); }
+
+std::string ofToShortestString(double v) {
+    if (!std::isfinite(v)) return "";
+    char buf[40];
+    for (int precision = 15; precision <= 17; ++precision) {
+        std::snprintf(buf, sizeof buf, "%.*g", precision, v);
+        if (std::strtod(buf, nullptr) == v) break;
+    }
+    return buf;
+}

@@ -27,6 +27,9 @@ std::string ofToString(const T& v, int precision) {
     return o.str();
 }
 
+// The shortest decimal text that reads back as the same double ("" for NaN and infinity).
+std::string ofToShortestString(double v);
+
 // Unclamped linear map; returns outMin when the input range is empty.
 float ofMap(float value, float inMin, float inMax, float outMin, float outMax, bool clamp = false);
 float ofClamp(float v, float lo, float hi);

@@ -1,3 +1,5 @@
+// JSON documents over jsoncpp: reading files and text without throwing, the raw
+// text, and typed reads of members and array entries.
 #include "ofxJSONElement.h"
 
 #include <cmath>
@@ -60,16 +62,6 @@ bool readFile(const std::string& path, std::string& out) {
     return true;
 }
 
-// Shortest decimal text that reads back as the same double.
-std::string doubleText(double v) {
-    if (!std::isfinite(v)) return "";
-    char buf[40];
-    for (int precision = 15; precision <= 17; ++precision) {
-        std::snprintf(buf, sizeof buf, "%.*g", precision, v);
-        if (std::strtod(buf, nullptr) == v) break;
-    }
-    return buf;
-}
 }  // namespace
 
 bool ofxJSONElement::open(const std::string& path) {
@@ -119,7 +111,7 @@ std::string ofxJsonText(const Json::Value& obj, const char* key) {
         }
         case Json::intValue: return std::to_string(v->asLargestInt());
         case Json::uintValue: return std::to_string(v->asLargestUInt());
-        case Json::realValue: return doubleText(v->asDouble());
+        case Json::realValue: return ofToShortestString(v->asDouble());
         case Json::booleanValue: return v->asBool() ? "true" : "false";
         default: return "";   // null, array, object
     }

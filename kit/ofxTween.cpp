@@ -1,3 +1,4 @@
+// Easing curves and the clock-driven tween.
 #include "ofxTween.h"
 
 #include <cmath>

@@ -24,6 +24,10 @@ public:
         ofSetFrameRate(60);
         ofSetVerticalSync(true);
         ofSetCircleResolution(60);
+        // The lit sphere: lit from the front-left.
+        light.setPosition(600 - 400, 650, 300);
+        material.setDiffuseColor(ofColor(255, 255, 255));
+        sphere.setPosition(600, 650, 0);
         std::fprintf(stderr, "window %dx%d\n", ofGetWidth(), ofGetHeight());
         // A 2x2 texture: red, green / blue, white (rows top first).
         const unsigned char px[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
@@ -62,7 +66,7 @@ public:
         if (elapsed >= seconds) ofExit(0);
     }
 
-    void draw() override {
+    void draw() const override {
         if (ofGetFrameNum() != updateFrame) std::fprintf(stderr, "frame number changed between update and draw\n");
         ofBackground(50, 50, 50);
         ofFill();
@@ -110,13 +114,10 @@ public:
         ofPushMatrix();
         ofSetupScreenOrtho(ofGetWidth(), ofGetHeight(), -1000, 1000);
         ofEnableDepthTest();
-        light.setPosition(600 - 400, 650, 300);
         light.enable();
         ofEnableLighting();
-        material.setDiffuseColor(ofColor(255, 255, 255));
         material.begin();
         ofSetColor(255);
-        sphere.setPosition(600, 650, 0);
         sphere.draw();
         material.end();
         ofDisableLighting();

@@ -122,11 +122,11 @@ def not_bg(c):
     return c is not None and not near(c, P4, 10)
 
 
-def is_light(c):        # light grey text and lines (palette[2] and the lines' own colours)
+def is_light(c):        # light grey text and lines (the palette's light role and the lines' own colours)
     return c is not None and sum(c) / 3 > 150
 
 
-def is_highlight(c):    # palette[0] yellow-green
+def is_highlight(c):    # the palette's highlight, yellow-green
     return c is not None and c[1] > 170 and c[0] > 120 and c[2] < 110
 
 

@@ -1,25 +1,18 @@
+// The altitude read-out: the cursor bearing, the ray, the zone's cross lines and
+// the callouts.
 #include "AltitudeScale.h"
 
 #include <cmath>
 
 #include "DrawHelpers.h"
 
-namespace {
-ofColor paletteAt(const std::vector<ofColor>& palette, size_t k) {
-    return k < palette.size() ? palette[k] : ofColor(255);
-}
-}  // namespace
-
-void AltitudeScale::setup(ofTrueTypeFont labelFont_, ofTrueTypeFont zoneFont_, std::vector<ofColor> palette_) {
+void AltitudeScale::setup(ofTrueTypeFont labelFont_, ofTrueTypeFont zoneFont_, const Palette& palette_) {
     labelFont = labelFont_;
     zoneFont = zoneFont_;
-    palette = std::move(palette_);
+    palette = palette_;
     cursorAngle = float(-OF_PI);
-    innerRadius = 0;
-    outerRadius = 0;
     earthRadiusPx = 0;
     kmPerPx = 0;
-    zoneName = "undefined";
 }
 
 float AltitudeScale::bearing(float dx, float dy) {
@@ -40,13 +33,10 @@ void AltitudeScale::update(float earthRadiusPx_, float kmPerPx_) {
     cursorAngle = bearing(mouseVector.x, mouseVector.y);
 }
 
-void AltitudeScale::draw(std::string zoneName_, float innerRadius_, float outerRadius_, bool isMoonLine) {
-    zoneName = std::move(zoneName_);
-    innerRadius = innerRadius_;
-    outerRadius = outerRadius_;
+void AltitudeScale::draw(const std::string& zoneName, float innerRadius, float outerRadius, bool isMoonLine) const {
     const float R = earthRadiusPx, k = kmPerPx;
-    const ofColor cursorColour = paletteAt(palette, 0), lineColour = paletteAt(palette, 3),
-                  fillColour = paletteAt(palette, 4);
+    const ofColor cursorColour = palette[PaletteRole::Highlight], lineColour = palette[PaletteRole::Mid],
+                  fillColour = palette[PaletteRole::Background];
 
     const float mouseDistance = mouseVector.length();
     const std::string innerText = ofToString<float>((innerRadius - R) * k) + "km ALTITUDE";
@@ -60,14 +50,15 @@ void AltitudeScale::draw(std::string zoneName_, float innerRadius_, float outerR
     // Ray and cross lines in a frame whose upward direction points at the mouse.
     const float W = 2 * center.x;
     ofSetColor(lineColour);
-    ofPushMatrix();
-    ofTranslate(center.x, center.y, 0);
-    ofRotateZ(ofRadToDeg(cursorAngle));
-    ofDrawLine(-W, -innerRadius, W, -innerRadius);
-    ofDrawLine(-W, -outerRadius, W, -outerRadius);
-    ofDrawLine(0, 0, 0, -W);
-    ofNoFill();
-    ofPopMatrix();
+    {
+        ofScopedMatrix matrix;
+        ofTranslate(center.x, center.y, 0);
+        ofRotateZ(ofRadToDeg(cursorAngle));
+        ofDrawLine(-W, -innerRadius, W, -innerRadius);
+        ofDrawLine(-W, -outerRadius, W, -outerRadius);
+        ofDrawLine(0, 0, 0, -W);
+        ofNoFill();
+    }
     ofFill();
 
     // The point at distance d from the centre along the ray.

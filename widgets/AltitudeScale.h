@@ -5,15 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "Palette.h"
 #include "ofMain.h"
 
 class AltitudeScale {
 public:
-    void setup(ofTrueTypeFont labelFont, ofTrueTypeFont zoneFont, std::vector<ofColor> palette);
+    void setup(ofTrueTypeFont labelFont, ofTrueTypeFont zoneFont, const Palette& palette);
     // Every frame: the zoom, the window centre, the mouse and the cursor bearing.
     void update(float earthRadiusPx, float kmPerPx);
     // One zone; radii in pixels from the centre. The Moon line passes equal radii.
-    void draw(std::string zoneName, float innerRadius, float outerRadius, bool isMoonLine);
+    void draw(const std::string& zoneName, float innerRadius, float outerRadius, bool isMoonLine) const;
 
     // Clockwise bearing in [0, 2pi) of (dx, dy) (screen coordinates, y down) seen from
     // straight up: up 0, right pi/2, down pi, left 3pi/2; pi/2 at the centre itself.
@@ -24,11 +25,8 @@ public:
     ofTrueTypeFont labelFont;
     ofTrueTypeFont zoneFont;
     ofVec2f mouseVector;            // mousePos - center, not normalised
-    std::vector<ofColor> palette;
-    std::string zoneName;
+    Palette palette;
     float earthRadiusPx = 0;
     float kmPerPx = 0;
-    float innerRadius = 0;
-    float outerRadius = 0;
     float cursorAngle = 0;          // radians, clockwise from straight up
 };

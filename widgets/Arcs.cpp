@@ -1,3 +1,4 @@
+// The filter rings widget: placing each shown ring with its hit test, drawing its arcs, and the clicks (Arcs.h).
 #include "Arcs.h"
 
 #include <algorithm>
@@ -5,15 +6,11 @@
 #include <iostream>
 
 #include "DrawHelpers.h"
+#include "ViewGeometry.h"
 
 namespace {
 constexpr int arcResolution = 120;
 constexpr uint64_t neverDrawn = UINT64_MAX;
-
-// A palette entry, or opaque white when the caller's palette is too short.
-ofColor paletteAt(const std::vector<ofColor>& palette, size_t k) {
-    return k < palette.size() ? palette[k] : ofColor(255);
-}
 }  // namespace
 
 Arcs::Arcs() {
@@ -110,9 +107,9 @@ void Arcs::update(ofVec3f center_, ofVec3f mousePos_, float earthRadiusPx_, bool
     }
 }
 
-float Arcs::innerRadius(int L, float earthRadiusPx_) { return float(int(earthRadiusPx_ - (50 * L + 50))) + 25; }
+float Arcs::innerRadius(int L, float earthRadiusPx_) { return float(int(earthRadiusPx_ - kRingBandPx * (L + 1))) + 25; }
 
-float Arcs::outerRadius(int L, float earthRadiusPx_) { return float(int(earthRadiusPx_ - (50 * L + 50))) + 45; }
+float Arcs::outerRadius(int L, float earthRadiusPx_) { return float(int(earthRadiusPx_ - kRingBandPx * (L + 1))) + 45; }
 
 bool Arcs::isRingShownAt(int L, float earthRadiusPx_) { return innerRadius(L, earthRadiusPx_) > 0; }
 
@@ -145,82 +142,76 @@ ofVec3f Arcs::toRingFrame(int L, float x, float y) const {
     return L >= 1 ? ofVec3f(-dy, dx, 0) : ofVec3f(dx, dy, 0);
 }
 
-void Arcs::drawArc(int L, std::vector<float> angles, int i, std::vector<ofColor> palette) {
-    if (L < 0 || L >= ringCount || i < 1 || size_t(i) >= angles.size()) return;
-    const uint64_t frame = ofGetFrameNum();
-    if (drawnFrame[L] != frame || drawnAngles[L].size() != angles.size()) drawnAngles[L] = angles;
-    drawnFrame[L] = frame;
+void Arcs::placeRing(int L, const std::vector<float>& angles) {
+    if (L < 0 || L >= ringCount) return;
+    drawnAngles[L] = angles;
+    drawnFrame[L] = ofGetFrameNum();
     // A ring with more items than its slots grows instead of indexing past the end.
-    const size_t needed = std::max(angles.size(), size_t(i) + 1);
-    if (arcHovered[L].size() < needed) arcHovered[L].resize(needed, false);
-    if (arcSelected[L].size() < needed) arcSelected[L].resize(needed, false);
+    if (arcHovered[L].size() < angles.size()) arcHovered[L].resize(angles.size(), false);
+    if (arcSelected[L].size() < angles.size()) arcSelected[L].resize(angles.size(), false);
+    hitTestRing(L, mousePos.x, mousePos.y);
+}
 
-    if (!isRingShownAt(L, earthRadiusPx)) {
-        arcHovered[L][i] = false;
-        return;
-    }
+void Arcs::drawArc(int L, int i, const Palette& palette) const {
+    if (L < 0 || L >= ringCount || !isRingOnScreen(L)) return;
+    const std::vector<float>& angles = drawnAngles[L];
+    if (i < 1 || size_t(i) >= angles.size() || !isRingShownAt(L, earthRadiusPx) || !isArcDrawn(L, i)) return;
     const float outer = outerRadius(L, earthRadiusPx), inner = innerRadius(L, earthRadiusPx);
     float a0, a1;
     arcSpan(angles, i, a0, a1);
-    const ofPolyline outline = arcOutline(inner, outer, a0, a1);
-    const ofVec3f origin(0, 0, 0);
 
     const bool ringSelected = size_t(L) < levelSelected.size() && levelSelected[L];
     const int pulse = int(currentPulseAlpha);
-    const bool drawn = isArcDrawn(L, i);
     ofColor fill;
     if (!ringSelected) {
-        fill = ofColor(paletteAt(palette, arcHovered[L][i] ? 2 : 3), pulse);
-    } else if (drawn) {
+        fill = palette(isArcHovered(L, i) ? PaletteRole::Light : PaletteRole::Mid, pulse);
+    } else {
         // The deepest selection pulses; selections above it stay opaque.
-        fill = depth == L ? ofColor(paletteAt(palette, 3), pulse) : paletteAt(palette, 3);
+        fill = depth == L ? palette(PaletteRole::Mid, pulse) : palette[PaletteRole::Mid];
     }
 
-    if (drawn) {
-        ofPath path;
-        path.setCircleResolution(arcResolution);
-        path.setFilled(true);
-        path.setFillColor(fill);
-        // Starts on the outer rim rather than at the centre: the spoke to the centre adds no
-        // area, but its degenerate triangles light stray pixels inside the rings.
-        path.moveTo(outer * std::cos(ofDegToRad(a0)), outer * std::sin(ofDegToRad(a0)));
-        path.arc(origin, outer, outer, a0, a1);
-        path.arcNegative(origin, inner, inner, a1, a0);
-        path.close();
-        path.draw();
-    }
-
-    // Hit test in the arc's own frame.
-    const ofVec3f m = toRingFrame(L, mousePos.x, mousePos.y);
-    arcHovered[L][i] = drawn && !isLocked && outline.inside(m.x, m.y);
+    const ofVec3f origin(0, 0, 0);
+    ofPath path;
+    path.setCircleResolution(arcResolution);
+    path.setFilled(true);
+    path.setFillColor(fill);
+    // Starts on the outer rim rather than at the centre: the spoke to the centre adds no
+    // area, but its degenerate triangles light stray pixels inside the rings.
+    path.moveTo(outer * std::cos(ofDegToRad(a0)), outer * std::sin(ofDegToRad(a0)));
+    path.arc(origin, outer, outer, a0, a1);
+    path.arcNegative(origin, inner, inner, a1, a0);
+    path.close();
+    path.draw();
 }
 
 void Arcs::updateHoverAt(float x, float y) {
-    for (int L = 0; L < ringCount; ++L) {
-        if (!isRingOnScreen(L)) continue;
-        const std::vector<float>& angles = drawnAngles[L];
-        const size_t n = std::min(angles.size(), arcHovered[L].size());
-        const bool shown = isRingShownAt(L, earthRadiusPx) && !isLocked;
-        const float inner = innerRadius(L, earthRadiusPx), outer = outerRadius(L, earthRadiusPx);
-        const ofVec3f m = toRingFrame(L, x, y);
-        const float d = std::sqrt(m.x * m.x + m.y * m.y);
-        // The outline's chords stay within a pixel of its circles: a point well outside the
-        // band is on no arc of this ring, and only the arc whose sweep holds it needs the
-        // exact test (both shortcuts hold for a band of positive radii only).
-        const bool positive = inner > 0;
-        const bool inBand = shown && (!positive || (d > inner - 2 && d < outer + 2));
-        const float deg = ofRadToDeg(std::atan2(m.y, m.x));
-        for (size_t i = 1; i < n; ++i) {
-            bool hit = false;
-            if (inBand && isArcDrawn(L, int(i))) {
-                float a0, a1;
-                arcSpan(angles, int(i), a0, a1);
-                float from = deg - a0 + 1;
-                from -= 360.f * std::floor(from / 360.f);
-                if (!positive || from <= a1 - a0 + 2) hit = arcOutline(inner, outer, a0, a1).inside(m.x, m.y);
-            }
-            arcHovered[L][i] = hit;
+    for (int L = 0; L < ringCount; ++L)
+        if (isRingOnScreen(L)) hitTestRing(L, x, y);
+}
+
+void Arcs::hitTestRing(int L, float x, float y) {
+    const std::vector<float>& angles = drawnAngles[L];
+    const size_t n = std::min(angles.size(), arcHovered[L].size());
+    const bool shown = isRingShownAt(L, earthRadiusPx) && !isLocked;
+    const float inner = innerRadius(L, earthRadiusPx), outer = outerRadius(L, earthRadiusPx);
+    const ofVec3f m = toRingFrame(L, x, y);
+    const float d = std::sqrt(m.x * m.x + m.y * m.y);
+    // The outline's chords stay within a pixel of its circles: a point well outside the
+    // band is on no arc of this ring, and only the arc whose sweep holds it needs the
+    // exact test (both shortcuts hold for a band of positive radii only).
+    const bool positive = inner > 0;
+    const bool inBand = shown && (!positive || (d > inner - 2 && d < outer + 2));
+    const float deg = ofRadToDeg(std::atan2(m.y, m.x));
+    for (size_t i = 1; i < n; ++i) {
+        bool hit = false;
+        if (inBand && isArcDrawn(L, int(i))) {
+            float a0, a1;
+            arcSpan(angles, int(i), a0, a1);
+            float from = deg - a0 + 1;
+            from -= 360.f * std::floor(from / 360.f);
+            if (!positive || from <= a1 - a0 + 2) hit = arcOutline(inner, outer, a0, a1).inside(m.x, m.y);
         }
+        arcHovered[L][i] = hit;
     }
 }
 

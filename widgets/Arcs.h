@@ -1,8 +1,9 @@
 #pragma once
 // The six clickable filter rings inside the Earth's disc: one ring per filter level
 // (0 decade, 1 year, 2 launch number, 3-5 the piece letters), one arc per item.
-// The widget draws one arc at a time, hit-tests it, keeps per-arc hover and
-// selection flags, latches per ring whether some arc is hovered or selected, and
+// Each frame the application places every ring it shows (which hit-tests its arcs
+// against the mouse), then draws the arcs one at a time. The widget keeps per-arc hover
+// and selection flags, latches per ring whether some arc is hovered or selected, and
 // keeps `depth`, the deepest ring with a selection. All members are public:
 // ofApp reads the flags and `depth`, clears `arcSelected` and lowers `depth` on
 // its back button.
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "Palette.h"
 #include "ofMain.h"
 
 class Arcs {
@@ -24,8 +26,12 @@ public:
     void setup();
     // Stores the frame inputs, steps the pulse and brings the ring latches up to date.
     void update(ofVec3f center, ofVec3f mousePos, float earthRadiusPx, bool isLocked);
-    // Draws arc i (from angles[i - 1] to angles[i], radians) of ring L and hit-tests it.
-    void drawArc(int L, std::vector<float> angles, int i, std::vector<ofColor> palette);
+    // Ring L is shown this frame with these boundary angles (radians; arc i spans angles
+    // i - 1 to i): its flag lists grow to hold every arc, and every arc is hit-tested
+    // against the mouse. A release reaches only the rings placed in its frame.
+    void placeRing(int L, const std::vector<float>& angles);
+    // Draws arc i of ring L as placed this frame; it only draws.
+    void drawArc(int L, int i, const Palette& palette) const;
     // Toggles the hovered arc of the ring just below the deepest selection (or unselects
     // the deepest selection) and moves depth by one. One release changes one arc at most.
     void mouseReleased();
@@ -40,7 +46,7 @@ public:
 
     // Ring L has just been built with angleCount boundary angles (angleCount - 1 items):
     // its flag lists grow to hold every item, and the flags of arcs that no longer exist
-    // are cleared. Call after every ring build; drawArc also grows the lists on demand.
+    // are cleared. Call after every ring build; placeRing also grows the lists on demand.
     void setRingSize(int L, int angleCount);
     // Bounds-checked reads; false for any index the ring does not hold.
     bool isArcHovered(int L, int i) const;
@@ -66,20 +72,22 @@ public:
     float pulsePhase = 0;
     std::deque<bool> levelHovered;              // ring L has a hovered arc (latched by update)
     std::deque<bool> levelSelected;             // ring L has a selected arc (latched by update)
-    std::array<std::deque<bool>, ringCount> arcHovered;   // [L][i]: written by drawArc's hit test
+    std::array<std::deque<bool>, ringCount> arcHovered;   // [L][i]: written by the hit tests
     std::array<std::deque<bool>, ringCount> arcSelected;  // [L][i]: toggled by mouseReleased
     int depth = 0;                              // deepest ring with a selected arc, -1 none
     std::array<int, ringCount> hoveredArcIndex{};
     std::array<int, ringCount> selectedArcIndex{};
-    // Frame number of each ring's last drawArc (never: the largest value). A release acts
-    // only on rings drawn in the current frame, never on hover flags that a hidden ring
+    // Frame number of each ring's last placeRing (never: the largest value). A release acts
+    // only on rings shown in the current frame, never on hover flags that a hidden ring
     // kept from an earlier frame.
     std::array<uint64_t, ringCount> drawnFrame{};
     bool isRingOnScreen(int L) const;
-    // The boundary angles each ring was last drawn with (what a release is tested against).
+    // The boundary angles each ring was last placed with (what draws and releases use).
     std::array<std::vector<float>, ringCount> drawnAngles;
 
 private:
+    // The hit test of ring L's placed arcs against window point (x, y).
+    void hitTestRing(int L, float x, float y);
     void latch(std::deque<bool>& flags, bool& level, int& index);
     // Whether the fill of arc i of ring L is drawn: a ring with a selection shows only its selected arc.
     bool isArcDrawn(int L, int i) const;

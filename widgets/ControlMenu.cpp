@@ -1,3 +1,5 @@
+// The control panel's set-up, update (tweens, layout, hover), its time, reload and
+// frame-rate sections, and its mouse handling.
 #include "ControlMenu.h"
 
 #include <iostream>
@@ -13,16 +15,10 @@ constexpr float kLeft = 10;    // menu box left
 constexpr float kTop = 10;     // menu box top
 constexpr float kOpenWidth = 228;
 constexpr float kOpenHeight = 210;
-
-std::vector<ofColor> completePalette(std::vector<ofColor> palette) {
-    static const ofColor defaults[5] = {{204, 255, 0}, {37, 225, 220}, {204, 204, 204}, {102, 102, 102}, {50, 50, 50}};
-    for (size_t k = palette.size(); k < 5; ++k) palette.push_back(defaults[k]);
-    return palette;
-}
 }  // namespace
 
-void ControlMenu::setup(ofTrueTypeFont labelFont_, ofTrueTypeFont menuFont_, std::vector<ofColor> palette_) {
-    palette = completePalette(std::move(palette_));
+void ControlMenu::setup(ofTrueTypeFont labelFont_, ofTrueTypeFont menuFont_, const Palette& palette_) {
+    palette = palette_;
     isMenuHovered = isApogeeBtnHovered = isPerigeeBtnHovered = false;
     isLeoBandHovered = isMeoBandHovered = isHeoBandHovered = false;
     isToggleBtnHovered = isZoomAreaHovered = isViewAreaHovered = false;
@@ -36,10 +32,10 @@ void ControlMenu::setup(ofTrueTypeFont labelFont_, ofTrueTypeFont menuFont_, std
     menuFont = menuFont_;
 
     title = "Lumora_v0.9";
-    rects[8] = menuFont.getStringBoundingBox(title, 0, 0, true);
+    titleBox = menuFont.getStringBoundingBox(title, 0, 0, true);
 
     menuWidth = kOpenWidth;
-    originalTitleBoxHeight = rects[8].height + 15 + 12;
+    originalTitleBoxHeight = titleBox.height + 15 + 12;
     menuHeight = originalTitleBoxHeight;
     std::cout << "originalTitleBoxHeight = " << originalTitleBoxHeight << '\n';
 
@@ -60,12 +56,6 @@ void ControlMenu::initTimerVars() {
 
 void ControlMenu::update(bool isMainView) {
     isMainViewShown = isMainView;
-    const float mx = (float)ofGetMouseX(), my = (float)ofGetMouseY();
-    const ofRectangle& box = rects[1];
-    // The hover region reaches well below the box, over the contents' background.
-    isMenuHovered = mx >= box.getMinX() - 5 && mx <= box.getMaxX() + 5 && my >= box.getMinY() - 5 &&
-                    my <= box.getMaxY() + 156;
-
     pulsePhase = advancePulsePhase(pulsePhase);
     currentPulseAlpha = pulseAlpha(pulsePhase);
 
@@ -77,56 +67,22 @@ void ControlMenu::update(bool isMainView) {
         secondsAgo = (int)(elapsedSec % 60);
     }
 
-    if (!isMainView) {
-        // The menu is not drawn on the start screen, so none of its controls is live.
-        isMenuHovered = false;
-        isReloadDataBtnHovered = false;
-        isToggleBtnHovered = false;
-        isZoneInfoBtnHovered = false;
-        isTimeframeBtnHovered = false;
-        isApogeeBtnHovered = false;
-        isPerigeeBtnHovered = false;
+    // The menu is drawn in the main view only: on the start screen it keeps its layout
+    // and tweens, and none of its controls is live.
+    if (isMainView) {
+        shownFrame = ofGetFrameNum();
+        layOut();
     }
+    updateHoverAt((float)ofGetMouseX(), (float)ofGetMouseY());
 }
 
-void ControlMenu::draw(std::deque<bool> zoomState, std::deque<bool> viewState) {
-    const ofColor& p3 = palette[3];
-    const ofColor& p4 = palette[4];
-    const ofColor hoverColor(palette[2], (int)currentPulseAlpha);
-    const float T = rects[8].height;
-    const float Tw = rects[8].width;
-    const float H = originalTitleBoxHeight;
-    const float mx = (float)ofGetMouseX(), my = (float)ofGetMouseY();
-
-    // Set before the style is saved: they stay in force for the caller's frame-rate bar.
-    ofSetRectMode(OF_RECTMODE_CORNER);
-    ofSetColor(p4, 220);
-    ofSetLineWidth(1);
-
-    drawnFrame = ofGetFrameNum();
-    rects[1].set(kLeft, kTop, menuWidth, menuHeight);
-    const float W = menuWidth, Hm = menuHeight;
-
-    ofPushStyle();
-    if (isMenuHovered) {
-        ofFill();
-        const float h = isMenuOpen ? rects[2].getMaxY() + 15 - 10 : 2 * H + Hm;
-        ofDrawRectangle(kLeft - 5, kTop - 5, W + 10, h);
-    }
-    ofNoFill();
-    ofSetColor(p3);
-    ofDrawLine(kLeft, kTop + H, kLeft + W, kTop + H);
-    ofDrawLine(kLeft, kTop + Hm + H, kLeft + W - 20, kTop + Hm + H);
-    menuFont.drawString(title, kLeft + 3, kTop + 10 + T);
-    ofPopStyle();
-
-    ofPushStyle();
-    toggleBtnRect.set(kLeft + W - 18, kTop + 10 + (T - 14) / 2, 14, 14);
-    drawButton(toggleBtnRect, labelFont, isMenuOpen ? "-" : "+", p3, hoverColor, currentPulseAlpha, 5,
-               isToggleBtnHovered, false);
-    // Set after drawing, so the button shows the previous frame's hover.
-    isToggleBtnHovered = toggleBtnRect.inside(mx, my);
-    ofPopStyle();
+void ControlMenu::layOut() {
+    const float T = titleBox.height;
+    const float Tw = titleBox.width;
+    // The frame shows the panel at the size the tweens reached last frame; this frame's
+    // step shows in the next.
+    menuBox.set(kLeft, kTop, menuWidth, menuHeight);
+    toggleBtnBox.set(kLeft + menuWidth - 18, kTop + 10 + (T - 14) / 2, 14, 14);
 
     const unsigned duration = (unsigned)menuTweenDuration;
     const unsigned delay = (unsigned)menuTweenDelay;
@@ -140,12 +96,14 @@ void ControlMenu::draw(std::deque<bool> zoomState, std::deque<bool> viewState) {
         menuWidth = tweenOpenWidth.update();
         if (tweenOpenWidth.isCompleted()) menuHeight = tweenOpenHeight.update();
         if (tweenOpenHeight.isCompleted()) {
-            contentsDrawnFrame = drawnFrame;
-            drawZoomSection(zoomState);
-            drawViewSection(viewState);
-            drawModeSection();
-            drawTimeSection();
-            drawReloadSection();
+            // The contents show once the panel is fully open.
+            contentsShownFrame = shownFrame;
+            layOutZoomSection();
+            layOutViewSection();
+            layOutModeSection();
+            const float H = originalTitleBoxHeight;
+            captureTimeBox.set(kLeft, menuBox.getMaxY() + 8 + H + 15, 200, menuFont.getLineHeight() + 20 + 20);
+            reloadBtnBox.set(kLeft + 5, captureTimeBox.getMaxY(), 200, menuFont.getLineHeight() - 5);
         }
     } else {
         if (!areMenuTweensStarted) {
@@ -156,27 +114,65 @@ void ControlMenu::draw(std::deque<bool> zoomState, std::deque<bool> viewState) {
         }
         menuHeight = tweenCloseHeight.update();
         if (tweenCloseHeight.isCompleted()) menuWidth = tweenCloseWidth.update();
-        // The capture date under the collapsed title.
-        ofPushStyle();
-        ofSetColor(p3);
-        ofDrawBitmapString(captureTimestamp.substr(0, 10), kLeft, rects[1].getMaxY() + 8 + H + 20);
-        ofPopStyle();
     }
 }
 
-void ControlMenu::drawTimeSection() {
-    const ofColor& p3 = palette[3];
+void ControlMenu::draw(Zoom zoom, OrbitView view) const {
+    const ofColor& p3 = palette[PaletteRole::Mid];
+    const ofColor& p4 = palette[PaletteRole::Background];
+    const ofColor hoverColor = palette(PaletteRole::Light, (int)currentPulseAlpha);
+    const float T = titleBox.height;
     const float H = originalTitleBoxHeight;
-    const float lh = menuFont.getLineHeight();
 
-    ofPushStyle();
-    rects[0].set(kLeft, rects[1].getMaxY() + 8 + H + 15, 200, lh + 20 + 20);
-    ofSetColor(p3);
-    menuFont.drawString("TIME OF DATA CAPTURE:", kLeft, rects[0].y);
-    ofDrawBitmapString(captureTimestamp, kLeft, rects[0].y + 20);
+    // Set before the style is saved: they stay in force for the caller's frame-rate bar.
+    ofSetRectMode(OF_RECTMODE_CORNER);
+    ofSetColor(p4, 220);
+    ofSetLineWidth(1);
+
+    const float W = menuBox.width, Hm = menuBox.height;
+    {
+        ofScopedStyle style;
+        if (isMenuHovered) {
+            ofFill();
+            const float h = isMenuOpen ? reloadBtnBox.getMaxY() + 15 - 10 : 2 * H + Hm;
+            ofDrawRectangle(kLeft - 5, kTop - 5, W + 10, h);
+        }
+        ofNoFill();
+        ofSetColor(p3);
+        ofDrawLine(kLeft, kTop + H, kLeft + W, kTop + H);
+        ofDrawLine(kLeft, kTop + Hm + H, kLeft + W - 20, kTop + Hm + H);
+        menuFont.drawString(title, kLeft + 3, kTop + 10 + T);
+    }
+    {
+        ofScopedStyle style;
+        drawButton(toggleBtnBox, labelFont, isMenuOpen ? "-" : "+", p3, hoverColor, currentPulseAlpha, 5,
+                   isToggleBtnHovered, false);
+    }
+
+    if (isMenuOpen) {
+        if (areContentsOnScreen()) {
+            drawZoomSection(zoom);
+            drawViewSection(view);
+            drawModeSection();
+            drawTimeSection();
+            drawReloadSection();
+        }
+    } else {
+        // The capture date under the collapsed title.
+        ofScopedStyle style;
+        ofSetColor(p3);
+        ofDrawBitmapString(captureTimestamp.substr(0, 10), kLeft, menuBox.getMaxY() + 8 + H + 20);
+    }
+}
+
+void ControlMenu::drawTimeSection() const {
+    ofScopedStyle style;
+    ofSetColor(palette[PaletteRole::Mid]);
+    menuFont.drawString("TIME OF DATA CAPTURE:", kLeft, captureTimeBox.y);
+    ofDrawBitmapString(captureTimestamp, kLeft, captureTimeBox.y + 20);
 
     // Numbers in the bitmap font at fixed offsets, units in the menu font.
-    const int yr = (int)(rects[0].y + 40);
+    const int yr = (int)(captureTimeBox.y + 40);
     const ofRectangle hrBox = menuFont.getStringBoundingBox("HR", kLeft + 16, (float)yr, true);
     const ofRectangle minBox = menuFont.getStringBoundingBox("MIN", hrBox.getMaxX() + 10 + 16, (float)yr, true);
     ofDrawBitmapString(ofToString(hoursAgo), kLeft, (float)yr);
@@ -185,55 +181,52 @@ void ControlMenu::drawTimeSection() {
     menuFont.drawString("MIN", minBox.x, minBox.getMaxY());
     ofDrawBitmapString(ofToString(secondsAgo), minBox.getMaxX() + 10, (float)yr);
     menuFont.drawString("SEC AGO", minBox.getMaxX() + 26, (float)yr);
-    ofPopStyle();
 }
 
-void ControlMenu::drawReloadSection() {
-    const ofColor hoverColor(palette[2], (int)currentPulseAlpha);
-    ofPushStyle();
-    rects[2].set(kLeft + 5, rects[0].getMaxY(), 200, menuFont.getLineHeight() - 5);
-    drawButton(rects[2], menuFont, "RELOAD DATA", palette[3], hoverColor, currentPulseAlpha, 5,
-               isReloadDataBtnHovered, false);
-    isReloadDataBtnHovered = rects[2].inside((float)ofGetMouseX(), (float)ofGetMouseY());
-    ofPopStyle();
+void ControlMenu::drawReloadSection() const {
+    ofScopedStyle style;
+    drawButton(reloadBtnBox, menuFont, "RELOAD DATA", palette[PaletteRole::Mid],
+               palette(PaletteRole::Light, (int)currentPulseAlpha), currentPulseAlpha, 5, isReloadDataBtnHovered,
+               false);
 }
 
-void ControlMenu::drawFps(float width, float height, int margin) {
-    ofPushStyle();
-    ofPushMatrix();
-    ofSetColor(palette[3], 150);
+void ControlMenu::drawFps(float width, float height, int margin) const {
+    ofScopedStyle style;
+    ofScopedMatrix matrix;
+    ofSetColor(palette[PaletteRole::Mid], 150);
     ofTranslate(0, 0, 1);
     ofDrawRectangle(0, height - (float)margin, width, 20);
     ofTranslate(0, 0, 2);
-    ofSetColor(palette[2]);
+    ofSetColor(palette[PaletteRole::Light]);
     labelFont.drawString(ofToString(ofGetFrameRate()), 7, height - 7);
-    ofSetColor(palette[3]);
+    ofSetColor(palette[PaletteRole::Mid]);
     labelFont.drawString("FPS", 54, height - 7);
-    ofPopMatrix();
-    ofPopStyle();
 }
 
-bool ControlMenu::isOnScreen() const { return isMainViewShown && drawnFrame == ofGetFrameNum(); }
+bool ControlMenu::isOnScreen() const { return isMainViewShown && shownFrame == ofGetFrameNum(); }
 
-bool ControlMenu::areContentsOnScreen() const { return isOnScreen() && contentsDrawnFrame == drawnFrame; }
+bool ControlMenu::areContentsOnScreen() const { return isOnScreen() && contentsShownFrame == shownFrame; }
 
 void ControlMenu::updateHoverAt(float x, float y) {
     const bool shown = isOnScreen(), contents = areContentsOnScreen();
-    const ofRectangle& box = rects[1];
-    // The same region as update's: well below the box, over the contents' background.
+    const ofRectangle& box = menuBox;
+    // The hover region reaches well below the box, over the contents' background.
     isMenuHovered = shown && x >= box.getMinX() - 5 && x <= box.getMaxX() + 5 && y >= box.getMinY() - 5 &&
                     y <= box.getMaxY() + 156;
-    isToggleBtnHovered = shown && toggleBtnRect.inside(x, y);
-    isZoomAreaHovered = contents && rects[3].inside(x, y);
-    isLeoBandHovered = contents && polylines[1].inside(x, y);
-    isMeoBandHovered = contents && polylines[2].inside(x, y);
-    isHeoBandHovered = contents && polylines[3].inside(x, y);
-    isViewAreaHovered = contents && rects[4].inside(x, y);
-    isApogeeBtnHovered = contents && apogeeBtnRect.inside(x, y);
-    isPerigeeBtnHovered = contents && perigeeBtnRect.inside(x, y);
-    isZoneInfoBtnHovered = contents && rects[6].inside(x, y);
-    isTimeframeBtnHovered = contents && rects[7].inside(x, y);
-    isReloadDataBtnHovered = contents && rects[2].inside(x, y);
+    isToggleBtnHovered = shown && toggleBtnBox.inside(x, y);
+    isZoomAreaHovered = contents && zoomAreaBox.inside(x, y);
+    isLeoBandHovered = contents && lowBand.inside(x, y);
+    isMeoBandHovered = contents && mediumBand.inside(x, y);
+    isHeoBandHovered = contents && highBand.inside(x, y);
+    isViewAreaHovered = contents && viewAreaBox.inside(x, y);
+    isApogeeBtnHovered = contents && apogeeBtnBox.inside(x, y);
+    isPerigeeBtnHovered = contents && perigeeBtnBox.inside(x, y);
+    // The release acts on the plain boxes; the hover dots follow the rounded shapes.
+    isZoneInfoBtnHovered = contents && zoneInfoBtnBox.inside(x, y);
+    isTimeframeBtnHovered = contents && timeframeBtnBox.inside(x, y);
+    isZoneInfoDotHovered = contents && zoneInfoDotShape.inside(x, y);
+    isTimeframeDotHovered = contents && timeframeDotShape.inside(x, y);
+    isReloadDataBtnHovered = contents && reloadBtnBox.inside(x, y);
 }
 
 void ControlMenu::mouseReleased(int x, int y) {
@@ -242,8 +235,8 @@ void ControlMenu::mouseReleased(int x, int y) {
     updateHoverAt((float)x, (float)y);
     if (isToggleBtnHovered) {
         isMenuOpen = !isMenuOpen;
-        areMenuTweensStarted = false;   // the next draw starts the other tween pair
-        // The contents were not drawn while closed, so nothing else takes this release.
+        areMenuTweensStarted = false;   // the next update starts the other tween pair
+        // The contents are not shown while closed, so nothing else takes this release.
         return;
     }
     if (!isMenuOpen) return;

@@ -2,12 +2,11 @@
 // The collapsible control panel in the top-left corner: ZOOM, VIEW and MODE
 // selectors, the time since the data capture, "RELOAD DATA", and the frame-rate bar.
 // It only records hover state; ofApp reads the public flags and band outlines.
-#include <array>
 #include <cstdint>
-#include <deque>
 #include <string>
-#include <vector>
 
+#include "OrbitView.h"
+#include "Palette.h"
 #include "ofPolyline.h"
 #include "ofTrueTypeFont.h"
 #include "ofTypes.h"
@@ -15,11 +14,33 @@
 
 class ControlMenu {
 public:
-    std::vector<ofColor> palette;
-    // 0 planet, 1-3 low/medium/high band outlines, 4-5 APOGEE/PERIGEE, 6-7 mode hit shapes, 8 mode capsule.
-    std::array<ofPolyline, 9> polylines;
-    // 0 capture time, 1 menu box, 2 RELOAD DATA, 3 ZOOM, 4 VIEW, 5 MODE, 6-7 mode toggles, 8 title box.
-    std::array<ofRectangle, 9> rects;
+    Palette palette;
+
+    // Boxes and outlines as the last update laid them out; a frame's draw shows them and
+    // the hit tests read them until the next update. The contents' shapes keep their place
+    // while the menu is closed.
+    ofRectangle titleBox;          // the title in the menu font at (0, 0)
+    ofRectangle menuBox;           // the panel at the size this frame shows
+    ofRectangle toggleBtnBox;      // "-" / "+"
+    ofRectangle zoomAreaBox;
+    ofRectangle viewAreaBox;
+    ofRectangle modeAreaBox;
+    ofRectangle zoneInfoBtnBox;    // the upper mode toggle, "ORBITAL ZONE INFO"
+    ofRectangle timeframeBtnBox;   // the lower mode toggle, "TIMEFRAME FILTER"
+    ofRectangle captureTimeBox;    // "TIME OF DATA CAPTURE:" and the time since
+    ofRectangle reloadBtnBox;      // "RELOAD DATA"
+    ofRectangle apogeeBtnBox;      // the view buttons at the orbit's two ends
+    ofRectangle perigeeBtnBox;
+    ofPolyline planetOutline;      // the right half of the planet in the ZOOM picture
+    ofPolyline lowBand;            // the three orbit bands around it
+    ofPolyline mediumBand;
+    ofPolyline highBand;
+    ofPolyline apogeeBtnOutline;
+    ofPolyline perigeeBtnOutline;
+    ofPolyline zoneInfoDotShape;   // where the upper toggle's hover dot shows (not drawn)
+    ofPolyline timeframeDotShape;  // where the lower toggle's hover dot shows (not drawn)
+    ofPolyline modeCapsule;        // the outline around both mode toggles
+
     std::string title;
     std::string captureTimestamp;
     float menuWidth = 228;
@@ -61,35 +82,42 @@ public:
     int secondsAgo = 0;
     bool areTimerVarsInitiated = false;
 
-    void setup(ofTrueTypeFont labelFont, ofTrueTypeFont menuFont, std::vector<ofColor> palette);
+    void setup(ofTrueTypeFont labelFont, ofTrueTypeFont menuFont, const Palette& palette);
     void initTimerVars();
+    // Every frame, before draw: the pulse and the read-out; in the main view (where the
+    // menu is drawn this frame) also the open/close tweens, the layout and the hover flags.
     void update(bool isMainView);
-    void draw(std::deque<bool> zoomState, std::deque<bool> viewState);
-    void drawFps(float width, float height, int margin);
+    // The panel as the last update laid it out, showing the app's zoom and view.
+    void draw(Zoom zoom, OrbitView view) const;
+    void drawFps(float width, float height, int margin) const;
     // A release at (x, y): the hover flags are first brought up to date for that point,
     // exactly as if the mouse had moved there, then the release acts on them.
     void mouseReleased(int x, int y);
-    // Every hover flag for the pointer at (x, y), from the shapes this frame's draw left;
-    // a control this frame did not draw is not hovered.
+    // Every hover flag for the pointer at (x, y), from the shapes of this frame's layout;
+    // a control this frame does not show is not hovered.
     void updateHoverAt(float x, float y);
     // The menu, and the contents of the open menu (zoom bands, view and mode buttons,
-    // RELOAD DATA), were drawn in the current frame.
+    // RELOAD DATA), are shown in the current frame.
     bool isOnScreen() const;
     bool areContentsOnScreen() const;
 
-    // Hit boxes of the last draw: the "-"/"+" toggle and the two view buttons.
-    ofRectangle toggleBtnRect;
-    ofRectangle apogeeBtnRect;
-    ofRectangle perigeeBtnRect;
-
 private:
     bool isMainViewShown = false;               // from the last update
-    uint64_t drawnFrame = UINT64_MAX;           // frame number of the last draw (never: the largest value)
-    uint64_t contentsDrawnFrame = UINT64_MAX;   // frame number of the last draw of the contents
+    uint64_t shownFrame = UINT64_MAX;           // frame number of the last main-view update (never: the largest value)
+    uint64_t contentsShownFrame = UINT64_MAX;   // frame number of the last update that showed the contents
+    // Where the pointer shows a mode toggle's hover dot.
+    bool isZoneInfoDotHovered = false;
+    bool isTimeframeDotHovered = false;
+
+    // The tweens' step and the boxes and outlines of this frame.
+    void layOut();
+    void layOutZoomSection();
+    void layOutViewSection();
+    void layOutModeSection();
     // Sections of draw, each in its own saved style.
-    void drawZoomSection(const std::deque<bool>& zoomState);
-    void drawViewSection(const std::deque<bool>& viewState);
-    void drawModeSection();
-    void drawTimeSection();
-    void drawReloadSection();
+    void drawZoomSection(Zoom zoom) const;
+    void drawViewSection(OrbitView view) const;
+    void drawModeSection() const;
+    void drawTimeSection() const;
+    void drawReloadSection() const;
 };

@@ -1,6 +1,8 @@
+// A dot column of the background grid: its scroll and its dots.
 #include "DotColumn.h"
 
 #include "ofMain.h"
+#include "ViewGeometry.h"
 
 DotColumn::DotColumn(bool isMouseLeftOfDeadZone, bool isMouseRightOfDeadZone, float x_)
     : x(isMouseLeftOfDeadZone || isMouseRightOfDeadZone ? x_ : 0) {}
@@ -10,7 +12,7 @@ void DotColumn::setX(int x_) { x = float(x_); }
 void DotColumn::update(float centerX, float maxSpeed, float radius, bool isMouseLeftOfDeadZone,
                        bool isMouseRightOfDeadZone, float kmPerPx, int columnCount, int spacing) {
     const float k = kmPerPx / 10;
-    const float d = radius * 0.125f;
+    const float d = radius * kDeadZoneFraction;
     const float mx = float(ofGetMouseX());
     float u = 0;
     if (k > 0) {
@@ -28,7 +30,7 @@ void DotColumn::update(float centerX, float maxSpeed, float radius, bool isMouse
     }
 }
 
-void DotColumn::draw(int spacing) {
+void DotColumn::draw(int spacing) const {
     if (spacing <= 0) return;
     const int height = ofGetHeight();
     for (int y = 0; y < height; y += spacing) ofDrawCircle(x, float(y), 1);

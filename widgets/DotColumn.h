@@ -11,7 +11,7 @@ public:
     void update(float centerX, float maxSpeed, float radius, bool isMouseLeftOfDeadZone,
                 bool isMouseRightOfDeadZone, float kmPerPx, int columnCount, int spacing);
     // Dots at (x, 0), (x, spacing), ... above the window height, in the caller's colour.
-    void draw(int spacing);
+    void draw(int spacing) const;
 
     float x = 0;
 };

@@ -1,3 +1,4 @@
+// The pulse, the typewriter step, the box button and the label callout.
 #include "DrawHelpers.h"
 
 #include <cmath>
@@ -39,7 +40,7 @@ void drawButton(const ofRectangle& rect, const ofTrueTypeFont& font, const std::
     const float p = (float)padding;
     const int intAlpha = (int)alpha;
 
-    ofPushStyle();
+    ofScopedStyle style;
     if (isHovered) {
         if (isPressed) ofSetColor(color);
         else ofSetColor(hoverColor, intAlpha);
@@ -58,7 +59,6 @@ void drawButton(const ofRectangle& rect, const ofTrueTypeFont& font, const std::
         ofSetColor(color, intAlpha);
     }
     font.drawString(label, x, y + h);
-    ofPopStyle();
 }
 
 void drawCallout(const std::string& label, const ofTrueTypeFont& font, const ofVec3f& point,

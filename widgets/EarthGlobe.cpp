@@ -1,19 +1,15 @@
+// The Earth globe: set-up of its spheres, lights and materials, the mouse-driven
+// spin, and drawing one sphere with its outlines.
 #include "EarthGlobe.h"
+#include "ViewGeometry.h"
 
 namespace {
 const char* const earthImagePath = "img/earthHeightMap1k_opaque.png";
-
-// A palette entry; the system greys stand in when the palette is too short.
-ofColor paletteAt(const std::vector<ofColor>& palette, size_t k) {
-    static const ofColor fallback[5] = {ofColor(255), ofColor(255), ofColor(204), ofColor(102), ofColor(50)};
-    if (k < palette.size()) return palette[k];
-    return k < 5 ? fallback[k] : ofColor(255);
-}
 }  // namespace
 
-void EarthGlobe::setup(float radius, std::vector<ofColor> palette_) {
-    palette = std::move(palette_);
-    const ofColor p2 = paletteAt(palette, 2), p3 = paletteAt(palette, 3), p4 = paletteAt(palette, 4);
+void EarthGlobe::setup(float radius, const Palette& palette_) {
+    palette = palette_;
+    const ofColor p2 = palette[PaletteRole::Light], p3 = palette[PaletteRole::Mid], p4 = palette[PaletteRole::Background];
     ofSetGlobalAmbientColor(p2);
     // Normalised texture coordinates from now on, for the sphere and every later texture.
     ofDisableArbTex();
@@ -21,6 +17,9 @@ void EarthGlobe::setup(float radius, std::vector<ofColor> palette_) {
     if (earthImage.load(earthImagePath)) {
         earthImage.getTextureReference().setTextureWrap(OF_GL_REPEAT, OF_GL_REPEAT);
     }
+    // A map loaded before stays when a later load fails.
+    earthTexture = earthImage.isAllocated() ? &earthImage.getTextureReference() : nullptr;
+    if (earthTexture) earthTexture->getTextureData().bFlipTexture = true;
 
     sphere.setResolution(24);
     sphere.setRadius(radius);
@@ -62,7 +61,7 @@ void EarthGlobe::update(float radius, ofVec3f center_, float maxSpeed, float fra
 
     if (isSatSelected) {
         const float k = kmPerPx / 10;
-        const float d = radius * 0.125f;
+        const float d = radius * kDeadZoneFraction;
         if (mx > center.x + d) {
             spinSpeedX = k > 0 ? frameTimeFactor * ofMap(mx, center.x + d, width, 0, s) / k : 0;
             isMouseLeftOfDeadZone = false;
@@ -91,33 +90,31 @@ void EarthGlobe::update(float radius, ofVec3f center_, float maxSpeed, float fra
                                : -(frameTimeFactor * ofMap(my, center.y, 0, 0, s)) / k;
 }
 
-void EarthGlobe::draw(float radius, bool withOutlines, bool detailed) {
-    const ofColor p3 = paletteAt(palette, 3);
+void EarthGlobe::updateShown(bool detailed) {
+    ofSpherePrimitive& globe = detailed ? detailedSphere : sphere;
+    globe.setPosition(center.x, center.y, 0);
+    globe.rotate(spinSpeedX, 0, 1, 0);
+    if (!detailed) globe.rotate(spinSpeedY, -1, 0, 0);
+}
+
+void EarthGlobe::draw(float radius, bool withOutlines, bool detailed) const {
+    const ofColor p3 = palette[PaletteRole::Mid];
     ofSetupScreenOrtho(float(ofGetWidth()), float(ofGetHeight()), -1000, 1000);
     ofEnableDepthTest();
     ofEnableLighting();
 
-    ofSpherePrimitive& globe = detailed ? detailedSphere : sphere;
-    ofMaterial& globeMaterial = detailed ? detailedMaterial : material;
+    const ofSpherePrimitive& globe = detailed ? detailedSphere : sphere;
+    const ofMaterial& globeMaterial = detailed ? detailedMaterial : material;
     (detailed ? detailedLight : light).enable();
     globeMaterial.begin();
 
     // Without a loaded map the sphere is drawn untextured (the load failure was logged).
-    ofTexture* texture = nullptr;
-    if (earthImage.isAllocated()) {
-        texture = &earthImage.getTextureReference();
-        texture->getTextureData().bFlipTexture = true;
-        texture->bind();
-    }
-
-    globe.setPosition(center.x, center.y, 0);
-    globe.rotate(spinSpeedX, 0, 1, 0);
-    if (!detailed) globe.rotate(spinSpeedY, -1, 0, 0);
+    if (earthTexture) earthTexture->bind();
 
     ofSetColor(p3);
     ofNoFill();
     globe.draw();
-    if (texture) texture->unbind();
+    if (earthTexture) earthTexture->unbind();
     globeMaterial.end();
     ofDisableLighting();
 
@@ -126,19 +123,19 @@ void EarthGlobe::draw(float radius, bool withOutlines, bool detailed) {
         ofNoFill();
         ofSetLineWidth(1);
         const ofVec3f at = detailedSphere.getPosition();
-        // The equator seen edge-on: a horizontal line through the centre.
-        ofPushMatrix();
-        ofTranslate(at);
-        ofRotateX(90);
-        ofDrawCircle(0, 0, radius + 1);
-        ofPopMatrix();
-        // A meridian that turns with the globe.
-        ofPushMatrix();
-        ofTranslate(at);
-        ofRotateY(90);
-        ofRotateY(detailedSphere.getOrientationEuler().y);
-        ofDrawCircle(0, 0, radius + 1);
-        ofPopMatrix();
+        {   // The equator seen edge-on: a horizontal line through the centre.
+            ofScopedMatrix matrix;
+            ofTranslate(at);
+            ofRotateX(90);
+            ofDrawCircle(0, 0, radius + 1);
+        }
+        {   // A meridian that turns with the globe.
+            ofScopedMatrix matrix;
+            ofTranslate(at);
+            ofRotateY(90);
+            ofRotateY(detailedSphere.getOrientationEuler().y);
+            ofDrawCircle(0, 0, radius + 1);
+        }
     }
 
     ofDisableDepthTest();

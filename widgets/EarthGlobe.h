@@ -4,21 +4,26 @@
 // which side of a dead zone around the centre the mouse is, for the dot grid.
 #include <vector>
 
+#include "Palette.h"
 #include "ofMain.h"
 
 class EarthGlobe {
 public:
     // Texture, spheres, lights and materials; also sets the global ambient colour and
     // switches the kit to normalised texture coordinates for the rest of the run.
-    void setup(float radius, std::vector<ofColor> palette);
+    void setup(float radius, const Palette& palette);
     // Sphere radii, light positions, spin speeds and (with a selection) the side flags.
     void update(float radius, ofVec3f center, float maxSpeed, float frameTimeFactor, bool isSatSelected,
                 float kmPerPx);
-    // One sphere (detailed: the main-view one) and, if asked, its equator and meridian.
-    void draw(float radius, bool withOutlines, bool detailed);
+    // After update, in a frame that draws a sphere (detailed: the main-view one): that
+    // sphere moves to the centre and turns by this frame's spin.
+    void updateShown(bool detailed);
+    // One sphere as the last updates left it and, if asked, its equator and meridian.
+    void draw(float radius, bool withOutlines, bool detailed) const;
 
-    std::vector<ofColor> palette;
+    Palette palette;
     ofImage earthImage;
+    ofTexture* earthTexture = nullptr;   // the map's texture, made at set-up; null without a map
     ofMaterial material;
     ofMaterial detailedMaterial;
     ofSpherePrimitive sphere;

@@ -20,8 +20,18 @@ public:
     static constexpr size_t roleCount = 5;
 
     const ofColor& operator[](PaletteRole role) const { return colours_[static_cast<size_t>(role)]; }
+    ofColor& operator[](PaletteRole role) { return colours_[static_cast<size_t>(role)]; }
     // The same colour with another alpha.
     ofColor operator()(PaletteRole role, int alpha) const { return ofColor((*this)[role], alpha); }
+    // This palette with one role's colour replaced.
+    Palette with(PaletteRole role, const ofColor& colour) const {
+        Palette p = *this;
+        p[role] = colour;
+        return p;
+    }
+
+    bool operator==(const Palette& other) const { return colours_ == other.colours_; }
+    bool operator!=(const Palette& other) const { return !(*this == other); }
 
 private:
     std::array<ofColor, roleCount> colours_ = {ofColor(204, 255, 0, 255), ofColor(37, 225, 220, 255),

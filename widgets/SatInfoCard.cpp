@@ -1,3 +1,5 @@
+// The selected object's info card: its lines from the record, and drawing them
+// right-aligned under the rule.
 #include "SatInfoCard.h"
 
 void SatInfoCard::setup(ofTrueTypeFont bodyFont_, ofTrueTypeFont titleFont_, Satellite record) {
@@ -12,8 +14,8 @@ void SatInfoCard::setup(ofTrueTypeFont bodyFont_, ofTrueTypeFont titleFont_, Sat
     titleBox = titleFont.getStringBoundingBox(title, 0, 0, true);
 }
 
-void SatInfoCard::draw(ofRectangle area, ofVec3f anchor, float margin, float lineGap, ofColor textColour) {
-    ofPushStyle();
+void SatInfoCard::draw(ofRectangle area, ofVec3f anchor, float margin, float lineGap, ofColor textColour) const {
+    ofScopedStyle style;
     const float x = anchor.x, y = anchor.y, m = margin, g = lineGap;
     const std::string* const lines[4] = {&typeLine, &ownershipLine, &launchSiteLine, &launchDateLine};
 
@@ -41,5 +43,4 @@ void SatInfoCard::draw(ofRectangle area, ofVec3f anchor, float margin, float lin
 
     titleFont.drawString(title, T.getMinX(), T.getMaxY());
     for (int n = 0; n < 4; ++n) bodyFont.drawString(*lines[n], boxes[n].getMinX(), boxes[n].getMaxY());
-    ofPopStyle();
 }

@@ -13,7 +13,7 @@ public:
     void setup(ofTrueTypeFont bodyFont, ofTrueTypeFont titleFont, Satellite record);
     void update() {}
     // area: the back button's box; anchor: the top-right corner the card hangs from.
-    void draw(ofRectangle area, ofVec3f anchor, float margin, float lineGap, ofColor textColour);
+    void draw(ofRectangle area, ofVec3f anchor, float margin, float lineGap, ofColor textColour) const;
     void mouseReleased(int x, int y) {}
 
     ofTrueTypeFont bodyFont;

@@ -1,3 +1,5 @@
+// The start screen: typing its rows, placing its buttons, the fade, drawing it
+// and its mouse handling.
 #include "StartScreen.h"
 
 #include <algorithm>
@@ -19,13 +21,6 @@ const char* const kCancelLabel = "CANCEL & GO BACK";
 const char* const kCutMark = "...";
 // Rows a failure reason may take before it is cut.
 constexpr int kFailureRows = 3;
-
-// A palette shorter than five colours is completed with the program's own colours.
-std::vector<ofColor> completePalette(std::vector<ofColor> palette) {
-    static const ofColor defaults[5] = {{204, 255, 0}, {37, 225, 220}, {204, 204, 204}, {102, 102, 102}, {50, 50, 50}};
-    for (size_t k = palette.size(); k < 5; ++k) palette.push_back(defaults[k]);
-    return palette;
-}
 }  // namespace
 
 void StartScreen::setup(ofTrueTypeFont titleFont_, ofTrueTypeFont buttonFont_, ofTrueTypeFont symbolFont_,
@@ -53,8 +48,7 @@ void StartScreen::reset() {
     isCancelBtnHovered = false;
     isCancelBtnReleased = false;
     isDataReady = false;
-    typedTexts.assign(8, std::string());
-    typedCounts.assign(8, 0);
+    typed_.fill(Typed{});
 }
 
 void StartScreen::update(bool isStartScreenActive) {
@@ -64,22 +58,26 @@ void StartScreen::update(bool isStartScreenActive) {
     isFirstRun = isStartScreenActive;
 }
 
-std::string StartScreen::slotText(int slot) const {
-    if (slot >= 0 && slot < 4) return (size_t)slot < titleLines.size() ? titleLines[(size_t)slot] : std::string();
-    switch (slot) {
-        case 4: return kFetchLine;
-        case 5: return isFirstRun ? kGenerateLine : kUpdateLine;
-        case 6: return kMinuteLine;
-        default: return std::string();
+std::string StartScreen::fullText(TypedLine line) const {
+    const size_t titleRow = static_cast<size_t>(line);
+    switch (line) {
+        case TypedLine::Title:
+        case TypedLine::TaglineStart:
+        case TypedLine::TaglineEnd:
+        case TypedLine::Version: return titleRow < titleLines.size() ? titleLines[titleRow] : std::string();
+        case TypedLine::FetchOffer: return kFetchLine;
+        case TypedLine::FetchPurpose: return isFirstRun ? kGenerateLine : kUpdateLine;
+        case TypedLine::FetchWait: return kMinuteLine;
+        case TypedLine::FetchedOn: return fetchedOn_;
     }
+    return std::string();
 }
 
-bool StartScreen::isSlotComplete(int slot) const {
-    if (slot < 0 || slot >= 7) return false;
-    const std::string full = slotText(slot);
+bool StartScreen::isTyped(TypedLine line) const {
+    const std::string full = fullText(line);
     // Before set-up there is nothing to type, and nothing counts as typed.
     if (full.empty()) return false;
-    return typedTexts[(size_t)slot].size() == full.size();
+    return typed(line).text.size() == full.size();
 }
 
 bool StartScreen::isGoBtnLive() const {
@@ -87,24 +85,38 @@ bool StartScreen::isGoBtnLive() const {
 }
 
 bool StartScreen::isDownloadBtnLive() const {
-    return isSlotComplete(0) && isSlotComplete(2) && !isDownloading && !isDataReady;
+    return isTyped(TypedLine::Title) && isTyped(TypedLine::TaglineEnd) && !isDownloading && !isDataReady;
 }
 
 bool StartScreen::isCancelBtnLive() const {
     return isDownloadBtnLive() && !isFirstRun;
 }
 
-void StartScreen::advanceSlot(int slot, const std::string& fullText) {
-    auto next = typewriterStep(fullText, typedTexts[(size_t)slot], typedCounts[(size_t)slot]);
-    typedTexts[(size_t)slot] = std::move(next.first);
-    typedCounts[(size_t)slot] = next.second;
+void StartScreen::advance(TypedLine line) {
+    Typed& t = typed_[static_cast<size_t>(line)];
+    auto next = typewriterStep(fullText(line), t.text, t.count);
+    t.text = std::move(next.first);
+    t.count = next.second;
 }
 
+StartScreen::Placement StartScreen::placement() const {
+    Placement p;
+    const int titleWidth = 8 * (int)fullText(TypedLine::Title).size() + 2 * padding;
+    p.titleX = center.x * 0.5f - (float)(titleWidth / 2);
+    p.titleCentreY = (center.y - goRadius) + goRadius;
+    p.fetchWidth = 2 * padding + 8 * (int)std::string(kFetchLine).size();
+    p.fetchX = (float)ofGetWidth() * 0.75f - (float)(p.fetchWidth / 2);
+    p.fetchCentreY = (center.y - goRadius) + goRadius;
+    return p;
+}
+
+std::string StartScreen::downloadLabel() const { return isFirstRun ? "FETCH SATELLITE DATA" : "DOWNLOAD NEW DATA"; }
+
 void StartScreen::drawRow(const std::string& text, float boxX, float textX, int y, float width,
-                          const std::vector<ofColor>& palette) {
-    ofSetColor(palette[4]);
+                          const Palette& palette) const {
+    ofSetColor(palette[PaletteRole::Background]);
     ofDrawRectangle(boxX, (float)y, width, (float)(2 * padding + 10));
-    ofSetColor(palette[2]);
+    ofSetColor(palette[PaletteRole::Light]);
     ofDrawBitmapString(text, textX, (float)(y + 12));
 }
 
@@ -185,7 +197,7 @@ std::vector<std::string> StartScreen::fitRows(const std::string& text, float tex
     return rows;
 }
 
-void StartScreen::drawFailureRows(float boxX, float textX, int y, float width, const std::vector<ofColor>& palette) {
+void StartScreen::drawFailureRows(float boxX, float textX, int y, float width, const Palette& palette) const {
     // The font's own extent around its baseline, from every printable character.
     static const ofRectangle ink = [] {
         std::string all;
@@ -195,138 +207,55 @@ void StartScreen::drawFailureRows(float boxX, float textX, int y, float width, c
     const int ascent = (int)std::ceil(-ink.getMinY());
     const int descent = (int)std::ceil(std::max(0.0f, ink.getMaxY()));
     const int rowHeight = 2 * padding + ascent + descent;
-    const float right = boxX + width - padding;
+    for (const std::string& row : fittedRows_) {
+        ofSetColor(palette[PaletteRole::Background]);
+        ofDrawRectangle(boxX, (float)y, width, (float)rowHeight);
+        ofSetColor(palette[PaletteRole::Light]);
+        ofDrawBitmapString(row, textX, (float)(y + padding + ascent));
+        y += rowHeight + 1;
+    }
+}
+
+void StartScreen::updateShown(const Shown& shown) {
+    goRadius = shown.goRadius;
+    isDataLoaded = shown.isDataLoaded;
+    const Placement at = placement();
+
+    // The rows type one after another, each once the one before it is typed out.
+    if (ofGetElapsedTimeMillis() > (uint64_t)titleDelay) advance(TypedLine::Title);
+    if (isTyped(TypedLine::Title)) {
+        advance(TypedLine::TaglineStart);
+        if (isTyped(TypedLine::TaglineStart)) advance(TypedLine::TaglineEnd);
+        if (isTyped(TypedLine::TaglineEnd)) advance(TypedLine::Version);
+
+        downloadBtnRect = buttonFont.getStringBoundingBox(downloadLabel(), at.fetchX, at.fetchCentreY - 20, true);
+        if (!isDownloading && !isDataReady) {
+            if (!isFirstRun) {
+                cancelBtnRect = buttonFont.getStringBoundingBox(kCancelLabel, at.fetchX + downloadBtnRect.width + 20,
+                                                                at.fetchCentreY - 20, true);
+            }
+            if (isTyped(TypedLine::TaglineEnd)) {
+                advance(TypedLine::FetchOffer);
+                if (isTyped(TypedLine::FetchOffer)) advance(TypedLine::FetchPurpose);
+                if (isTyped(TypedLine::FetchPurpose)) advance(TypedLine::FetchWait);
+            }
+        }
+    }
+    // The failure reason's rows, fitted to the fetch block's box.
+    const float textX = at.fetchX + 2, right = at.fetchX - padding + (float)at.fetchWidth - padding;
     if (fittedReason_ != downloadFailureReason || fittedTextX_ != textX || fittedRight_ != right) {
         fittedRows_ = fitRows(downloadFailureReason, textX, right, kFailureRows);
         fittedReason_ = downloadFailureReason;
         fittedTextX_ = textX;
         fittedRight_ = right;
     }
-    for (const std::string& row : fittedRows_) {
-        ofSetColor(palette[4]);
-        ofDrawRectangle(boxX, (float)y, width, (float)rowHeight);
-        ofSetColor(palette[2]);
-        ofDrawBitmapString(row, textX, (float)(y + padding + ascent));
-        y += rowHeight + 1;
-    }
-}
-
-void StartScreen::draw(float goRadius_, bool dataLoaded, std::string fetchDate, std::string fetchTime,
-                       std::vector<ofColor> palette) {
-    palette = completePalette(std::move(palette));
-    goRadius = goRadius_;
-    isDataLoaded = dataLoaded;
-    const ofColor dark = palette[4];
-    const ofColor darkPulse(palette[4], (int)currentPulseAlpha);
-    const int rowStep = 2 * padding + 11;
-
-    // Title block: centred on a quarter of the window width, as tall as the GO circle.
-    const int titleWidth = 8 * (int)slotText(0).size() + 2 * padding;
-    const float titleX = center.x * 0.5f - (float)(titleWidth / 2);
-    const float titleCentreY = (center.y - goRadius) + goRadius;
-
-    // Fetch block: centred on three quarters of the window width.
-    const int fetchWidth = 2 * padding + 8 * (int)std::string(kFetchLine).size();
-    const float fetchX = (float)ofGetWidth() * 0.75f - (float)(fetchWidth / 2);
-    const float fetchCentreY = (center.y - goRadius) + goRadius;
-
-    if (ofGetElapsedTimeMillis() > (uint64_t)titleDelay) {
-        ofSetColor(dark);
-        advanceSlot(0, slotText(0));
-        titleFont.drawString(typedTexts[0], titleX, titleCentreY - 10);
-    }
-
-    if (isSlotComplete(0)) {
-        ofFill();
-        advanceSlot(1, slotText(1));
-        const int y1 = (int)titleCentreY;
-        // Rows 2 and 3 take the width of row 1, not of their own texts.
-        const float row1Width = (float)(8 * typedCounts[1] + 2 * padding);
-        drawRow(typedTexts[1], titleX, titleX + 2, y1, row1Width, palette);
-
-        const int y2 = y1 + rowStep;
-        if (isSlotComplete(1)) {
-            advanceSlot(2, slotText(2));
-            drawRow(typedTexts[2], titleX, titleX + 2, y2, row1Width, palette);
-        }
-        const int y3 = y2 + rowStep;
-        if (isSlotComplete(2)) {
-            advanceSlot(3, slotText(3));
-            drawRow(typedTexts[3], titleX, titleX + 2, y3, row1Width, palette);
-        }
-
-        const std::string label = isFirstRun ? "FETCH SATELLITE DATA" : "DOWNLOAD NEW DATA";
-        downloadBtnRect = buttonFont.getStringBoundingBox(label, fetchX, fetchCentreY - 20, true);
-
-        if (isDownloading) {
-            // Inert while a download runs: no hover, half transparent.
-            const ofColor inert(palette[4], 127);
-            drawButton(downloadBtnRect, buttonFont, label, inert, inert, 127, 5, false, false);
-            drawRow(kDownloadingLine, fetchX - padding, fetchX + 2, y3, (float)(2 * padding + 8 * 30), palette);
-        } else if (!isDataReady) {
-            if (!isFirstRun) {
-                cancelBtnRect = buttonFont.getStringBoundingBox(kCancelLabel, fetchX + downloadBtnRect.width + 20,
-                                                                fetchCentreY - 20, true);
-            }
-            if (isSlotComplete(2)) {
-                drawButton(downloadBtnRect, buttonFont, label, palette[4], darkPulse, currentPulseAlpha, 5,
-                           isDownloadBtnHovered, false);
-                if (!isFirstRun) {
-                    drawButton(cancelBtnRect, buttonFont, kCancelLabel, palette[4], darkPulse, currentPulseAlpha, 5,
-                               isCancelBtnHovered, false);
-                }
-                advanceSlot(4, slotText(4));
-                int yF = (int)fetchCentreY;
-                ofFill();
-                drawRow(typedTexts[4], fetchX - padding, fetchX + 2, yF, (float)fetchWidth, palette);
-                if (isSlotComplete(4)) {
-                    yF += rowStep;
-                    advanceSlot(5, slotText(5));
-                    drawRow(typedTexts[5], fetchX - padding, fetchX + 2, yF, (float)fetchWidth, palette);
-                }
-                if (isSlotComplete(5)) {
-                    yF += rowStep;
-                    advanceSlot(6, slotText(6));
-                    drawRow(typedTexts[6], fetchX - padding, fetchX + 2, yF, (float)fetchWidth, palette);
-                }
-                // Why the last download failed, under the fetch rows, until the next attempt.
-                if (!downloadFailureReason.empty()) {
-                    drawFailureRows(fetchX - padding, fetchX + 2, (int)fetchCentreY + 3 * rowStep,
-                                    (float)fetchWidth, palette);
-                }
-            }
-        }
-    }
 
     if (isGoBtnLive()) {
         const ofRectangle goBox = titleFont.getStringBoundingBox("GO", 0, 0, true);
         goLabelRect = titleFont.getStringBoundingBox("GO", center.x - goBox.width * 0.5f,
                                                      center.y + goBox.height * 0.5f, true);
-
-        advanceSlot(7, "Data fetched on " + fetchDate + " at " + fetchTime);
-        ofFill();
-        drawRow(typedTexts[7], fetchX - padding, fetchX + 2, (int)fetchCentreY,
-                (float)(8 * (int)typedTexts[7].size() + 2 * padding), palette);
-
-        ofSetColor(isGoBtnHovered ? palette[2] : palette[4], (int)currentPulseAlpha);
-        ofFill();
-        ofDrawCircle(center, goRadius);
-
-        ofSetColor(palette[0], (int)currentPulseAlpha);
-        ofNoFill();
-        if (isGoBtnHovered) ofDrawCircle(center, goRadius);
-
-        if (isGoBtnHovered) {
-            if (ofGetFrameNum() % 2 == 0) {   // the ">" blinks
-                const ofRectangle box = symbolFont.getStringBoundingBox(">", 0, 0, true);
-                ofSetColor(darkPulse);
-                symbolFont.drawString(">", center.x - box.width * 0.5f,
-                                      center.y + box.height * 0.5f - box.height / 9);
-            }
-        } else {
-            ofSetColor(palette[2]);
-            titleFont.drawString("GO", goLabelRect.x, goLabelRect.getMaxY());
-        }
+        fetchedOn_ = "Data fetched on " + shown.fetchDate + " at " + shown.fetchTime;
+        advance(TypedLine::FetchedOn);
     }
 
     if (isGoBtnReleased || isCancelBtnReleased) {
@@ -335,18 +264,108 @@ void StartScreen::draw(float goRadius_, bool dataLoaded, std::string fetchDate, 
             fadeOutOnce = true;
             std::cout << "fadeOutOnce = true" << std::endl;
         }
-        ofFill();
-        ofSetColor(palette[4], (int)tweenFadeOut.update());
-        ofDrawRectangle(0, 0, (float)ofGetWidth(), (float)ofGetHeight());
-        ofSetColor(palette[3], 50);
-        ofDrawCircle(center, goRadius);
+        fadeAlpha_ = tweenFadeOut.update();
     } else {
         fadeOutOnce = false;
     }
+}
 
-    ofSetColor(palette[4]);
-    logo.draw((float)ofGetWidth() - logo.getWidth() - 50,
-              (float)(ofGetHeight() - margin - 50) - logo.getHeight());
+void StartScreen::draw(const Palette& palette) const {
+    const ofColor dark = palette[PaletteRole::Background];
+    const ofColor darkPulse = palette(PaletteRole::Background, (int)currentPulseAlpha);
+    const int rowStep = 2 * padding + 11;
+    const Placement at = placement();
+    const float titleX = at.titleX, fetchX = at.fetchX;
+    const int fetchWidth = at.fetchWidth;
+
+    if (ofGetElapsedTimeMillis() > (uint64_t)titleDelay) {
+        ofSetColor(dark);
+        titleFont.drawString(typed(TypedLine::Title).text, titleX, at.titleCentreY - 10);
+    }
+
+    if (isTyped(TypedLine::Title)) {
+        ofFill();
+        const int y1 = (int)at.titleCentreY;
+        // The tagline's second row and the version take the width of its first row, not of their own texts.
+        const float row1Width = (float)(8 * typed(TypedLine::TaglineStart).count + 2 * padding);
+        drawRow(typed(TypedLine::TaglineStart).text, titleX, titleX + 2, y1, row1Width, palette);
+        const int y2 = y1 + rowStep;
+        if (isTyped(TypedLine::TaglineStart))
+            drawRow(typed(TypedLine::TaglineEnd).text, titleX, titleX + 2, y2, row1Width, palette);
+        const int y3 = y2 + rowStep;
+        if (isTyped(TypedLine::TaglineEnd))
+            drawRow(typed(TypedLine::Version).text, titleX, titleX + 2, y3, row1Width, palette);
+
+        const std::string label = downloadLabel();
+        if (isDownloading) {
+            // Inert while a download runs: no hover, half transparent.
+            const ofColor inert = palette(PaletteRole::Background, 127);
+            drawButton(downloadBtnRect, buttonFont, label, inert, inert, 127, 5, false, false);
+            drawRow(kDownloadingLine, fetchX - padding, fetchX + 2, y3, (float)(2 * padding + 8 * 30), palette);
+        } else if (!isDataReady && isTyped(TypedLine::TaglineEnd)) {
+            drawButton(downloadBtnRect, buttonFont, label, dark, darkPulse, currentPulseAlpha, 5,
+                       isDownloadBtnHovered, false);
+            if (!isFirstRun) {
+                drawButton(cancelBtnRect, buttonFont, kCancelLabel, dark, darkPulse, currentPulseAlpha, 5,
+                           isCancelBtnHovered, false);
+            }
+            int yF = (int)at.fetchCentreY;
+            ofFill();
+            drawRow(typed(TypedLine::FetchOffer).text, fetchX - padding, fetchX + 2, yF, (float)fetchWidth, palette);
+            if (isTyped(TypedLine::FetchOffer)) {
+                yF += rowStep;
+                drawRow(typed(TypedLine::FetchPurpose).text, fetchX - padding, fetchX + 2, yF, (float)fetchWidth,
+                        palette);
+            }
+            if (isTyped(TypedLine::FetchPurpose)) {
+                yF += rowStep;
+                drawRow(typed(TypedLine::FetchWait).text, fetchX - padding, fetchX + 2, yF, (float)fetchWidth,
+                        palette);
+            }
+            // Why the last download failed, under the fetch rows, until the next attempt.
+            if (!downloadFailureReason.empty()) {
+                drawFailureRows(fetchX - padding, fetchX + 2, (int)at.fetchCentreY + 3 * rowStep, (float)fetchWidth,
+                                palette);
+            }
+        }
+    }
+
+    if (isGoBtnLive()) {
+        const Typed& stamp = typed(TypedLine::FetchedOn);
+        ofFill();
+        drawRow(stamp.text, fetchX - padding, fetchX + 2, (int)at.fetchCentreY,
+                (float)(8 * (int)stamp.text.size() + 2 * padding), palette);
+
+        ofSetColor(isGoBtnHovered ? palette[PaletteRole::Light] : dark, (int)currentPulseAlpha);
+        ofFill();
+        ofDrawCircle(center, goRadius);
+
+        ofSetColor(palette[PaletteRole::Highlight], (int)currentPulseAlpha);
+        ofNoFill();
+        if (isGoBtnHovered) ofDrawCircle(center, goRadius);
+
+        if (isGoBtnHovered) {
+            if (ofGetFrameNum() % 2 == 0) {   // the ">" blinks
+                const ofRectangle box = symbolFont.getStringBoundingBox(">", 0, 0, true);
+                ofSetColor(darkPulse);
+                symbolFont.drawString(">", center.x - box.width * 0.5f, center.y + box.height * 0.5f - box.height / 9);
+            }
+        } else {
+            ofSetColor(palette[PaletteRole::Light]);
+            titleFont.drawString("GO", goLabelRect.x, goLabelRect.getMaxY());
+        }
+    }
+
+    if (isGoBtnReleased || isCancelBtnReleased) {
+        ofFill();
+        ofSetColor(dark, (int)fadeAlpha_);
+        ofDrawRectangle(0, 0, (float)ofGetWidth(), (float)ofGetHeight());
+        ofSetColor(palette[PaletteRole::Mid], 50);
+        ofDrawCircle(center, goRadius);
+    }
+
+    ofSetColor(dark);
+    logo.draw((float)ofGetWidth() - logo.getWidth() - 50, (float)(ofGetHeight() - margin - 50) - logo.getHeight());
 }
 
 void StartScreen::mouseMoved(int x, int y) {

@@ -2,9 +2,12 @@
 // The first screen: typed title rows, the download offer, the fetch date and the
 // pulsing "GO" circle, and the fade into the main view. ofApp reads and sets the
 // public flags directly.
+#include <array>
+#include <cstddef>
 #include <string>
 #include <vector>
 
+#include "Palette.h"
 #include "ofImage.h"
 #include "ofTrueTypeFont.h"
 #include "ofTypes.h"
@@ -22,6 +25,7 @@ public:
     int margin = 20;
     int titleDelay = 2000;
     std::vector<std::string> titleLines;
+    // The buttons' boxes as the last update placed them.
     ofRectangle goLabelRect;
     ofRectangle downloadBtnRect;
     ofRectangle cancelBtnRect;
@@ -45,15 +49,35 @@ public:
     float currentPulseAlpha = 0;
     float pulsePhase = 0;
 
-    // Typewriter slots: the part typed so far and its length.
-    std::vector<std::string> typedTexts = std::vector<std::string>(8);
-    std::vector<int> typedCounts = std::vector<int>(8, 0);
+    // The typed rows: the title, the tagline's two rows and the version under it; the
+    // fetch offer's three rows; and the fetch stamp that shows with GO.
+    enum class TypedLine { Title, TaglineStart, TaglineEnd, Version, FetchOffer, FetchPurpose, FetchWait, FetchedOn };
+    static constexpr size_t typedLineCount = 8;
+    // A row as typed so far: its text and its length.
+    struct Typed {
+        std::string text;
+        int count = 0;
+    };
+    const Typed& typed(TypedLine line) const { return typed_[static_cast<size_t>(line)]; }
+
+    // What the app puts on the start screen in a frame that draws it.
+    struct Shown {
+        float goRadius = 0;          // the GO circle, as large as the geosynchronous orbit
+        bool isDataLoaded = false;   // the records are loaded
+        std::string fetchDate;       // when the data was fetched
+        std::string fetchTime;
+    };
 
     void setup(ofTrueTypeFont titleFont, ofTrueTypeFont buttonFont, ofTrueTypeFont symbolFont, int margin);
     void reset();
+    // Every frame: the pulse, the window centre, and whether this is the program's first
+    // start screen (not one after RELOAD DATA).
     void update(bool isStartScreenActive);
-    void draw(float goRadius, bool dataLoaded, std::string fetchDate, std::string fetchTime,
-              std::vector<ofColor> palette);
+    // After update, in a frame that draws the screen: the typing, the buttons' boxes, the
+    // failure reason's rows and the fade.
+    void updateShown(const Shown& shown);
+    // The screen as the last updates left it.
+    void draw(const Palette& palette) const;
     void mouseMoved(int x, int y);
     // Brings the hover flags up to date for (x, y) as a move there would, then acts.
     void mouseReleased(int x, int y);
@@ -62,10 +86,10 @@ public:
     bool isGoBtnLive() const;
     bool isDownloadBtnLive() const;
     bool isCancelBtnLive() const;
-    // Full text of typewriter slots 0 to 6 (slot 7 needs the fetch stamps and lives in draw).
-    std::string slotText(int slot) const;
-    // A slot is complete when its typed text is as long as its full text.
-    bool isSlotComplete(int slot) const;
+    // The full text of a typed row ("" for the fetch stamp until a frame showed GO).
+    std::string fullText(TypedLine line) const;
+    // A row is typed out when its typed text is as long as its full text.
+    bool isTyped(TypedLine line) const;
 
     // The failure reason as the rows draw it: wrapped at spaces (a word wider than a row
     // is broken) so that every row's glyphs end by `right` when its text starts at
@@ -73,15 +97,27 @@ public:
     static std::vector<std::string> fitRows(const std::string& text, float textX, float right, int maxRows);
 
 private:
-    void advanceSlot(int slot, const std::string& fullText);
+    // Where the blocks sit: the title block centred on a quarter of the window width, the
+    // fetch block on three quarters, both as tall as the GO circle.
+    struct Placement {
+        float titleX, titleCentreY;
+        float fetchX, fetchCentreY;
+        int fetchWidth;
+    };
+    Placement placement() const;
+    std::string downloadLabel() const;
+    void advance(TypedLine line);
     // The failure reason's rows under the fetch rows, each in a dark box of the fetch
     // block's width that holds the bitmap font's tallest and deepest glyphs.
-    void drawFailureRows(float boxX, float textX, int y, float width, const std::vector<ofColor>& palette);
-    // The rows of the reason last drawn, kept until the reason or the place changes.
+    void drawFailureRows(float boxX, float textX, int y, float width, const Palette& palette) const;
+    // One text row: a background-coloured box of `width` behind light bitmap text.
+    void drawRow(const std::string& text, float boxX, float textX, int y, float width, const Palette& palette) const;
+
+    std::array<Typed, typedLineCount> typed_;
+    std::string fetchedOn_;   // the fetch stamp's full text, from the last frame that showed GO
+    float fadeAlpha_ = 0;     // the fade-out's alpha this frame
+    // The rows of the failure reason, fitted again when the reason or the place changes.
     std::string fittedReason_;
     float fittedTextX_ = 0, fittedRight_ = 0;
     std::vector<std::string> fittedRows_;
-    // One text row: a palette[4] box of `width` behind palette[2] bitmap text.
-    void drawRow(const std::string& text, float boxX, float textX, int y, float width,
-                 const std::vector<ofColor>& palette);
 };

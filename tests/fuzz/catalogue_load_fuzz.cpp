@@ -21,8 +21,9 @@
 #include <simdjson.h>
 
 #include "CatalogueDocuments.h"
+#include "CatalogueRules.h"
 #include "app_harness.h"
-#include "download_support.h"
+#include "DownloadSupport.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ struct Kept {
     explicit Kept(AppHarness& h)
         : varsInitiated(h->areVarsInitiated), satDataAllocated(h->isSatDataAllocated),
           entries(h->numEntries_SATCAT), kept(h->numResults_SATCAT),
-          elementSets(h->numResults_TLE), indexed(h->elementSets.size()), decadeIds(h->firstObjIdDecades),
+          elementSets(h->numResults_TLE), indexed(h->elementSets.size()), decadeIds(h->filter.levels[0].itemIds),
           satcatFile(readFile(download::kSatcatFile)), tleFile(readFile(download::kTleFile)) {
         for (const Satellite& s : h->sats) ids.push_back(s.objID);
     }
@@ -77,9 +78,8 @@ struct Kept {
 
 // Brings the program to the main view with its records filled, as the first main-view frame does.
 void showMainView(AppHarness& h) {
-    h->isMainViewActive = 1;
-    h->isStartScreenActive = false;
-    h->zoomRequest[0] = true;   // low orbit, where the rings are
+    h->phase = Phase::MainView;
+    h->zoom.zoomRequest[0] = true;   // low orbit, where the rings are
     h.step(2, 1100000);         // the record pass, then the unfiltered view
 }
 
@@ -164,9 +164,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (keepable >= 0 && h->numResults_SATCAT != keepable) fault("the kept records differ from the kit's reading");
 
     showMainView(h);
-    if (h->isSatDataAllocated && h->firstObjIdDecades.size() >= 2) {
+    if (h->isSatDataAllocated && h->filter.levels[0].itemIds.size() >= 2) {
         chooseAndSettle(h, 0, 1);
-        if (h->firstObjIdYears.size() >= 2 && h->areYearAnglesAllocated) chooseAndSettle(h, 1, 1);
+        if (h->filter.levels[1].itemIds.size() >= 2 && h->filter.levels[1].areAnglesBuilt) chooseAndSettle(h, 1, 1);
     }
     h.out.clear();
     return 0;

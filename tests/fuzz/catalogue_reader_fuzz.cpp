@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "CatalogueDocuments.h"
+#include "CatalogueRules.h"
 #include "ofUtils.h"
 #include "ofxJSONElement.h"
 

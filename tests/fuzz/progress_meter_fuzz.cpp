@@ -16,7 +16,7 @@
 #include <string>
 
 #include "app_harness.h"
-#include "download_support.h"
+#include "DownloadSupport.h"
 
 namespace {
 
@@ -55,14 +55,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ofApp& app = h.app();
 
     // The table as set-up leaves it, or with more rows; the header skipped or not yet.
-    app.progressRowCount = 1 + (settings & 3);
-    app.progressRowLength = 79;
-    app.loadingProgressTxt_rows.assign(1, std::string(79, '_'));
-    app.isProgressCaptured = (settings & 4) != 0;
-    app.progressHeaderBytes = app.progressHeaderNewlines = 0;
-    app.progressColumn = app.progressRow = 0;
-    app.progressNewestRow = app.progressNewestColumn = 0;
-    app.progressTail.clear();
+    app.progressTable.progressRowCount = 1 + (settings & 3);
+    app.progressTable.progressRowLength = 79;
+    app.progressTable.loadingProgressTxt_rows.assign(1, std::string(79, '_'));
+    app.progressTable.isProgressCaptured = (settings & 4) != 0;
+    app.progressTable.progressHeaderBytes = app.progressTable.progressHeaderNewlines = 0;
+    app.progressTable.progressColumn = app.progressTable.progressRow = 0;
+    app.progressTable.progressNewestRow = app.progressTable.progressNewestColumn = 0;
+    app.downloadSession.progressTail.clear();
 
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return 0;
@@ -73,8 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     close(fds[1]);
-    app.progressPipe[0] = fds[0];
-    app.isProgressPipeOpen = true;
+    app.downloadSession.progressPipe[0] = fds[0];
+    app.downloadSession.isProgressPipeOpen = true;
     app.readProgressPipe();          // every byte, then the end of the pipe closes it
     app.closeProgressPipe();
     app.drawProgressTable();
@@ -82,11 +82,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Exit statuses 0-127 and a few signals, with the captured end of the text.
     const int code = settings >> 3;
     const int status = (settings & 0x80) ? (code & 0x0f) + 1 /* signalled */ : (code << 8);
-    download::describeChildFailure(status, app.progressTail);
+    download::describeChildFailure(status, app.downloadSession.progressTail);
     download::describeChildFailure(22 << 8, text);
     download::isRefusedLogin(text);
     download::loginReplyText(text);
-    download::fetchFailureReason(status, app.progressTail, text, text, (settings & 1) != 0);
+    download::fetchFailureReason(status, app.downloadSession.progressTail, text, text, (settings & 1) != 0);
     download::looksLikeJsonArray(text);
     h.clearRecords();
     return 0;

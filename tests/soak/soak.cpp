@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
     // Start screen: wait for "GO", click it, wait for the main view and the record pass.
     const ofVec3f centre(ofGetWidth() / 2.f, ofGetHeight() / 2.f, 0);
     long frame = 0;
-    for (; frame < 3000 && !(h->isMainViewActive && h->isSatDataAllocated); ++frame) {
+    for (; frame < 3000 && !(h->phase == Phase::MainView && h->isSatDataAllocated); ++frame) {
         if (h->startScreen.isGoBtnLive() && !h->startScreen.isGoBtnReleased) {
             h.moveMouse((int)centre.x, (int)centre.y);
             h.release((int)centre.x, (int)centre.y);
@@ -146,7 +146,7 @@ int main(int argc, char** argv) {
         h.step(1, 50000);
         h.out.clear();
     }
-    if (!(h->isMainViewActive && h->isSatDataAllocated)) {
+    if (!(h->phase == Phase::MainView && h->isSatDataAllocated)) {
         std::fprintf(stderr, "soak: the main view never opened\n");
         return 1;
     }
@@ -165,7 +165,7 @@ int main(int argc, char** argv) {
     for (long f = 0; f < args.frames; ++f) {
         const float roll = unit(rng);
         const bool goLive = h->startScreen.isGoBtnLive(), cancelLive = h->startScreen.isCancelBtnLive();
-        if (!h->isMainViewActive && (goLive || cancelLive) && unit(rng) < 0.02f) {
+        if (h->phase != Phase::MainView && (goLive || cancelLive) && unit(rng) < 0.02f) {
             // Back on the start screen (a release reached "RELOAD DATA"): "GO" or
             // "CANCEL & GO BACK" returns to the main view.
             const ofVec3f target = goLive ? centre : h->startScreen.cancelBtnRect.getCenter();
@@ -179,7 +179,7 @@ int main(int argc, char** argv) {
             // drills down), then any ring band, then anywhere in the window or a little
             // outside it; with an object selected, often onto the back button.
             const float where = unit(rng);
-            if (h->isSatSelected && where < 0.3f) {
+            if (h->filter.isSatSelected && where < 0.3f) {
                 mx = (int)h->backBtnRect.getCenter().x;
                 my = (int)h->backBtnRect.getCenter().y;
             } else if (where < 0.75f) {
@@ -196,18 +196,18 @@ int main(int argc, char** argv) {
         } else if (roll < 0.63f) {
             if (std::getenv("SOAK_VERBOSE"))
                 std::fprintf(stderr, "soak: frame %ld release at %d,%d depth %d zoom %g selected %d back %d\n", f, mx,
-                             my, h->arcs.depth, h->kmPerPx, (int)h->isSatSelected, (int)h->isBackBtnHovered);
+                             my, h->arcs.depth, h->kmPerPx, (int)h->filter.isSatSelected, (int)h->isBackBtnHovered);
             h.release(mx, my, (int)(unit(rng) * 3));
             ++releases;
         } else if (roll < 0.634f) {
             // A zoom change as the menu's buttons request it, mostly back to low orbit
             // where the rings live.
             const float z = unit(rng);
-            h->zoomRequest[z < 0.6f ? 0 : z < 0.8f ? 1 : z < 0.9f ? 2 : 3] = true;
+            h->zoom.zoomRequest[z < 0.6f ? 0 : z < 0.8f ? 1 : z < 0.9f ? 2 : 3] = true;
             ++zooms;
         } else if (roll < 0.637f) {
             const int v = (int)(unit(rng) * 3) % 3;
-            h->viewState = {v == 0, v == 1, v == 2};
+            h->viewState = v == 0 ? OrbitView::Apogee : v == 1 ? OrbitView::Perigee : OrbitView::Both;
         } else if (roll < 0.639f) {
             h->isAltitudeDataShown = !h->isAltitudeDataShown;
         }
@@ -246,12 +246,12 @@ int main(int argc, char** argv) {
             for (bool b : h->arcs.levelSelected) latched += b ? '1' : '0';
             std::fprintf(stderr, "trace %ld: arcs %s latched %s depth %d satSel %d relBack %d backHov %d tle %d km %g "
                                  "menuHov %d zone %d\n", f,
-                         sel.c_str(), latched.c_str(), h->arcs.depth, (int)h->isSatSelected, (int)h->isReleased_backBtn,
+                         sel.c_str(), latched.c_str(), h->arcs.depth, (int)h->filter.isSatSelected, (int)h->isReleased_backBtn,
                          (int)h->isBackBtnHovered, (int)h->isDataAllocated_TLE, h->kmPerPx,
                          (int)h->controlMenu.isMenuHovered, (int)h->isAltitudeDataShown);
             if (!hov.empty()) {
-                const std::vector<float>* lists[6] = {&h->decadeAngles, &h->yearAngles, &h->numIdAngles,
-                                                      &h->letIdAngles_1, &h->letIdAngles_2, &h->letIdAngles_3};
+                const std::vector<float>* lists[6] = {&h->filter.levels[0].boundaryAngles, &h->filter.levels[1].boundaryAngles, &h->filter.levels[2].boundaryAngles,
+                                                      &h->filter.levels[3].boundaryAngles, &h->filter.levels[4].boundaryAngles, &h->filter.levels[5].boundaryAngles};
                 const int L = hov[0] - '0';
                 std::fprintf(stderr, "   ring %d angles:", L);
                 for (float a : *lists[L]) std::fprintf(stderr, " %.2f", a * 180 / 3.14159265);
@@ -259,9 +259,9 @@ int main(int argc, char** argv) {
             }
             for (const std::string& l : h.out.lines()) std::fprintf(stderr, "   log: %s\n", l.c_str());
         }
-        if (h->isSatSelected) ++selections;
+        if (h->filter.isSatSelected) ++selections;
         deepest = std::max(deepest, h->arcs.depth);
-        if (!h->isMainViewActive) ++startScreenFrames;
+        if (h->phase != Phase::MainView) ++startScreenFrames;
         // depth names the deepest ring with a selected arc (the back button's step
         // settles within a few frames).
         int selectedDeepest = -1;
@@ -273,7 +273,7 @@ int main(int argc, char** argv) {
         if (depthMismatchFrames == 30)
             fail(f, "ring depth " + std::to_string(h->arcs.depth) + " but the deepest selected ring is " +
                         std::to_string(selectedDeepest));
-        if (!h->isSatSelected && h->isDataAllocated_TLE)
+        if (!h->filter.isSatSelected && h->isDataAllocated_TLE)
             fail(f, "element set marked allocated with no object selected");
         if (h->arcs.depth < -1 || h->arcs.depth > 5) fail(f, "ring depth " + std::to_string(h->arcs.depth));
         if (h->kmPerPx < 18 - 1e-3f || h->kmPerPx > 570 + 1e-3f) fail(f, "zoom out of range: " + std::to_string(h->kmPerPx));
@@ -294,12 +294,12 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "soak:   levelSelected %s levelHovered %s ringsDrawn %d zone %d anim %d/%d "
                                      "zoomState %d%d%d mouse %d,%d locked %d main %d\n",
                              sel.c_str(), hov.c_str(), (int)h->wereFilterRingsDrawn, (int)h->isAltitudeDataShown,
-                             (int)h->isFirstFilterAnimationDone, (int)h->isThisFilterAnimationDone,
-                             (int)h->zoomState[0], (int)h->zoomState[1], (int)h->zoomState[2], mx, my,
-                             (int)h->arcs.isLocked, h->isMainViewActive);
+                             (int)h->filter.isFirstFilterAnimationDone, (int)h->filter.isThisFilterAnimationDone,
+                             (int)(h->zoom.zoomState == Zoom::Low), (int)(h->zoom.zoomState == Zoom::Medium), (int)(h->zoom.zoomState == Zoom::High), mx, my,
+                             (int)h->arcs.isLocked, (int)(h->phase == Phase::MainView));
             }
             std::fprintf(stderr, "soak: frame %6ld  rss %7.1f MB  peak %7.1f MB  depth %d  selected %d  zoom %g\n",
-                         f + 1, rss / 1024.0, hwm / 1024.0, h->arcs.depth, (int)h->isSatSelected, h->kmPerPx);
+                         f + 1, rss / 1024.0, hwm / 1024.0, h->arcs.depth, (int)h->filter.isSatSelected, h->kmPerPx);
         }
         if (failures > 20) break;
     }

@@ -1,3 +1,4 @@
+// The window-less application harness: a recording renderer, a manual clock, captured output (app_harness.h).
 #include "app_harness.h"
 
 #include <dirent.h>
@@ -9,7 +10,7 @@
 #include <iostream>
 #include <stdexcept>
 
-#include "download_support.h"
+#include "DownloadSupport.h"
 #include "ofAppRunner.h"
 #include "ofGraphics.h"
 #include "ofUtils.h"
@@ -188,8 +189,8 @@ void downloadHasArrived(ofApp& app) {
     app.resetDownloadVars();
     app.resetupDownloadVarsOnce = true;
     app.startScreen.isDownloading = true;
-    app.isSatcatChildStarted = app.isTleChildStarted = true;
-    app.isSatcatFetched = app.isTleFetched = true;
+    app.downloadSession.isSatcatChildStarted = app.downloadSession.isTleChildStarted = true;
+    app.downloadSession.isSatcatFetched = app.downloadSession.isTleFetched = true;
 }
 
 // A rejected pair ends the download through failDownload, which always gives a reason.

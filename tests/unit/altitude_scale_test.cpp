@@ -68,8 +68,8 @@ protected:
 
     std::shared_ptr<ofRecordingRenderer> rec;
     ofTrueTypeFont label, zone;
-    const std::vector<ofColor> palette = {ofColor(255, 0, 0), ofColor(0, 255, 0), ofColor(204), ofColor(102),
-                                          ofColor(50)};
+    const Palette palette =
+        Palette().with(PaletteRole::Highlight, ofColor(255, 0, 0)).with(PaletteRole::Accent, ofColor(0, 255, 0));
     AltitudeScale scale;
     float k = 18;
     float R = 6371.0f / 18;
@@ -77,7 +77,6 @@ protected:
 
 TEST_F(AltitudeScaleTest, SetupAndUpdateState) {
     EXPECT_FLOAT_EQ(scale.cursorAngle, float(-OF_PI));
-    EXPECT_EQ(scale.zoneName, "undefined");
     mouseAt(100, {-1, 0, 0});
     EXPECT_EQ(scale.center, ofVec3f(1000, 600, 0));
     EXPECT_EQ(scale.mouseVector, ofVec3f(-100, 0, 0));
@@ -142,7 +141,7 @@ TEST_F(AltitudeScaleTest, CalloutsPointAlongTheRay) {
             EXPECT_NEAR(tip.x, 1000 + c.direction.x * d + c.tipSide, 0.5);
             EXPECT_NEAR(tip.y, 600 + c.direction.y * d, 0.5);
         }
-        EXPECT_EQ(outlines[3]->color, ofColor(255, 0, 0));   // the cursor's callout in palette[0]
+        EXPECT_EQ(outlines[3]->color, ofColor(255, 0, 0));   // the cursor's callout in the highlight
         EXPECT_EQ(outlines[0]->color, ofColor(102));
     }
 }

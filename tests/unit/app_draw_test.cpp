@@ -29,14 +29,13 @@ float radiusOf(const ofDrawRecord* c) { return c->points[1].x / 2; }
 // Main view shown, nothing loaded: only this file's layers and the overlays that do
 // not need records draw.
 void showMainView(AppHarness& h) {
-    h->isMainViewActive = 1;
-    h->isStartScreenActive = false;
+    h->phase = Phase::MainView;
 }
 
 // The dot grid's buffer drawn into the window.
 std::vector<const ofDrawRecord*> dotGridQuads(AppHarness& h) {
     std::vector<const ofDrawRecord*> out;
-    const unsigned texture = h->dotGridFbo.getTexture().getTextureData().textureID;
+    const unsigned texture = h->dotGrid.dotGridFbo.getTexture().getTextureData().textureID;
     for (const ofDrawRecord* q : h.renderer().ofKind(ofDrawRecord::TexturedQuad))
         if (q->texture == texture && q->target == 0) out.push_back(q);
     return out;
@@ -89,20 +88,20 @@ TEST(AppDraw, OrbitZoneDiscsAtHighOrbit) {
 }
 
 TEST(AppDraw, MoonCirclesFollowTheView) {
-    struct Case { const char* name; Flags view; bool satSelected; std::vector<float> radii; };
+    struct Case { const char* name; OrbitView view; bool satSelected; std::vector<float> radii; };
     const float R = 6371.0f / 570, apogee = R + 405400.0f / 570, perigee = R + 363396.0f / 570;
     const Case cases[] = {
-        {"apogee", {true, false, false}, false, {apogee}},
-        {"perigee", {false, true, false}, false, {perigee}},
-        {"both", {false, false, true}, false, {apogee, perigee}},
-        {"an object selected", {false, false, true}, true, {}},
+        {"apogee", OrbitView::Apogee, false, {apogee}},
+        {"perigee", OrbitView::Perigee, false, {perigee}},
+        {"both", OrbitView::Both, false, {apogee, perigee}},
+        {"an object selected", OrbitView::Both, true, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         AppHarness h;
         showMainView(h);
         h->viewState = c.view;
-        h->isSatSelected = c.satSelected;
+        h->filter.isSatSelected = c.satSelected;
         h.step();
         std::vector<float> radii;
         for (const ofDrawRecord* o : centredCircles(h.renderer(), false))
@@ -161,15 +160,15 @@ TEST(AppDraw, DotGridBehindASelectedObject) {
         SCOPED_TRACE(c.name);
         AppHarness h;
         showMainView(h);
-        h->isSatSelected = true;
+        h->filter.isSatSelected = true;
         ofSetMousePosition(512, 384);   // inside the dead zone: no scroll
         h.step();
-        EXPECT_TRUE(h->isDotGridDrawn);
+        EXPECT_TRUE(h->dotGrid.isDotGridDrawn);
         EXPECT_TRUE(dotGridQuads(h).empty());
 
-        h->dotGridPos.x = 40;
-        h->isDotGridScrolledRight = c.right;
-        h->isDotGridScrolledLeft = c.left;
+        h->dotGrid.dotGridPos.x = 40;
+        h->dotGrid.isDotGridScrolledRight = c.right;
+        h->dotGrid.isDotGridScrolledLeft = c.left;
         h.clearRecords();
         h.step();
         const auto quads = dotGridQuads(h);
@@ -181,9 +180,9 @@ TEST(AppDraw, DotGridBehindASelectedObject) {
         }
 
         // Deselected: the next selection renders the buffer again.
-        h->isSatSelected = false;
+        h->filter.isSatSelected = false;
         h.step();
-        EXPECT_FALSE(h->isDotGridDrawn);
+        EXPECT_FALSE(h->dotGrid.isDotGridDrawn);
     }
 }
 
@@ -197,19 +196,18 @@ TEST(AppDraw, ReloadHandsBackToTheStartScreen) {
         showMainView(h);
         h->kmPerPx = 90;
         if (c.tweenRunning) {
-            h->zoomRequest[0] = true;
+            h->zoom.zoomRequest[0] = true;
             h.step(20);
-            ASSERT_TRUE(h->isZoomTweenStarted);
+            ASSERT_TRUE(h->zoom.isZoomTweenStarted);
         } else {
             h.step();
         }
         h->controlMenu.isReloadDataBtnReleased = true;
         h.clearRecords();
         h.step();
-        EXPECT_EQ(h->isMainViewActive, 0);
+        EXPECT_EQ(h->phase, Phase::StartAgain);
         EXPECT_FALSE(h->controlMenu.isReloadDataBtnReleased);
-        EXPECT_TRUE(h->zoomRequest[3]);
-        EXPECT_FALSE(h->isStartScreenActive);
+        EXPECT_TRUE(h->zoom.zoomRequest[3]);
         EXPECT_FALSE(centredCircles(h.renderer(), true).empty());   // still the main view
 
         h.clearRecords();
@@ -220,9 +218,9 @@ TEST(AppDraw, ReloadHandsBackToTheStartScreen) {
 
         h.step(150);
         EXPECT_EQ(h->kmPerPx, 570);
-        EXPECT_EQ(h->zoomState, (Flags{false, false, true}));
-        EXPECT_EQ(h->zoomRequest, Flags(4, false));
-        EXPECT_EQ(h->isMainViewActive, 0);
+        EXPECT_EQ(h->zoom.zoomState, Zoom::High);
+        EXPECT_EQ(h->zoom.zoomRequest, Flags(4, false));
+        EXPECT_EQ(h->phase, Phase::StartAgain);
     }
 }
 
@@ -240,9 +238,9 @@ TEST(AppDraw, FilterRingGate) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         AppHarness h;
-        h->isMainViewActive = c.mainView;
+        h->phase = c.mainView ? Phase::MainView : Phase::StartAgain;
         h->isSatDataAllocated = c.data;
-        h->isSatSelected = c.sat;
+        h->filter.isSatSelected = c.sat;
         h->isAltitudeDataShown = c.zoneInfo;
         h->kmPerPx = c.km;
         h->arcs.setup();

@@ -18,13 +18,12 @@ using Flags = std::deque<bool>;
 // Records built, main view at low orbit, rings set up; one frame drawn.
 void prepareMainView(AppHarness& h, float km = 18) {
     h->isSatDataAllocated = true;
-    h->isMainViewActive = 1;
-    h->isStartScreenActive = false;
+    h->phase = Phase::MainView;
     h->kmPerPx = km;
     h->arcs.setup();
     // Seven decade boundaries one radian apart, and their first ids.
-    h->decadeAngles = {0, 1, 2, 3, 4, 5, 6};
-    h->firstObjIdDecades = {"1950-001A", "1960-001A", "1970-001A", "1980-001A",
+    h->filter.levels[0].boundaryAngles = {0, 1, 2, 3, 4, 5, 6};
+    h->filter.levels[0].itemIds = {"1950-001A", "1960-001A", "1970-001A", "1980-001A",
                             "1990-001A", "2000-001A", "2010-001AAA"};
     ofSetMousePosition(900, 700);   // away from the menu
     h.step();
@@ -45,9 +44,9 @@ ofPolyline square(float x, float y, float size) {
 
 // Stand-ins for the band outlines the open menu's draw leaves behind.
 void placeBands(AppHarness& h) {
-    h->controlMenu.polylines[1] = square(20, 300, 20);   // low
-    h->controlMenu.polylines[2] = square(50, 300, 20);   // medium
-    h->controlMenu.polylines[3] = square(80, 300, 20);   // high
+    h->controlMenu.lowBand = square(20, 300, 20);   // low
+    h->controlMenu.mediumBand = square(50, 300, 20);   // medium
+    h->controlMenu.highBand = square(80, 300, 20);   // high
 }
 
 int lineIndex(const std::vector<std::string>& lines, const std::string& line) {
@@ -74,18 +73,18 @@ void releaseAt(AppHarness& h, const ofVec3f& p) { h.release((int)p.x, (int)p.y);
 // Points on the open menu's controls, where its last draw put them.
 ofVec3f zoomBandPoint(AppHarness& h, int band) {   // 1 low, 2 medium, 3 high
     const ControlMenu& m = h->controlMenu;
-    const ofVec3f c(15, m.rects[3].y + m.rects[8].height + 22.5f, 0);
+    const ofVec3f c(15, m.zoomAreaBox.y + m.titleBox.height + 22.5f, 0);
     const float dx[4] = {0, 40, 100, 160};
     return c + ofVec3f(dx[band], 0, 0);
 }
 ofVec3f viewButtonPoint(AppHarness& h, bool apogee) {
     const ControlMenu& m = h->controlMenu;
-    const float y0 = m.rects[4].y + m.rects[8].height + 22.5f;
+    const float y0 = m.viewAreaBox.y + m.titleBox.height + 22.5f;
     return apogee ? ofVec3f(10 + 51 + 60, y0, 0) : ofVec3f(10 + 8 + 11, y0, 0);
 }
 ofVec3f togglePoint(AppHarness& h) {
     const ControlMenu& m = h->controlMenu;
-    return {10 + m.menuWidth - 18 + 7, 10 + 10 + (m.rects[8].height - 14) / 2 + 7, 0};
+    return {10 + m.menuWidth - 18 + 7, 10 + 10 + (m.titleBox.height - 14) / 2 + 7, 0};
 }
 }  // namespace
 
@@ -148,7 +147,7 @@ TEST(AppMouseMove, NoRingHoverWithoutRecordsOrWithASelectedObject) {
         AppHarness h;
         prepareMainView(h);
         if (variant == 0) h->isSatDataAllocated = false;
-        else h->isSatSelected = true;
+        else h->filter.isSatSelected = true;
         h->earthRadiusPx = 300;
         moveToDistance(h, 280);
         EXPECT_EQ(h->ringHovered, Flags(6, false));
@@ -167,7 +166,7 @@ TEST(AppMouseMove, BackButtonHoverBox) {
         SCOPED_TRACE(::testing::Message() << c.x << "," << c.y);
         AppHarness h;
         prepareMainView(h);
-        h->isSatSelected = true;
+        h->filter.isSatSelected = true;
         h->backBtnRect.set(100, 50, 80, 20);
         h->ringHovered[2] = true;
         h.moveMouse(c.x, c.y);
@@ -202,14 +201,14 @@ TEST(AppRelease, BackButtonStepsBackOneLevel) {
         AppHarness h;
         prepareMainView(h, c.km);
         h->arcs.depth = 3;
-        h->isSatSelected = true;
+        h->filter.isSatSelected = true;
         h->backBtnRect.set(100, 50, 80, 20);
         h->wasBackBtnDrawn = true;
         h.out.clear();
         h.release(140, 60, c.button);
         EXPECT_TRUE(h->isReleased_backBtn);
         EXPECT_EQ(h->arcs.depth, 2);
-        EXPECT_EQ(h->zoomRequest[0], c.zoomsLow);
+        EXPECT_EQ(h->zoom.zoomRequest[0], c.zoomsLow);
         EXPECT_EQ(h.out.countLine("isReleased_backBtn = 1"), 1);
     }
 }
@@ -220,7 +219,7 @@ TEST(AppRelease, SecondBackReleaseWhileTheStepIsPendingIsIgnored) {
     AppHarness h;
     prepareMainView(h, 90);
     h->arcs.depth = 3;
-    h->isSatSelected = true;
+    h->filter.isSatSelected = true;
     h->backBtnRect.set(100, 50, 80, 20);
     h->wasBackBtnDrawn = true;
     h.release(140, 60);
@@ -262,7 +261,7 @@ TEST(AppRelease, ZoomBands) {
         placeBands(h);
         h->kmPerPx = c.km;
         h.release(c.x, c.y);
-        EXPECT_EQ(h->zoomRequest, c.requests);
+        EXPECT_EQ(h->zoom.zoomRequest, c.requests);
     }
 }
 
@@ -287,23 +286,23 @@ TEST(AppRelease, ZoomBandsTakeAReleaseOnlyWhileDrawn) {
             h.step();
         }
         releaseAt(h, low);
-        EXPECT_EQ(h->zoomRequest, c.requests);
+        EXPECT_EQ(h->zoom.zoomRequest, c.requests);
     }
 }
 
 TEST(AppRelease, ViewButtonsAndModeCopy) {
-    struct Case { const char* name; int where; bool zoneInfo; Flags view; };   // where: 1 apogee, 2 perigee, 0 neither
+    struct Case { const char* name; int where; bool zoneInfo; OrbitView view; };   // where: 1 apogee, 2 perigee, 0 neither
     const Case cases[] = {
-        {"apogee", 1, false, {true, false, false}},
-        {"perigee", 2, true, {false, true, false}},
-        {"neither: unchanged (both stays both)", 0, true, {false, false, true}},
+        {"apogee", 1, false, OrbitView::Apogee},
+        {"perigee", 2, true, OrbitView::Perigee},
+        {"neither: unchanged (both stays both)", 0, true, OrbitView::Both},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         AppHarness h;
         prepareMainView(h);
         openMenu(h);
-        h->viewState = {false, false, true};
+        h->viewState = OrbitView::Both;
         h->controlMenu.isZoneInfoModeOn = c.zoneInfo;
         releaseAt(h, c.where == 0 ? ofVec3f(600, 600, 0) : viewButtonPoint(h, c.where == 1));
         EXPECT_EQ(h->viewState, c.view);
@@ -335,14 +334,14 @@ TEST(AppRelease, ClosedMenuIsNotEvaluated) {
         // The low band's stand-in lies under the toggle.
         const ofVec3f toggle = togglePoint(h);
         placeBands(h);
-        h->controlMenu.polylines[1] = square(toggle.x - 5, toggle.y - 5, 10);
+        h->controlMenu.lowBand = square(toggle.x - 5, toggle.y - 5, 10);
         h->controlMenu.isZoneInfoModeOn = true;
-        h->viewState = {false, true, false};
+        h->viewState = OrbitView::Perigee;
         h->kmPerPx = 570;
         releaseAt(h, c.onToggle ? toggle : ofVec3f(60, 310, 0));   // the medium band's stand-in
         EXPECT_EQ(h->controlMenu.isMenuOpen, c.openAfter);
-        EXPECT_EQ(h->zoomRequest, Flags(4, false));
-        EXPECT_EQ(h->viewState, (Flags{false, true, false}));
+        EXPECT_EQ(h->zoom.zoomRequest, Flags(4, false));
+        EXPECT_EQ(h->viewState, OrbitView::Perigee);
         EXPECT_EQ(h->isAltitudeDataShown, c.modeCopied);
     }
 }
@@ -352,12 +351,12 @@ TEST(AppRelease, BeforeTheRecordsExistOnlyTheStartScreenListens) {
     h.step();
     placeBands(h);
     h->backBtnRect.set(20, 300, 20, 20);
-    h->viewState = {false, true, false};
+    h->viewState = OrbitView::Perigee;
     h->startScreen.isDataLoaded = true;
     h->startScreen.isFirstRun = true;
     h.release(30, 310);
-    EXPECT_EQ(h->zoomRequest, Flags(4, false));
-    EXPECT_EQ(h->viewState, (Flags{false, true, false}));
+    EXPECT_EQ(h->zoom.zoomRequest, Flags(4, false));
+    EXPECT_EQ(h->viewState, OrbitView::Perigee);
     EXPECT_FALSE(h->isReleased_backBtn);
     EXPECT_FALSE(h->startScreen.isGoBtnReleased);
     h.release(512, 384);   // GO, at the window centre
@@ -369,7 +368,7 @@ TEST(AppRelease, StartScreenListensOnlyWhileShown) {
         SCOPED_TRACE(mainView);
         AppHarness h;
         prepareMainView(h);
-        h->isMainViewActive = mainView;
+        h->phase = mainView ? Phase::MainView : Phase::StartAgain;
         h->startScreen.isDataLoaded = true;
         h->startScreen.isFirstRun = true;
         h->startScreen.goRadius = 100;
@@ -387,11 +386,11 @@ ofVec3f decadeArc3Point() {
     return {(float)std::lround(512 + d * std::cos(a)), (float)std::lround(384 + d * std::sin(a)), 0};
 }
 
-// Puts the mouse on decade arc 3 and draws a frame; the arc is hit-tested again directly,
-// so the test does not depend on how the ring layer is drawn.
+// Puts the mouse on decade arc 3 and runs a frame; the ring is hit-tested again directly,
+// so the test does not depend on how the frame shows the rings.
 void hoverDecadeArc3(AppHarness& h) {
     hoverAt(h, decadeArc3Point());
-    h->arcs.drawArc(0, h->decadeAngles, 3, h->palette);
+    h->arcs.placeRing(0, h->filter.levels[0].boundaryAngles);
 }
 }  // namespace
 
@@ -423,8 +422,8 @@ TEST(AppRelease, HiddenRingsIgnoreAReleaseDespiteStaleHoverFlags) {
         hoverDecadeArc3(h);
         ASSERT_TRUE(h->arcs.arcHovered[0][3]);
         h->isAltitudeDataShown = c.zoneInfo;
-        h->isSatSelected = c.satSelected;
-        h->isMainViewActive = c.mainView;
+        h->filter.isSatSelected = c.satSelected;
+        h->phase = c.mainView ? Phase::MainView : Phase::StartAgain;
         h.step();   // a frame without the rings
         ASSERT_TRUE(h->arcs.arcHovered[0][3]);   // stale
         releaseAt(h, decadeArc3Point());
@@ -442,7 +441,7 @@ TEST(AppRelease, OrderOfTheControls) {
     openMenu(h);
     const ofVec3f p = decadeArc3Point();
     hoverDecadeArc3(h);
-    h->controlMenu.rects[2].set(p.x - 10, p.y - 10, 20, 20);
+    h->controlMenu.reloadBtnBox.set(p.x - 10, p.y - 10, 20, 20);
     h.out.clear();
     releaseAt(h, p);
     const auto lines = h.out.lines();
@@ -454,8 +453,8 @@ TEST(AppRelease, OrderOfTheControls) {
 
     // The frame that hands over to the start screen still drew the selected object's
     // back button: a release there reaches it, then the start screen.
-    h->isMainViewActive = 0;
-    h->isSatSelected = true;
+    h->phase = Phase::StartAgain;
+    h->filter.isSatSelected = true;
     h->backBtnRect.set(p.x - 10, p.y - 10, 20, 20);
     h->wasBackBtnDrawn = true;
     h->startScreen.isDataLoaded = true;
@@ -511,7 +510,7 @@ void selectOneObject(AppHarness& h) {
     h.step();
     for (int L = 0; L < 3; ++L) ASSERT_TRUE(drillTo(h, L, "2025-002A")) << "ring " << L;
     ASSERT_TRUE(drillTo(h, 3, "2025-002B"));   // the letter B holds one object
-    ASSERT_TRUE(stepUntil(h, [&] { return app.isSatSelected && app.isDataAllocated_TLE; }));
+    ASSERT_TRUE(stepUntil(h, [&] { return app.filter.isSatSelected && app.isDataAllocated_TLE; }));
     h.step(2);
 }
 }  // namespace
@@ -540,8 +539,8 @@ TEST(AppRelease, BackButtonActsWhereTheReleaseHappens) {
         if (c.reloadFirst) {
             h->controlMenu.isReloadDataBtnReleased = true;
             h.step(2);   // the hand-off, then the start screen; the object stays selected
-            ASSERT_EQ(h->isMainViewActive, 0);
-            ASSERT_TRUE(h->isSatSelected);
+            ASSERT_EQ(h->phase, Phase::StartAgain);
+            ASSERT_TRUE(h->filter.isSatSelected);
             hoverAt(h, back);
             at = back;
         }
@@ -563,7 +562,7 @@ TEST(AppRelease, MenuActsWhereTheReleaseHappens) {
         AppHarness h;
         prepareMainView(h);
         openMenu(h);
-        const ofVec3f reload = h->controlMenu.rects[2].getCenter();
+        const ofVec3f reload = h->controlMenu.reloadBtnBox.getCenter();
         if (c.hoverReloadFirst) {
             hoverAt(h, reload);
             ASSERT_TRUE(h->controlMenu.isReloadDataBtnHovered);
@@ -572,7 +571,7 @@ TEST(AppRelease, MenuActsWhereTheReleaseHappens) {
         releaseAt(h, c.atReload ? reload : ofVec3f(600, 600, 0));
         EXPECT_EQ(h.out.countLine("isReloadDataBtnReleased = 1"), c.reloads ? 1 : 0);
         h.step();
-        EXPECT_EQ(h->isMainViewActive, c.reloads ? 0 : 1);
+        EXPECT_EQ(h->phase, c.reloads ? Phase::StartAgain : Phase::MainView);
     }
 }
 
@@ -589,12 +588,12 @@ TEST(AppRelease, MainViewWithoutRecordsKeepsItsControls) {
         h.step();
         hoverAt(h, {512, 384, 0});   // GO
         h.release(512, 384);
-        ASSERT_TRUE(filter_fixture::stepUntil(h, [&] { return h->isMainViewActive == 1; }));
+        ASSERT_TRUE(filter_fixture::stepUntil(h, [&] { return h->phase == Phase::MainView; }));
         h.step(2);
         ASSERT_FALSE(h->isSatDataAllocated) << "the record pass found nothing";
         openMenu(h);
 
-        const ofVec3f at = what == Reload    ? h->controlMenu.rects[2].getCenter()
+        const ofVec3f at = what == Reload    ? h->controlMenu.reloadBtnBox.getCenter()
                            : what == Toggle  ? togglePoint(h)
                            : what == LowBand ? zoomBandPoint(h, 1)
                                              : viewButtonPoint(h, false);
@@ -605,11 +604,11 @@ TEST(AppRelease, MainViewWithoutRecordsKeepsItsControls) {
         case Reload:
             EXPECT_EQ(h.out.countLine("isReloadDataBtnReleased = 1"), 1);
             h.step();
-            EXPECT_EQ(h->isMainViewActive, 0);
+            EXPECT_EQ(h->phase, Phase::StartAgain);
             break;
         case Toggle: EXPECT_FALSE(h->controlMenu.isMenuOpen); break;
-        case LowBand: EXPECT_EQ(h->zoomRequest, (Flags{true, false, false, false})); break;
-        case Perigee: EXPECT_EQ(h->viewState, (Flags{false, true, false})); break;
+        case LowBand: EXPECT_EQ(h->zoom.zoomRequest, (Flags{true, false, false, false})); break;
+        case Perigee: EXPECT_EQ(h->viewState, OrbitView::Perigee); break;
         }
     }
 }
@@ -618,12 +617,12 @@ TEST(AppRelease, MainViewWithoutRecordsKeepsItsControls) {
 
 // Zoom bands clicked while a tween runs: the user's last choice is where the zoom ends.
 TEST(AppRelease, LastZoomChoiceDuringATweenWins) {
-    struct Case { const char* name; std::vector<int> bands; float end; Flags state; };
+    struct Case { const char* name; std::vector<int> bands; float end; Zoom state; };
     const Case cases[] = {
-        {"medium, then high", {2, 3}, 570, {false, false, true}},
-        {"high, then medium", {3, 2}, 90, {false, true, false}},
-        {"high, then low again", {3, 1}, 18, {true, false, false}},
-        {"medium", {2}, 90, {false, true, false}},
+        {"medium, then high", {2, 3}, 570, Zoom::High},
+        {"high, then medium", {3, 2}, 90, Zoom::Medium},
+        {"high, then low again", {3, 1}, 18, Zoom::Low},
+        {"medium", {2}, 90, Zoom::Medium},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -637,17 +636,17 @@ TEST(AppRelease, LastZoomChoiceDuringATweenWins) {
         };
         click(1);   // from high to low orbit
         h.step(10);
-        ASSERT_TRUE(h->isZoomTweenStarted);
+        ASSERT_TRUE(h->zoom.isZoomTweenStarted);
         for (int band : c.bands) {
             click(band);
             h.step(5);
         }
         ASSERT_TRUE(filter_fixture::stepUntil(h, [&] {
-            bool pending = h->isZoomTweenStarted;
-            for (bool r : h->zoomRequest) pending = pending || r;
+            bool pending = h->zoom.isZoomTweenStarted;
+            for (bool r : h->zoom.zoomRequest) pending = pending || r;
             return !pending;
         }, 400, 16));
         EXPECT_EQ(h->kmPerPx, c.end);
-        EXPECT_EQ(h->zoomState, c.state);
+        EXPECT_EQ(h->zoom.zoomState, c.state);
     }
 }

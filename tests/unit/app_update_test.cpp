@@ -3,6 +3,7 @@
 // of the selected ring item's bounds), exit and window resizing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <string>
 #include <vector>
@@ -12,7 +13,7 @@
 namespace {
 using Flags = std::deque<bool>;
 
-const Flags kLow{true, false, false}, kMedium{false, true, false}, kHigh{false, false, true};
+constexpr Zoom kLow = Zoom::Low, kMedium = Zoom::Medium, kHigh = Zoom::High;
 }  // namespace
 
 // ---------------------------------------------------------------- set-up
@@ -20,54 +21,54 @@ const Flags kLow{true, false, false}, kMedium{false, true, false}, kHigh{false, 
 TEST(AppSetup, StateBeforeTheFirstFrame) {
     AppHarness h;
     ofApp& a = h.app();
-    EXPECT_EQ(a.zoomState, kHigh);
-    EXPECT_EQ(a.viewState, (Flags{true, false, false}));
-    EXPECT_EQ(a.zoomRequest, (Flags{false, false, false, false}));
+    EXPECT_EQ(a.zoom.zoomState, kHigh);
+    EXPECT_EQ(a.viewState, OrbitView::Apogee);
+    EXPECT_EQ(a.zoom.zoomRequest, (Flags{false, false, false, false}));
     EXPECT_EQ(a.ringHovered, Flags(6, false));
     EXPECT_FLOAT_EQ(a.kmPerPx, 570);
     EXPECT_FLOAT_EQ(a.earthRadiusPx, 11.177193f);
     EXPECT_FLOAT_EQ(a.frameTimeFactor, 1.0f);
-    EXPECT_TRUE(a.isUnfiltered);
-    EXPECT_EQ(a.filteredFirstObjIds, (std::vector<std::string>{"undefined", "undefined"}));
-    EXPECT_EQ(a.firstObjIdDecades, std::vector<std::string>(7, "undefined"));
-    EXPECT_EQ(a.firstObjIdYears, std::vector<std::string>(11, "undefined"));
-    EXPECT_EQ(a.decadeAngles, std::vector<float>(7, 0.0f));
-    EXPECT_TRUE(a.yearAngles.empty());
-    EXPECT_GE(a.yearAngles.capacity(), 11u);
+    EXPECT_TRUE(a.filter.isUnfiltered);
+    EXPECT_EQ(a.filter.filteredFirstObjIds, (std::array<std::string, 2>{"undefined", "undefined"}));
+    EXPECT_EQ(a.filter.levels[0].itemIds, std::vector<std::string>(7, "undefined"));
+    EXPECT_EQ(a.filter.levels[1].itemIds, std::vector<std::string>(11, "undefined"));
+    EXPECT_EQ(a.filter.levels[0].boundaryAngles, std::vector<float>(7, 0.0f));
+    EXPECT_TRUE(a.filter.levels[1].boundaryAngles.empty());
+    EXPECT_GE(a.filter.levels[1].boundaryAngles.capacity(), 11u);
 
-    EXPECT_EQ(a.isMainViewActive, 0);
-    EXPECT_TRUE(a.isStartScreenActive);
+    EXPECT_EQ(a.phase, Phase::FirstStart);
     EXPECT_FALSE(a.isSatDataAllocated);
     EXPECT_FALSE(a.areVarsInitiated);
-    EXPECT_FALSE(a.isZoomTweenStarted);
-    EXPECT_TRUE(a.tweenZoom.isCompleted());
+    EXPECT_FALSE(a.zoom.isZoomTweenStarted);
+    EXPECT_TRUE(a.zoom.tweenZoom.isCompleted());
     EXPECT_EQ(a.margin, 20);
-    EXPECT_EQ(a.dotSpacing, 30);
+    EXPECT_EQ(a.dotGrid.dotSpacing, 30);
     EXPECT_EQ(a.windowWidth, 0);   // refreshed by the first update
 
-    ASSERT_EQ(a.palette.size(), 5u);
-    const std::vector<ofColor> palette{{204, 255, 0, 255}, {37, 225, 220, 255}, {204, 204, 204, 255},
-                                       {102, 102, 102, 255}, {50, 50, 50, 255}};
-    EXPECT_EQ(a.palette, palette);
+    const std::pair<PaletteRole, ofColor> roles[] = {
+        {PaletteRole::Highlight, {204, 255, 0, 255}}, {PaletteRole::Accent, {37, 225, 220, 255}},
+        {PaletteRole::Light, {204, 204, 204, 255}},   {PaletteRole::Mid, {102, 102, 102, 255}},
+        {PaletteRole::Background, {50, 50, 50, 255}}};
+    for (const auto& [role, colour] : roles) EXPECT_EQ(a.palette[role], colour) << (int)role;
 
-    EXPECT_EQ(a.zoneLabelEarthRadius, "AVERAGE EARTH RADIUS");
-    EXPECT_EQ(a.zoneLabelLeo, "LOW EARTH ORBIT");
-    EXPECT_EQ(a.zoneLabelMeo, "MEDIUM EARTH ORBIT");
-    EXPECT_EQ(a.zoneLabelHeo, "HIGH EARTH ORBIT");
-    EXPECT_EQ(a.zoneLabelMoonApogee, "AVERAGE MOON APOGEE");
-    EXPECT_EQ(a.zoneLabelMoonPerigee, "AVERAGE MOON PERIGEE");
+    EXPECT_EQ(a.zones.zoneLabelEarthRadius, "AVERAGE EARTH RADIUS");
+    EXPECT_EQ(a.zones.zoneLabelLeo, "LOW EARTH ORBIT");
+    EXPECT_EQ(a.zones.zoneLabelMeo, "MEDIUM EARTH ORBIT");
+    EXPECT_EQ(a.zones.zoneLabelHeo, "HIGH EARTH ORBIT");
+    EXPECT_EQ(a.zones.zoneLabelMoonApogee, "AVERAGE MOON APOGEE");
+    EXPECT_EQ(a.zones.zoneLabelMoonPerigee, "AVERAGE MOON PERIGEE");
 
     // The progress table starts as one row of underscores, and set-up says so.
     const std::string row(79, '_');
-    EXPECT_EQ(a.loadingProgressTxt_rows, std::vector<std::string>{row});
+    EXPECT_EQ(a.progressTable.loadingProgressTxt_rows, std::vector<std::string>{row});
     EXPECT_EQ(h.out.countLine("loadingProgressTxt_rows[0] = " + row), 1);
-    EXPECT_EQ(a.progressColumnStarts, (std::vector<int>{1, 12, 23, 33, 41, 48, 57, 66, 75}));
-    EXPECT_EQ(a.progressColumnLabels.size(), 9u);
-    EXPECT_EQ(a.progressColumnLabels.front(), "% TOTAL");
-    EXPECT_EQ(a.progressColumnLabels.back(), "SPEED");
+    EXPECT_EQ(a.progressTable.progressColumnStarts, (std::vector<int>{1, 12, 23, 33, 41, 48, 57, 66, 75}));
+    EXPECT_EQ(a.progressTable.progressColumnLabels.size(), 9u);
+    EXPECT_EQ(a.progressTable.progressColumnLabels.front(), "% TOTAL");
+    EXPECT_EQ(a.progressTable.progressColumnLabels.back(), "SPEED");
 
-    EXPECT_EQ(a.dotGridFbo.getWidth(), 1024);
-    EXPECT_EQ(a.dotGridFbo.getHeight(), 768);
+    EXPECT_EQ(a.dotGrid.dotGridFbo.getWidth(), 1024);
+    EXPECT_EQ(a.dotGrid.dotGridFbo.getHeight(), 768);
 }
 
 // Width / 30 + 1 columns, one every 30 pixels, even when the width divides evenly.
@@ -78,12 +79,12 @@ TEST(AppSetup, DotColumnsCoverTheWindow) {
         AppHarness::Options o;
         o.width = c.width;
         AppHarness h(o);
-        ASSERT_EQ(h->dotColumns.size(), c.columns);
+        ASSERT_EQ(h->dotGrid.dotColumns.size(), c.columns);
         for (size_t i = 0; i < c.columns; ++i) {
-            ASSERT_NE(h->dotColumns[i], nullptr);
-            EXPECT_EQ(h->dotColumns[i]->x, 30.0f * i);
+            ASSERT_NE(h->dotGrid.dotColumns[i], nullptr);
+            EXPECT_EQ(h->dotGrid.dotColumns[i]->x, 30.0f * i);
         }
-        EXPECT_EQ(h->dotColumns.back()->x, c.lastX);
+        EXPECT_EQ(h->dotGrid.dotColumns.back()->x, c.lastX);
     }
 }
 
@@ -92,9 +93,9 @@ TEST(AppSetup, ResizeChangesNothingButSaysSo) {
     ofSetWindowSize(800, 600);
     h->windowResized(800, 600);
     EXPECT_EQ(h.out.countLine("window resized..."), 1);
-    EXPECT_EQ(h->dotColumns.size(), 35u);
-    EXPECT_EQ(h->dotGridFbo.getWidth(), 1024);
-    EXPECT_EQ(h->dotGridFbo.getHeight(), 768);
+    EXPECT_EQ(h->dotGrid.dotColumns.size(), 35u);
+    EXPECT_EQ(h->dotGrid.dotGridFbo.getWidth(), 1024);
+    EXPECT_EQ(h->dotGrid.dotGridFbo.getHeight(), 768);
     EXPECT_EQ(h->fontDinBlaHalfHeight.getSize(), 384);
 }
 
@@ -109,7 +110,7 @@ TEST(AppExit, DeletesOwnedObjectsEmptiesTheVectorsAndSaysGoodbye) {
         h.exitApp();
         // The sanitizer build reports a leak if a column or card was not deleted, and a
         // double free if anything reached them through the vectors again.
-        EXPECT_TRUE(h->dotColumns.empty());
+        EXPECT_TRUE(h->dotGrid.dotColumns.empty());
         EXPECT_TRUE(h->satInfo.empty());
         EXPECT_EQ(h.out.text(), "\nExiting.");
     }
@@ -118,10 +119,10 @@ TEST(AppExit, DeletesOwnedObjectsEmptiesTheVectorsAndSaysGoodbye) {
 TEST(AppExit, NullEntriesAreSkipped) {
     AppHarness h;
     h->satInfo = {nullptr, new SatInfoCard(), nullptr};
-    h->dotColumns.push_back(nullptr);
+    h->dotGrid.dotColumns.push_back(nullptr);
     h.exitApp();
     EXPECT_TRUE(h->satInfo.empty());
-    EXPECT_TRUE(h->dotColumns.empty());
+    EXPECT_TRUE(h->dotGrid.dotColumns.empty());
 }
 
 // ---------------------------------------------------------------- per-frame inputs
@@ -158,18 +159,33 @@ TEST(AppUpdate, StartScreenHandsOverOnlyAfterItsFade) {
             h->startScreen.tweenFadeOut.setParameters(9, h->startScreen.easingLinear, ofxTween::easeOut, 255, 0,
                                                       250, 0);
         h->update();
-        EXPECT_EQ(h->isMainViewActive, c.mainView ? 1 : 0);
-        EXPECT_EQ(h->isStartScreenActive, !c.mainView);
+        EXPECT_EQ(h->phase, c.mainView ? Phase::MainView : Phase::FirstStart);
     }
 }
 
+// The update that first sees a request resets the download state, once per request. The
+// download step runs in that same update, after the reset: without auth.json (none in the
+// harness's folder) it ends the download there, and the next update neither resets nor
+// fails again. With the main view shown the step is not due and the request stays.
 TEST(AppUpdate, DownloadStateIsResetOncePerRequest) {
-    AppHarness h;
-    h->startScreen.isDownloadRequested = true;
-    h->update();
-    h->update();
-    EXPECT_TRUE(h->resetupDownloadVarsOnce);
-    EXPECT_EQ(h.out.countLine("resetupDownloadVarsOnce = 1"), 1);
+    const std::string failed = "Download failed: auth.json needs an \"email\" and a \"password\".";
+    for (const bool isStepDue : {false, true}) {
+        SCOPED_TRACE(isStepDue ? "the step runs" : "main view: no step");
+        AppHarness h;
+        if (!isStepDue) h->phase = Phase::MainView;
+        h->startScreen.isDownloadRequested = true;
+        h->update();
+        h->update();
+        EXPECT_EQ(h.out.countLine("resetupDownloadVarsOnce = 1"), 1);
+        EXPECT_EQ(h->startScreen.isDownloadRequested, !isStepDue);
+        EXPECT_EQ(h->resetupDownloadVarsOnce, !isStepDue);
+        EXPECT_EQ(h.out.countLine(failed), isStepDue ? 1 : 0) << h.out.text();
+        if (isStepDue) {
+            const std::vector<std::string> lines = h.out.lines();
+            const auto reset = std::find(lines.begin(), lines.end(), "resetupDownloadVarsOnce = 1");
+            EXPECT_LT(reset - lines.begin(), std::find(lines.begin(), lines.end(), failed) - lines.begin());
+        }
+    }
 }
 
 // ---------------------------------------------------------------- zoom
@@ -179,7 +195,7 @@ namespace {
 // state after every frame.
 struct ZoomTrace {
     std::vector<float> km;
-    std::vector<Flags> state;
+    std::vector<Zoom> state;
     int frames = 0;
 };
 
@@ -189,11 +205,11 @@ ZoomTrace runZoom(AppHarness& h, int maxFrames = 400) {
         h.clock().micros += 16667;
         h->update();
         t.km.push_back(h->kmPerPx);
-        t.state.push_back(h->zoomState);
+        t.state.push_back(h->zoom.zoomState);
         ++t.frames;
         bool pending = false;
-        for (bool r : h->zoomRequest) pending = pending || r;
-        if (!pending && !h->isZoomTweenStarted) break;
+        for (bool r : h->zoom.zoomRequest) pending = pending || r;
+        if (!pending && !h->zoom.isZoomTweenStarted) break;
     }
     return t;
 }
@@ -207,7 +223,7 @@ TEST(AppZoom, RequestsTweenToTheirLevel) {
         float from;
         Flags requests;
         float to;
-        Flags state;
+        Zoom state;
     };
     const Case cases[] = {
         {"low from high", 570, {true, false, false, false}, 18, kLow},
@@ -223,20 +239,20 @@ TEST(AppZoom, RequestsTweenToTheirLevel) {
         AppHarness h;
         h->kmPerPx = c.from;
         h->update();   // the state follows the starting level
-        const Flags before = h->zoomState;
-        h->zoomRequest = c.requests;
+        const Zoom before = h->zoom.zoomState;
+        h->zoom.zoomRequest = c.requests;
         ZoomTrace t = runZoom(h);
 
         EXPECT_EQ(h->kmPerPx, c.to);
-        EXPECT_EQ(h->zoomState, c.state);
-        EXPECT_EQ(h->zoomRequest, Flags(4, false));
-        EXPECT_FALSE(h->isZoomTweenStarted);
+        EXPECT_EQ(h->zoom.zoomState, c.state);
+        EXPECT_EQ(h->zoom.zoomRequest, Flags(4, false));
+        EXPECT_FALSE(h->zoom.isZoomTweenStarted);
         // One second at 60 frames per second, plus the frame that starts the tween
         // and the one that clears the requests.
         EXPECT_GE(t.frames, 61);
         EXPECT_LE(t.frames, 63);
         // The state changes only on the frames where the zoom sits exactly on a level.
-        Flags expected = before;
+        Zoom expected = before;
         for (size_t f = 0; f < t.km.size(); ++f) {
             if (t.km[f] == 18.0f) expected = kLow;
             if (t.km[f] == 90.0f) expected = kMedium;
@@ -248,7 +264,7 @@ TEST(AppZoom, RequestsTweenToTheirLevel) {
 
 TEST(AppZoom, TweenEasesBetweenLevelsWithoutLandingOnOne) {
     AppHarness h;
-    h->zoomRequest[0] = true;
+    h->zoom.zoomRequest[0] = true;
     ZoomTrace t = runZoom(h);
     int between = 0;
     for (size_t f = 0; f + 2 < t.km.size(); ++f) {
@@ -262,7 +278,7 @@ TEST(AppZoom, TweenEasesBetweenLevelsWithoutLandingOnOne) {
 }
 
 TEST(AppZoom, StateOnlyAtExactLevels) {
-    struct Case { float km; Flags before; Flags after; };
+    struct Case { float km; Zoom before; Zoom after; };
     const Case cases[] = {
         {18, kHigh, kLow},           {90, kLow, kMedium},           {570, kMedium, kHigh},
         {18.0001f, kHigh, kHigh},    {89.9999f, kLow, kLow},        {569.99f, kMedium, kMedium},
@@ -272,9 +288,9 @@ TEST(AppZoom, StateOnlyAtExactLevels) {
         SCOPED_TRACE(c.km);
         AppHarness h;
         h->kmPerPx = c.km;
-        h->zoomState = c.before;
+        h->zoom.zoomState = c.before;
         h->update();
-        EXPECT_EQ(h->zoomState, c.after);
+        EXPECT_EQ(h->zoom.zoomState, c.after);
         EXPECT_EQ(h->kmPerPx, c.km);   // no request: nothing moves
         EXPECT_FLOAT_EQ(h->earthRadiusPx, 6371.0f / c.km);
     }
@@ -288,7 +304,7 @@ TEST(AppZoom, RequestDuringATweenIsServedAfterIt) {
         int first;                  // request index set at the start
         std::vector<int> during;    // request indices set one after another during the tween
         float end;
-        Flags state;
+        Zoom state;
     };
     const Case cases[] = {
         {"medium while going low", 0, {1}, 90, kMedium},
@@ -302,17 +318,17 @@ TEST(AppZoom, RequestDuringATweenIsServedAfterIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         AppHarness h;
-        h->zoomRequest[(size_t)c.first] = true;
+        h->zoom.zoomRequest[(size_t)c.first] = true;
         for (int f = 0; f < 30; ++f) h.step();
-        ASSERT_TRUE(h->isZoomTweenStarted);
+        ASSERT_TRUE(h->zoom.isZoomTweenStarted);
         for (int k : c.during) {
-            h->zoomRequest[(size_t)k] = true;
+            h->zoom.zoomRequest[(size_t)k] = true;
             h.step(5);
         }
         runZoom(h);
         EXPECT_EQ(h->kmPerPx, c.end);
-        EXPECT_EQ(h->zoomState, c.state);
-        EXPECT_EQ(h->zoomRequest, Flags(4, false));
+        EXPECT_EQ(h->zoom.zoomState, c.state);
+        EXPECT_EQ(h->zoom.zoomRequest, Flags(4, false));
     }
 }
 
@@ -341,16 +357,16 @@ TEST(AppUpdate, DotGridScroll) {
         AppHarness h;
         h->kmPerPx = 18;   // low orbit: Earth radius 353.9 px, dead zone 44.2 px
         h->earthRadiusPx = 6371.0f / 18;
-        h->isMainViewActive = 1;
-        h->isSatSelected = true;
-        h->isDotGridDrawn = c.drawn;
-        h->dotGridPos.x = c.startX;
+        h->phase = Phase::MainView;
+        h->filter.isSatSelected = true;
+        h->dotGrid.isDotGridDrawn = c.drawn;
+        h->dotGrid.dotGridPos.x = c.startX;
         ofSetMousePosition(c.mouseX, 300);
         h->update();
-        EXPECT_NEAR(h->dotGridPos.x, c.endX, 1e-3);
-        EXPECT_EQ(h->dotGridPos.y, 0);
-        EXPECT_EQ(h->isDotGridScrolledLeft, c.scrolledLeft);
-        EXPECT_EQ(h->isDotGridScrolledRight, c.scrolledRight);
+        EXPECT_NEAR(h->dotGrid.dotGridPos.x, c.endX, 1e-3);
+        EXPECT_EQ(h->dotGrid.dotGridPos.y, 0);
+        EXPECT_EQ(h->dotGrid.isDotGridScrolledLeft, c.scrolledLeft);
+        EXPECT_EQ(h->dotGrid.isDotGridScrolledRight, c.scrolledRight);
     }
 }
 
@@ -359,13 +375,13 @@ TEST(AppUpdate, ScrollSpeedIsTheSameAtEveryZoom) {
         SCOPED_TRACE(km);
         AppHarness h;
         h->kmPerPx = km;
-        h->isMainViewActive = 1;
-        h->isSatSelected = true;
-        h->isDotGridDrawn = true;
+        h->phase = Phase::MainView;
+        h->filter.isSatSelected = true;
+        h->dotGrid.isDotGridDrawn = true;
         ofSetMousePosition(1024, 300);
         h->update();
         h->update();
-        EXPECT_NEAR(h->dotGridPos.x, -6, 1e-3);
+        EXPECT_NEAR(h->dotGrid.dotGridPos.x, -6, 1e-3);
     }
 }
 
@@ -377,7 +393,7 @@ void prepareRings(AppHarness& h) {
     h->isSatDataAllocated = true;
     h->numResults_SATCAT = 1234;
     h->kmPerPx = 18;
-    h->zoomState = kLow;
+    h->zoom.zoomState = kLow;
     h->arcs.setup();
     ofSetMousePosition(900, 700);   // away from the menu, which locks the rings
 }
@@ -401,23 +417,23 @@ TEST(AppSelection, CountFollowsTheDeepestReadyLevel) {
         SCOPED_TRACE(c.name);
         AppHarness h;
         prepareRings(h);
-        h->numSelectedDecade = 500, h->numSelectedYear = 60, h->numSelectedNumID = 7;
-        h->numSelectedLetID_1 = 4, h->numSelectedLetID_2 = 2;
-        bool* ready[] = {&h->isSelectedDecadeAllocated, &h->isSelectedYearAllocated, &h->isSelectedNumIdAllocated,
-                         &h->isSelectedLetIdAllocated_1, &h->isSelectedLetIdAllocated_2, &h->isSatSelected};
+        h->filter.levels[0].selectedCount = 500, h->filter.levels[1].selectedCount = 60, h->filter.levels[2].selectedCount = 7;
+        h->filter.levels[3].selectedCount = 4, h->filter.levels[4].selectedCount = 2;
+        bool* ready[] = {&h->filter.levels[0].isReady, &h->filter.levels[1].isReady, &h->filter.levels[2].isReady,
+                         &h->filter.levels[3].isReady, &h->filter.levels[4].isReady, &h->filter.isSatSelected};
         for (int k = 0; k <= c.level; ++k) *ready[k] = true;
         h->update();
-        EXPECT_EQ(h->selectionCount, c.count);
-        EXPECT_EQ(h->isUnfiltered, c.unfiltered);
+        EXPECT_EQ(h->filter.selectionCount, c.count);
+        EXPECT_EQ(h->filter.isUnfiltered, c.unfiltered);
     }
 }
 
 TEST(AppSelection, NothingCountedBeforeTheRecordsExist) {
     AppHarness h;
-    h->isSelectedDecadeAllocated = true;
-    h->numSelectedDecade = 9;
+    h->filter.levels[0].isReady = true;
+    h->filter.levels[0].selectedCount = 9;
     h->update();
-    EXPECT_EQ(h->selectionCount, 0);
+    EXPECT_EQ(h->filter.selectionCount, 0);
 }
 
 // The bounds of the selected item of the deepest selected ring go to filteredFirstObjIds.
@@ -447,11 +463,11 @@ TEST(AppSelection, BoundsCopy) {
         SCOPED_TRACE(c.name);
         AppHarness h;
         prepareRings(h);
-        std::vector<float>* angleLists[] = {&h->decadeAngles, &h->yearAngles, &h->numIdAngles,
-                                            &h->letIdAngles_1, &h->letIdAngles_2, &h->letIdAngles_3};
-        std::vector<std::string>* idLists[] = {&h->firstObjIdDecades, &h->firstObjIdYears, &h->firstObjIdNumIds,
-                                               &h->firstObjIdLetIds_1, &h->firstObjIdLetIds_2,
-                                               &h->firstObjIdLetIds_3};
+        std::vector<float>* angleLists[] = {&h->filter.levels[0].boundaryAngles, &h->filter.levels[1].boundaryAngles, &h->filter.levels[2].boundaryAngles,
+                                            &h->filter.levels[3].boundaryAngles, &h->filter.levels[4].boundaryAngles, &h->filter.levels[5].boundaryAngles};
+        std::vector<std::string>* idLists[] = {&h->filter.levels[0].itemIds, &h->filter.levels[1].itemIds, &h->filter.levels[2].itemIds,
+                                               &h->filter.levels[3].itemIds, &h->filter.levels[4].itemIds,
+                                               &h->filter.levels[5].itemIds};
         angleLists[c.ring]->assign((size_t)c.angles, 0.5f);
         *idLists[c.ring] = idList(c.ids, "d");
         auto& flags = h->arcs.arcSelected[(size_t)c.ring];
@@ -460,20 +476,20 @@ TEST(AppSelection, BoundsCopy) {
             if ((size_t)i < flags.size()) flags[(size_t)i] = true;
         h->update();
         ASSERT_TRUE(h->arcs.levelSelected[(size_t)c.ring]);
-        EXPECT_EQ(h->filteredFirstObjIds, (std::vector<std::string>{c.first, c.next}));
+        EXPECT_EQ(h->filter.filteredFirstObjIds, (std::array<std::string, 2>{c.first, c.next}));
     }
 }
 
 TEST(AppSelection, BoundsComeFromTheDeepestSelectedRing) {
     AppHarness h;
     prepareRings(h);
-    h->firstObjIdDecades = idList(7, "d");
-    h->yearAngles.assign(11, 0.1f);
-    h->firstObjIdYears = idList(11, "y");
+    h->filter.levels[0].itemIds = idList(7, "d");
+    h->filter.levels[1].boundaryAngles.assign(11, 0.1f);
+    h->filter.levels[1].itemIds = idList(11, "y");
     h->arcs.arcSelected[0][2] = true;
     h->arcs.arcSelected[1][4] = true;
     h->update();
-    EXPECT_EQ(h->filteredFirstObjIds, (std::vector<std::string>{"y103", "y104"}));
+    EXPECT_EQ(h->filter.filteredFirstObjIds, (std::array<std::string, 2>{"y103", "y104"}));
 }
 
 TEST(AppSelection, BoundsUntouchedAwayFromLowOrbitOrWithOneObject) {
@@ -484,11 +500,11 @@ TEST(AppSelection, BoundsUntouchedAwayFromLowOrbitOrWithOneObject) {
         AppHarness h;
         prepareRings(h);
         h->kmPerPx = c.km;
-        h->isSatSelected = c.satSelected;
-        h->firstObjIdDecades = idList(7, "d");
+        h->filter.isSatSelected = c.satSelected;
+        h->filter.levels[0].itemIds = idList(7, "d");
         h->arcs.arcSelected[0][2] = true;
         h->update();
-        EXPECT_EQ(h->filteredFirstObjIds, (std::vector<std::string>{"undefined", "undefined"}));
+        EXPECT_EQ(h->filter.filteredFirstObjIds, (std::array<std::string, 2>{"undefined", "undefined"}));
         EXPECT_FALSE(h->arcs.levelSelected[0]);   // the rings were not updated
     }
 }

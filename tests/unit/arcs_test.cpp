@@ -14,8 +14,10 @@
 
 namespace {
 
-const std::vector<ofColor> testPalette = {ofColor(255, 0, 0), ofColor(0, 255, 0), ofColor(204, 204, 204),
-                                          ofColor(102, 102, 102), ofColor(50, 50, 50)};
+// The program's palette with its highlight and accent replaced by pure red and green, so
+// that a test can tell those roles from the greys.
+const Palette testPalette =
+    Palette().with(PaletteRole::Highlight, ofColor(255, 0, 0)).with(PaletteRole::Accent, ofColor(0, 255, 0));
 
 // n equal items over most of the circle, as ofApp builds them (radians).
 std::vector<float> evenAngles(int items, float start = 0.3f, float span = float(TWO_PI) - 0.6f) {
@@ -51,14 +53,17 @@ protected:
         arcs.update(center, mouse, R, locked);
         rec->reset();
         for (int L : rings) {
+            arcs.placeRing(L, angles[L]);
             for (size_t i = 1; i < angles[L].size(); ++i) drawOne(L, int(i));
         }
     }
+    // Draws arc i of ring L, placing the ring first (its hit test) if this frame has not.
     void drawOne(int L, int i) {
+        if (!arcs.isRingOnScreen(L)) arcs.placeRing(L, angles[L]);
         ofPushMatrix();
         ofTranslate(center);
         if (L >= 1) ofRotate(-90);
-        arcs.drawArc(L, angles[L], i, testPalette);
+        arcs.drawArc(L, i, testPalette);
         ofPopMatrix();
     }
     // The window point in the middle of arc i of ring L: ring 0's angles are screen
@@ -194,7 +199,6 @@ TEST_F(ArcsTest, FillFollowsRingAndArcState) {
         arcs.currentPulseAlpha = 123.7f;
         arcs.levelSelected[L] = c.ringSelected;
         arcs.arcSelected[L][i] = c.arcSelected;
-        arcs.arcHovered[L][i] = c.mouseOn;   // the previous frame's hit test
         arcs.depth = c.depth;
         rec->reset();
         drawOne(L, i);
@@ -401,11 +405,16 @@ TEST_F(ArcsTest, OutOfRangeRequestsAreIgnored) {
     EXPECT_FALSE(arcs.isArcSelected(2, -3));
     arcs.update(center, away, R, false);   // an Earth large enough to show every ring
     rec->reset();
-    arcs.drawArc(0, angles[0], 0, testPalette);                       // item 0 does not exist
-    arcs.drawArc(0, angles[0], int(angles[0].size()), testPalette);    // past the last item
-    arcs.drawArc(6, angles[0], 1, testPalette);                        // no such ring
-    arcs.drawArc(1, {}, 1, testPalette);
-    arcs.drawArc(1, angles[1], 1, {});                                 // empty palette
+    arcs.placeRing(0, angles[0]);
+    arcs.placeRing(6, angles[0]);                                      // no such ring
+    arcs.placeRing(2, {});
+    arcs.drawArc(0, 0, testPalette);                                   // item 0 does not exist
+    arcs.drawArc(0, int(angles[0].size()), testPalette);               // past the last item
+    arcs.drawArc(6, 1, testPalette);                                   // no such ring
+    arcs.drawArc(2, 1, testPalette);                                   // placed without arcs
+    arcs.drawArc(3, 1, testPalette);                                   // not placed this frame
+    arcs.placeRing(1, angles[1]);
+    arcs.drawArc(1, 1, Palette());                                     // the one arc that exists
     EXPECT_EQ(rec->ofKind(ofDrawRecord::Triangles).size(), 1u);
     arcs.setRingSize(7, 10);
     arcs.setRingSize(1, -5);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "CatalogueDocuments.h"
+#include "CatalogueRules.h"
 #include "ofUtils.h"
 #include "ofxJSONElement.h"
 

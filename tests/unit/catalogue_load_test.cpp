@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "app_harness.h"
-#include "catalogue_support.h"
-#include "download_support.h"
+#include "CatalogueRules.h"
+#include "DownloadSupport.h"
 
 namespace {
 
@@ -85,7 +85,7 @@ struct LoadedState {
         s.elementSets = h->numResults_TLE;
         s.indexed = h->elementSets.size();
         for (const Satellite& sat : h->sats) s.ids.push_back(sat.objID);
-        s.decadeIds = h->firstObjIdDecades;
+        s.decadeIds = h->filter.levels[0].itemIds;
         s.satcatFile = readFile(download::kSatcatFile);
         s.tleFile = readFile(download::kTleFile);
         return s;
@@ -189,7 +189,7 @@ TEST(CatalogueLoad, ADownloadedPairIsCheckedBeforeItReplacesTheData) {
             EXPECT_EQ(h->numResults_SATCAT, c.kept);
             EXPECT_EQ(h->numResults_TLE, c.elementSets);
             EXPECT_EQ(h->sats.size(), (size_t)c.kept);
-            EXPECT_DOUBLE_EQ(h->angleIncrementation, TWO_PI / (c.kept + 1));
+            EXPECT_DOUBLE_EQ(h->filter.angleIncrementation, TWO_PI / (c.kept + 1));
             EXPECT_TRUE(h->areVarsInitiated);
             EXPECT_TRUE(h->startScreen.isDataReady);
             EXPECT_EQ(h->timeDataFetched_date.size(), 10u);
@@ -198,8 +198,8 @@ TEST(CatalogueLoad, ADownloadedPairIsCheckedBeforeItReplacesTheData) {
             EXPECT_FALSE(h->isSatDataAllocated);
             h->fillSatelliteRecords();
             EXPECT_TRUE(h->isSatDataAllocated);
-            ASSERT_FALSE(h->firstObjIdDecades.empty());
-            EXPECT_EQ(h->firstObjIdDecades.back(), catalogue::endIdAfter(h->sats.back().objID));
+            ASSERT_FALSE(h->filter.levels[0].itemIds.empty());
+            EXPECT_EQ(h->filter.levels[0].itemIds.back(), catalogue::endIdAfter(h->sats.back().objID));
         }
     }
 }
@@ -299,7 +299,7 @@ TEST(CatalogueLoad, MembersOfEveryTypeFillTheRecordAsText) {
     EXPECT_EQ(s.pieceLetters[0], 'A');
     EXPECT_EQ(s.pieceLetters[1], 'B');
     // The end id comes from the last kept record.
-    EXPECT_EQ(h->firstObjIdDecades.back(), "2002-001AAA");
+    EXPECT_EQ(h->filter.levels[0].itemIds.back(), "2002-001AAA");
 }
 
 // A catalogue of `perYear` records for each year, in order, all kept.
@@ -322,17 +322,17 @@ TEST(CatalogueLoad, AnglesOfTwentyThousandRecords) {
     setUpDocuments(h.app(), catalogueOf({{1990, 10000}, {1991, 10000}}));
     ASSERT_EQ(h->numResults_SATCAT, 20000);
     const double inc = TWO_PI / 20001;
-    EXPECT_DOUBLE_EQ(h->angleIncrementation, inc);
-    ASSERT_EQ(h->satAngles.size(), 20000u);
-    EXPECT_DOUBLE_EQ(h->satAngles[0], 3 * HALF_PI);   // record 0 at the top
+    EXPECT_DOUBLE_EQ(h->filter.angleIncrementation, inc);
+    ASSERT_EQ(h->filter.satAngles.size(), 20000u);
+    EXPECT_DOUBLE_EQ(h->filter.satAngles[0], 3 * HALF_PI);   // record 0 at the top
     for (size_t i : {1u, 4999u, 5000u, 5001u, 12345u, 19999u}) {
         double expected = 3 * HALF_PI + i * inc;
         if (expected >= TWO_PI) expected -= TWO_PI;
-        EXPECT_NEAR(h->satAngles[i], expected, 1e-12) << i;
+        EXPECT_NEAR(h->filter.satAngles[i], expected, 1e-12) << i;
     }
-    for (double a : h->satAngles) ASSERT_TRUE(a >= 0 && a < TWO_PI) << a;
+    for (double a : h->filter.satAngles) ASSERT_TRUE(a >= 0 && a < TWO_PI) << a;
     // Record 19999, the last, lies one free step before the top.
-    EXPECT_NEAR(h->satAngles[19999], 3 * HALF_PI - 2 * inc, 1e-9);
+    EXPECT_NEAR(h->filter.satAngles[19999], 3 * HALF_PI - 2 * inc, 1e-9);
     EXPECT_TRUE(h.out.contains("numResults_SATCAT = 20000\n"));
     EXPECT_TRUE(h.out.contains("angleIncrementation = 0.000314144\n"));
 }
@@ -369,19 +369,19 @@ TEST(CatalogueDecades, OneItemPerDecadeOfTheDataAndAnEndSlot) {
         AppHarness h(quietOptions());
         setUpDocuments(h.app(), catalogueOf(c.perYear));
         h->fillSatelliteRecords();
-        EXPECT_EQ(h->firstObjIdDecades, c.ids);
-        ASSERT_EQ(h->decadeAngles.size(), c.ids.size());
-        EXPECT_EQ(h->decadeCounter, (int)c.ids.size() - 1);
+        EXPECT_EQ(h->filter.levels[0].itemIds, c.ids);
+        ASSERT_EQ(h->filter.levels[0].boundaryAngles.size(), c.ids.size());
+        EXPECT_EQ(h->filter.levels[0].itemCount, (int)c.ids.size() - 1);
 
         // Item 1 starts 6 degrees past the first record; every other item at its first
         // record; the end slot 5 degrees before the top.
-        EXPECT_FLOAT_EQ(h->decadeAngles[0], (float)h->satAngles[0] + ofDegToRad(6));
+        EXPECT_FLOAT_EQ(h->filter.levels[0].boundaryAngles[0], (float)h->filter.satAngles[0] + ofDegToRad(6));
         for (size_t i = 1; i + 1 < c.ids.size(); ++i) {
             size_t k = 0;
             while (h->sats[k].objID != c.ids[i]) ++k;
-            EXPECT_FLOAT_EQ(h->decadeAngles[i], (float)h->satAngles[k]) << c.ids[i];
+            EXPECT_FLOAT_EQ(h->filter.levels[0].boundaryAngles[i], (float)h->filter.satAngles[k]) << c.ids[i];
         }
-        EXPECT_FLOAT_EQ(h->decadeAngles.back(), (float)(3 * HALF_PI) - ofDegToRad(5));
+        EXPECT_FLOAT_EQ(h->filter.levels[0].boundaryAngles.back(), (float)(3 * HALF_PI) - ofDegToRad(5));
         // The ring widget holds a flag for every item.
         EXPECT_GE(h->arcs.arcSelected[0].size(), c.ids.size());
         EXPECT_GE(h->arcs.arcHovered[0].size(), c.ids.size());
@@ -404,7 +404,7 @@ TEST(CatalogueDecades, EndIdComesFromTheLastKeptRecordWhenTheLastEntryIsLeftOut)
     ASSERT_EQ(h->numEntries_SATCAT, 4);
     ASSERT_EQ(h->numResults_SATCAT, 2);
     h->fillSatelliteRecords();
-    EXPECT_EQ(h->firstObjIdDecades, (std::vector<std::string>{"2018-001A", "2020-001AAA"}));
+    EXPECT_EQ(h->filter.levels[0].itemIds, (std::vector<std::string>{"2018-001A", "2020-001AAA"}));
     EXPECT_TRUE(h.out.contains("numResults = 2\n"));
     EXPECT_TRUE(h.out.contains("Satellite data allocated internally. No longer reading from JSON file. \n"));
 }
@@ -414,11 +414,11 @@ TEST(CatalogueDecades, ALaterLoadStartsTheRingAfresh) {
     AppHarness h(quietOptions());
     setUpDocuments(h.app(), catalogueOf({{1975, 100}, {1985, 100}, {1995, 100}}));
     h->fillSatelliteRecords();
-    ASSERT_EQ(h->firstObjIdDecades.size(), 4u);
+    ASSERT_EQ(h->filter.levels[0].itemIds.size(), 4u);
     setUpDocuments(h.app(), catalogueOf({{2015, 50}}));
     EXPECT_FALSE(h->isSatDataAllocated);
     h->fillSatelliteRecords();
-    EXPECT_EQ(h->firstObjIdDecades, (std::vector<std::string>{"2015-001A", "2016-001AAA"}));
+    EXPECT_EQ(h->filter.levels[0].itemIds, (std::vector<std::string>{"2015-001A", "2016-001AAA"}));
     EXPECT_EQ(h->sats.size(), 50u);
 }
 

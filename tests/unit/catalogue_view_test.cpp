@@ -25,8 +25,8 @@ std::vector<DrawnLine> objectLines(AppHarness& h, const ofColor* only = nullptr)
         if (std::fabs(inner - app.earthRadiusPx) > 0.01f || (only && r->color != *only)) continue;
         const double a = std::atan2(r->points[1].y - c.y, r->points[1].x - c.x);
         int index = -1;
-        for (size_t i = 0; i < app.satAngles.size(); ++i)
-            if (std::fabs(std::remainder(a - app.satAngles[i], TWO_PI)) < 1e-4) index = (int)i;
+        for (size_t i = 0; i < app.filter.satAngles.size(); ++i)
+            if (std::fabs(std::remainder(a - app.filter.satAngles[i], TWO_PI)) < 1e-4) index = (int)i;
         out.push_back({index, inner, outer, r->color});
     }
     return out;
@@ -86,7 +86,7 @@ TEST_F(CatalogueView, RecordZeroPointsUpAndTheZoomThinsTheLines) {
     for (size_t i = 0; i < recs.size(); ++i) recs[i].apogee = apogees[i];
     load(recs);
     h.step();
-    const ofColor lineColour(h->palette[2], 64);
+    const ofColor lineColour(h->palette[PaletteRole::Light], 64);
     const auto low = objectLines(h, &lineColour);
     EXPECT_EQ(indices(low), (std::vector<int>{0, 1, 2, 3, 4, 5}));
     // Record 0 straight up from the rim to its apogee.
@@ -97,7 +97,7 @@ TEST_F(CatalogueView, RecordZeroPointsUpAndTheZoomThinsTheLines) {
     EXPECT_NEAR(first->points[0].x, c.x, 1e-3);
     EXPECT_NEAR(first->points[1].x, c.x, 1e-3);
     EXPECT_NEAR(first->points[1].y, c.y - (500 / 18.0 + h->earthRadiusPx), 1e-2);
-    EXPECT_EQ(first->color, ofColor(h->palette[2], 64));
+    EXPECT_EQ(first->color, ofColor(h->palette[PaletteRole::Light], 64));
 
     struct Case {
         float kmPerPx;
@@ -113,15 +113,15 @@ TEST_F(CatalogueView, ApogeeAndPerigeeViewDrawsBothLinesAndTips) {
     std::vector<Record> recs = records({"1990-001A", "1990-002A"});
     recs[0].perigee = 300;
     load(recs);
-    h->viewState = {false, false, true};
+    h->viewState = OrbitView::Both;
     h.step();
-    const ofColor lineColour(h->palette[2], 64);
+    const ofColor lineColour(h->palette[PaletteRole::Light], 64);
     EXPECT_EQ(objectLines(h, &lineColour).size(), 4u);
     int tips = 0;
-    for (const ofDrawRecord* r : h.renderer().ofKind(ofDrawRecord::Rectangle)) tips += r->color == h->palette[0];
+    for (const ofDrawRecord* r : h.renderer().ofKind(ofDrawRecord::Rectangle)) tips += r->color == h->palette[PaletteRole::Highlight];
     EXPECT_EQ(tips, 4);
 
-    h->viewState = {false, true, false};
+    h->viewState = OrbitView::Perigee;
     h.clearRecords();
     h.step();
     const auto lines = objectLines(h, &lineColour);
@@ -133,25 +133,27 @@ TEST_F(CatalogueView, HoveringADecadeHighlightsAndCountsItsObjects) {
     load(records({"1989-001A", "1990-001A", "1995-001A", "1999-001A", "2000-001A", "2001-001A"}));
     ofApp& app = h.app();
     app.arcs.levelHovered[0] = true;
-    app.hoveredYearFrom = 1990;
-    app.hoveredYearTo = 2000;
+    app.filter.hovered.yearFrom = 1990;
+    app.filter.hovered.yearTo = 2000;
     for (int frame = 0; frame < 2; ++frame) {
         h.clearRecords();
-        app.drawUnfilteredView();
-        EXPECT_EQ(app.hoverCount, 3) << "counted once per hover";
-        EXPECT_TRUE(app.isHoverCounted);
+        app.runUnfilteredBlock();
+        app.drawUnfilteredLines();
+        EXPECT_EQ(app.filter.hoverCount, 3) << "counted once per hover";
+        EXPECT_TRUE(app.filter.isHoverCounted);
     }
     std::vector<ofColor> colours;
     for (const ofDrawRecord* r : h.renderer().ofKind(ofDrawRecord::Line)) colours.push_back(r->color);
-    const ofColor hi(app.palette[0], 50), dim(app.palette[2], 15);
+    const ofColor hi(app.palette[PaletteRole::Highlight], 50), dim(app.palette[PaletteRole::Light], 15);
     EXPECT_EQ(colours, (std::vector<ofColor>{dim, hi, hi, hi, dim, dim}));
 
     app.arcs.levelHovered[0] = false;
     app.isAltitudeDataShown = true;
     h.clearRecords();
-    app.drawUnfilteredView();
-    EXPECT_EQ(app.hoverCount, 0);
-    EXPECT_FALSE(app.isHoverCounted);
+    app.runUnfilteredBlock();
+        app.drawUnfilteredLines();
+    EXPECT_EQ(app.filter.hoverCount, 0);
+    EXPECT_FALSE(app.filter.isHoverCounted);
     for (const ofDrawRecord* r : h.renderer().ofKind(ofDrawRecord::Line)) EXPECT_EQ(r->color, dim);
 }
 
@@ -161,15 +163,15 @@ TEST_F(CatalogueView, ChoosingADecadeCollectsItInOneFrame) {
     choose(h, 0, "1985-001A");
     h.out.clear();
     h.step();
-    EXPECT_TRUE(app.isSelectedDecadeAllocated);
-    EXPECT_EQ(app.numSatsBeforeSelectedDecade, 2);
-    EXPECT_EQ(app.numSelectedDecade, 4);
-    ASSERT_EQ(app.decadeSatAngles.size(), 4u);
-    for (size_t j = 0; j < 4; ++j) EXPECT_NEAR(app.decadeSatAngles[j], app.satAngles[2 + j], 1e-9);
+    EXPECT_TRUE(app.filter.levels[0].isReady);
+    EXPECT_EQ(app.filter.levels[0].objectsBefore, 2);
+    EXPECT_EQ(app.filter.levels[0].selectedCount, 4);
+    ASSERT_EQ(app.filter.levels[0].selectedAngles.size(), 4u);
+    for (size_t j = 0; j < 4; ++j) EXPECT_NEAR(app.filter.levels[0].selectedAngles[j], app.filter.satAngles[2 + j], 1e-9);
     EXPECT_EQ(h.out.countLine("final numSelectedDecade = 4"), 1);
-    for (const auto& l : objectLines(h)) EXPECT_NE(l.color, ofColor(app.palette[2], 64)) << "the unfiltered block drew";
+    for (const auto& l : objectLines(h)) EXPECT_NE(l.color, ofColor(app.palette[PaletteRole::Light], 64)) << "the unfiltered block drew";
     h.step();
-    EXPECT_FALSE(app.isUnfiltered);
+    EXPECT_FALSE(app.filter.isUnfiltered);
 }
 
 TEST_F(CatalogueView, RingLayerDrawsNamesArcsAndTheHoveredDecade) {
@@ -177,7 +179,7 @@ TEST_F(CatalogueView, RingLayerDrawsNamesArcsAndTheHoveredDecade) {
                   "2000-001A", "2003-001A"}));
     ofApp& app = h.app();
     h.step();
-    ASSERT_EQ(app.decadeAngles.size(), 4u);   // three decade items
+    ASSERT_EQ(app.filter.levels[0].boundaryAngles.size(), 4u);   // three decade items
     EXPECT_EQ(ringCircleIndices(h, 0).size(), 1u) << "ring 0's circle once per ring";
     EXPECT_TRUE(h.renderer().hasText("Decade"));
 
@@ -194,8 +196,8 @@ TEST_F(CatalogueView, RingLayerDrawsNamesArcsAndTheHoveredDecade) {
     ASSERT_EQ(circle.size(), 1u);
     ASSERT_LT(prompt, recs.size());
     EXPECT_GT(circle[0], prompt);
-    EXPECT_EQ(app.hoveredYearFrom, 1990);
-    EXPECT_EQ(app.hoveredYearTo, 2000);
+    EXPECT_EQ(app.filter.hovered.yearFrom, 1990);
+    EXPECT_EQ(app.filter.hovered.yearTo, 2000);
 
     // Choose it: the rings are built; hovering the chosen item offers the way back.
     ASSERT_TRUE(drillTo(h, 0, "1995-012A"));
@@ -207,13 +209,13 @@ TEST_F(CatalogueView, RingLayerDrawsNamesArcsAndTheHoveredDecade) {
     hoverItem(1, 3);
     EXPECT_TRUE(h.renderer().hasText("Year"));
     EXPECT_TRUE(h.renderer().hasText("Click to filter"));
-    EXPECT_EQ(app.hoveredYearFrom, 1995);
-    EXPECT_EQ(app.hoveredYearTo, 1996);
+    EXPECT_EQ(app.filter.hovered.yearFrom, 1995);
+    EXPECT_EQ(app.filter.hovered.yearTo, 1996);
 
     // No ring while an object is selected or away from the low-orbit zoom.
     for (int variant = 0; variant < 2; ++variant) {
-        app.isSatSelected = variant == 0;
-        app.zoomState = {variant == 0, variant == 1, false};
+        app.filter.isSatSelected = variant == 0;
+        app.zoom.zoomState = variant == 0 ? Zoom::Low : Zoom::Medium;
         h.clearRecords();
         app.drawFilterRings();
         EXPECT_TRUE(h.renderer().records.empty()) << "variant " << variant;
@@ -241,7 +243,7 @@ TEST_F(CatalogueView, RingPiecesAreDrawnOncePerRingInTheColourOfTheirLayers) {
         {"three decades, selected", 0, 3, true, false, 3, 150},
     };
     ofApp& app = h.app();
-    const ofColor grey = app.palette[3];
+    const ofColor grey = app.palette[PaletteRole::Mid];
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<float> angles;
@@ -256,7 +258,7 @@ TEST_F(CatalogueView, RingPiecesAreDrawnOncePerRingInTheColourOfTheirLayers) {
         app.ringHovered.assign(6, false);
         app.ringHovered[(size_t)c.L] = c.hovered;
         h.clearRecords();
-        app.drawFilterRing(angles, ids, c.L);
+        app.drawFilterRingItems(angles, ids, c.L);
         const std::vector<size_t> circles = ringCircleIndices(h, c.L);
         ASSERT_EQ(circles.size(), c.copies);
         for (size_t k : circles) EXPECT_EQ(h.renderer().records[k].color, ofColor(grey, c.alpha));
@@ -274,17 +276,17 @@ TEST_F(CatalogueView, HoveredLaunchSetsItsNumberRange) {
     ASSERT_TRUE(drillTo(h, 0, "1998-067A"));
     ASSERT_TRUE(drillTo(h, 1, "1998-067A"));
     hoverItem(2, 2);
-    EXPECT_EQ(app.hoveredNumIdFrom, "067");
-    EXPECT_EQ(app.hoveredNumIdTo, "068");
+    EXPECT_EQ(app.filter.hovered.numIdFrom, "067");
+    EXPECT_EQ(app.filter.hovered.numIdTo, "068");
     EXPECT_TRUE(h.renderer().hasText("Num ID"));
 
     // The objects of the hovered launch are highlighted, the others dimmed.
     h.clearRecords();
     h.step();
     int highlighted = 0;
-    for (const auto& l : objectLines(h)) highlighted += l.color == app.palette[0];
+    for (const auto& l : objectLines(h)) highlighted += l.color == app.palette[PaletteRole::Highlight];
     EXPECT_EQ(highlighted, 2);
-    EXPECT_EQ(app.hoverCount, 2);
+    EXPECT_EQ(app.filter.hoverCount, 2);
 }
 
 }  // namespace

@@ -18,11 +18,9 @@
 
 namespace {
 
-const std::vector<ofColor> kPalette = {{204, 255, 0}, {37, 225, 220}, {204, 204, 204}, {102, 102, 102}, {50, 50, 50}};
-const std::deque<bool> kLow = {true, false, false}, kMedium = {false, true, false}, kHigh = {false, false, true};
-const std::deque<bool> kNoZoom = {false, false, false};
-const std::deque<bool> kApogee = {true, false, false}, kPerigee = {false, true, false}, kBoth = {false, false, true};
-const std::deque<bool> kNoView = {false, false, false};
+const Palette kPalette;   // the program's own colours
+constexpr Zoom kLow = Zoom::Low, kMedium = Zoom::Medium, kHigh = Zoom::High;
+constexpr OrbitView kApogee = OrbitView::Apogee, kPerigee = OrbitView::Perigee, kBoth = OrbitView::Both;
 
 class ControlMenuTest : public KitSceneTest {
 protected:
@@ -39,8 +37,7 @@ protected:
         KitSceneTest::TearDown();
     }
 
-    void frame(const std::deque<bool>& zoom = kHigh, const std::deque<bool>& view = kApogee, bool mainView = true,
-               uint64_t micros = 16'667) {
+    void frame(Zoom zoom = kHigh, OrbitView view = kApogee, bool mainView = true, uint64_t micros = 16'667) {
         clock.micros += micros;
         ofFrameClockTick();
         renderer->reset();
@@ -48,11 +45,11 @@ protected:
         menu.draw(zoom, view);
     }
     // Plays the opening (or closing) until both tweens are done.
-    void settle(const std::deque<bool>& zoom = kHigh, const std::deque<bool>& view = kApogee) {
+    void settle(Zoom zoom = kHigh, OrbitView view = kApogee) {
         for (int i = 0; i < 40; ++i) frame(zoom, view);
     }
-    // Puts the mouse at (x, y) and draws twice, so flags set during draw are current.
-    void hover(float x, float y, const std::deque<bool>& zoom = kHigh, const std::deque<bool>& view = kApogee) {
+    // Puts the mouse at (x, y) and plays two frames, so the hover is current in both.
+    void hover(float x, float y, Zoom zoom = kHigh, OrbitView view = kApogee) {
         ofSetMousePosition((int)x, (int)y);
         frame(zoom, view);
         frame(zoom, view);
@@ -63,19 +60,19 @@ protected:
         return nullptr;
     }
     ofVec3f toggleCentre() const {
-        const float T = menu.rects[8].height;
+        const float T = menu.titleBox.height;
         return {10 + menu.menuWidth - 18 + 7, 10 + 10 + (T - 14) / 2 + 7};
     }
-    // A release on "-" / "+" where the last draw put it.
+    // A release on "-" / "+" where the last layout put it.
     void releaseOnToggle() {
         const ofVec3f t = toggleCentre();
         ofSetMousePosition((int)t.x, (int)t.y);
         menu.mouseReleased((int)t.x, (int)t.y);
     }
     // Centre of the ZOOM picture.
-    ofVec3f zoomCentre() const { return {15, menu.rects[3].y + menu.rects[8].height + 22.5f}; }
-    ofColor active() const { return ofColor(kPalette[3], (int)menu.currentPulseAlpha); }
-    ofColor hoverColour() const { return ofColor(kPalette[2], (int)menu.currentPulseAlpha); }
+    ofVec3f zoomCentre() const { return {15, menu.zoomAreaBox.y + menu.titleBox.height + 22.5f}; }
+    ofColor active() const { return ofColor(kPalette[PaletteRole::Mid], (int)menu.currentPulseAlpha); }
+    ofColor hoverColour() const { return ofColor(kPalette[PaletteRole::Light], (int)menu.currentPulseAlpha); }
 
     ControlMenu menu;
     std::ostringstream log;
@@ -84,7 +81,7 @@ protected:
 
 TEST_F(ControlMenuTest, OpeningNarrowsThenGrowsAndShowsContentsAfter500Ms) {
     const float H = menu.originalTitleBoxHeight;
-    const float closedWidth = menu.rects[8].width + 50;
+    const float closedWidth = menu.titleBox.width + 50;
     EXPECT_EQ(log.str(), "originalTitleBoxHeight = " + ofToString(H) + "\n");
     EXPECT_FLOAT_EQ(menu.menuWidth, 228);
     EXPECT_FLOAT_EQ(menu.menuHeight, H);
@@ -100,7 +97,7 @@ TEST_F(ControlMenuTest, OpeningNarrowsThenGrowsAndShowsContentsAfter500Ms) {
     EXPECT_FLOAT_EQ(menu.menuHeight, 210);
     EXPECT_NE(text("ZOOM:"), nullptr);
     EXPECT_NE(text("RELOAD DATA"), nullptr);
-    EXPECT_FLOAT_EQ(menu.rects[1].width, 228);
+    EXPECT_FLOAT_EQ(menu.menuBox.width, 228);
 }
 
 TEST_F(ControlMenuTest, ToggleClosesToTitleWidthAndShowsTheCaptureDate) {
@@ -116,7 +113,7 @@ TEST_F(ControlMenuTest, ToggleClosesToTitleWidthAndShowsTheCaptureDate) {
     EXPECT_FLOAT_EQ(menu.menuWidth, 228);
     settle();
     EXPECT_FLOAT_EQ(menu.menuHeight, 0);
-    EXPECT_FLOAT_EQ(menu.menuWidth, menu.rects[8].width + 50);
+    EXPECT_FLOAT_EQ(menu.menuWidth, menu.titleBox.width + 50);
     EXPECT_EQ(text("ZOOM:"), nullptr);
     EXPECT_NE(text(menu.captureTimestamp.substr(0, 10)), nullptr);
     EXPECT_NE(text("+"), nullptr);
@@ -130,7 +127,7 @@ TEST_F(ControlMenuTest, ToggleTwiceWithin250MsJumpsToTheOtherPairsStart) {
     ASSERT_LT(menu.menuHeight, 210);
     releaseOnToggle();   // open again mid-way
     frame();
-    EXPECT_FLOAT_EQ(menu.menuWidth, menu.rects[8].width + 50);
+    EXPECT_FLOAT_EQ(menu.menuWidth, menu.titleBox.width + 50);
 }
 
 struct ReadoutCase {
@@ -159,7 +156,7 @@ TEST_F(ControlMenuTest, ReadoutCountsHoursMinutesSecondsSinceCapture) {
     clock.micros = start + 3725ull * 1'000'000 - 16'667;
     frame();
     const std::vector<std::string> expected = {"1", "HR", "2", "MIN", "5", "SEC AGO"};
-    const float rowTop = menu.rects[0].y + 40 - 30;
+    const float rowTop = menu.captureTimeBox.y + 40 - 30;
     std::vector<std::pair<float, std::string>> row;
     for (const auto& r : renderer->records)
         if (r.kind == ofDrawRecord::Text && r.points[0].y > rowTop && r.points[0].y < rowTop + 40 &&
@@ -190,8 +187,8 @@ TEST_F(ControlMenuTest, ReadoutStaysCurrentWhileClosed) {
 TEST_F(ControlMenuTest, ReleasesActWhereTheyHappen) {
     menu.initTimerVars();
     settle();   // drawn with the mouse far from the menu
-    const ofVec3f zone = menu.rects[6].getCenter(), frameBtn = menu.rects[7].getCenter();
-    const ofVec3f reload = menu.rects[2].getCenter(), empty(600, 600, 0);
+    const ofVec3f zone = menu.zoneInfoBtnBox.getCenter(), frameBtn = menu.timeframeBtnBox.getCenter();
+    const ofVec3f reload = menu.reloadBtnBox.getCenter(), empty(600, 600, 0);
     auto releaseAt = [&](const ofVec3f& p) {
         ofSetMousePosition((int)p.x, (int)p.y);
         menu.mouseReleased((int)p.x, (int)p.y);
@@ -223,7 +220,7 @@ TEST_F(ControlMenuTest, ReleasesActWhereTheyHappen) {
     EXPECT_FALSE(menu.isMenuHovered);
 
     // The view buttons' hover follows the release too; ofApp reads it right after.
-    const float y0 = menu.rects[4].y + menu.rects[8].height + 22.5f;
+    const float y0 = menu.viewAreaBox.y + menu.titleBox.height + 22.5f;
     releaseAt({10 + 51 + 60, y0, 0});
     EXPECT_TRUE(menu.isApogeeBtnHovered);
     EXPECT_FALSE(menu.isPerigeeBtnHovered);
@@ -253,7 +250,7 @@ TEST_F(ControlMenuTest, ReleasesActWhereTheyHappen) {
 
 TEST_F(ControlMenuTest, StartScreenFramesClearTheMenuHover) {
     settle();
-    const ofVec3f reload = menu.rects[2].getCenter();
+    const ofVec3f reload = menu.reloadBtnBox.getCenter();
     hover(reload.x, reload.y);
     ASSERT_TRUE(menu.isReloadDataBtnHovered);
     ofSetMousePosition(100, 100);
@@ -266,17 +263,18 @@ TEST_F(ControlMenuTest, StartScreenFramesClearTheMenuHover) {
     ofSetMousePosition((int)reload.x, (int)reload.y);
     menu.mouseReleased((int)reload.x, (int)reload.y);
     EXPECT_FALSE(menu.isReloadDataBtnReleased);
-    // Nor in the next frame, which draws the start screen without the menu.
+    // Nor in a later frame that no update showed: the menu is on screen only in the frame
+    // whose update laid it out for the main view.
+    menu.update(true);
     clock.micros += 16'667;
     ofFrameClockTick();
-    menu.update(true);
     menu.mouseReleased((int)reload.x, (int)reload.y);
     EXPECT_FALSE(menu.isReloadDataBtnReleased);
 }
 
 TEST_F(ControlMenuTest, HoverRegionReachesBelowTheBoxEdgesIncluded) {
     settle();
-    const ofRectangle box = menu.rects[1];   // (10, 10, 228, 210)
+    const ofRectangle box = menu.menuBox;   // (10, 10, 228, 210)
     const struct {
         int x, y;
         bool hovered;
@@ -298,7 +296,8 @@ struct BandCase {
 
 TEST_F(ControlMenuTest, BandOutlinesHitTestFollowTheirShapes) {
     // Before the menu was ever fully open, no band takes a release.
-    for (int b = 1; b <= 3; ++b) EXPECT_FALSE(menu.polylines[b].inside(100, 60));
+    const ofPolyline* const bands[4] = {nullptr, &menu.lowBand, &menu.mediumBand, &menu.highBand};
+    for (int b = 1; b <= 3; ++b) EXPECT_FALSE(bands[b]->inside(100, 60));
     settle();
     const ofVec3f c = zoomCentre();
     const BandCase cases[] = {
@@ -309,23 +308,23 @@ TEST_F(ControlMenuTest, BandOutlinesHitTestFollowTheirShapes) {
     };
     for (const BandCase& k : cases) {
         SCOPED_TRACE(k.name);
-        for (int b = 1; b <= 3; ++b) EXPECT_EQ(menu.polylines[b].inside(c.x + k.dx, c.y + k.dy), b == k.band) << b;
+        for (int b = 1; b <= 3; ++b) EXPECT_EQ(bands[b]->inside(c.x + k.dx, c.y + k.dy), b == k.band) << b;
         hover(c.x + k.dx, c.y + k.dy);
         EXPECT_EQ(menu.isLeoBandHovered, k.band == 1);
         EXPECT_EQ(menu.isMeoBandHovered, k.band == 2);
         EXPECT_EQ(menu.isHeoBandHovered, k.band == 3);
     }
     // The outlines keep their shape while the menu is closed.
-    const size_t points = menu.polylines[2].size();
+    const size_t points = menu.mediumBand.size();
     releaseOnToggle();
     settle();
-    EXPECT_EQ(menu.polylines[2].size(), points);
-    EXPECT_TRUE(menu.polylines[2].inside(c.x + 100, c.y));
+    EXPECT_EQ(menu.mediumBand.size(), points);
+    EXPECT_TRUE(menu.mediumBand.inside(c.x + 100, c.y));
 }
 
 struct ZoomCase {
     float kmPerPx;
-    std::deque<bool> zoomState;
+    Zoom zoom;
     const char* name;
     float maxX;   // right end of the filled band
 };
@@ -337,12 +336,11 @@ TEST_F(ControlMenuTest, ActiveZoomIsFilledAndNamedAt18_90_570KmPerPx) {
         {18, kLow, " LOW EARTH ORBIT", c.x + 75},
         {90, kMedium, " MEDIUM EARTH ORBIT", c.x + 132.5f},
         {570, kHigh, " HIGH EARTH ORBIT", c.x + 190},
-        {200, kNoZoom, nullptr, 0},   // during a zoom tween: no state, no name, no fill
     };
     for (const ZoomCase& k : cases) {
         SCOPED_TRACE(testing::Message() << k.kmPerPx << " km/px");
         ofSetMousePosition(1000, 700);
-        frame(k.zoomState, kNoView);
+        frame(k.zoom, kBoth);   // the both-view: no view button is active
         float maxX = 0;
         int fills = 0;
         for (const auto* r : renderer->ofKind(ofDrawRecord::Triangles)) {
@@ -352,10 +350,6 @@ TEST_F(ControlMenuTest, ActiveZoomIsFilledAndNamedAt18_90_570KmPerPx) {
         }
         for (const char* n : {" LOW EARTH ORBIT", " MEDIUM EARTH ORBIT", " HIGH EARTH ORBIT"})
             EXPECT_EQ(text(n) != nullptr, k.name && std::string(n) == k.name) << n;
-        if (!k.name) {
-            EXPECT_EQ(fills, 0);
-            continue;
-        }
         EXPECT_EQ(fills, 1);
         EXPECT_NEAR(maxX, k.maxX, 0.01);
         const ofDrawRecord* name = text(k.name);
@@ -376,14 +370,14 @@ TEST_F(ControlMenuTest, HoveredBandNameWinsOverTheActiveZoom) {
 
 struct ViewCase {
     const char* what;
-    std::deque<bool> view;
+    OrbitView view;
     int hovered;   // 0 none, 1 APOGEE, 2 PERIGEE
     const char* name;
 };
 
 TEST_F(ControlMenuTest, ViewNameFollowsTheHoveredButton) {
     settle();
-    const float y0 = menu.rects[4].y + menu.rects[8].height + 22.5f;
+    const float y0 = menu.viewAreaBox.y + menu.titleBox.height + 22.5f;
     const ofVec3f apogee(10 + 51 + 60, y0), perigee(10 + 8 + 11, y0), away(1000, 700);
     const ViewCase cases[] = {
         {"apogee view", kApogee, 0, "APOGEE"},
@@ -404,7 +398,7 @@ TEST_F(ControlMenuTest, ViewNameFollowsTheHoveredButton) {
         int activeFills = 0;
         for (const auto* r : renderer->ofKind(ofDrawRecord::Triangles)) activeFills += r->color == active();
         // The high band is active; in the both-view no button is active.
-        EXPECT_EQ(activeFills, 1 + ((k.view[0] && k.hovered != 1) || (k.view[1] && k.hovered != 2)));
+        EXPECT_EQ(activeFills, 1 + ((k.view == kApogee && k.hovered != 1) || (k.view == kPerigee && k.hovered != 2)));
     }
 }
 
@@ -419,7 +413,7 @@ struct ModeCase {
 
 TEST_F(ControlMenuTest, ModeDotsAndTheirSquareHitBoxes) {
     settle();
-    const ofRectangle r6 = menu.rects[6], r7 = menu.rects[7];
+    const ofRectangle r6 = menu.zoneInfoBtnBox, r7 = menu.timeframeBtnBox;
     const ofVec3f where[4] = {{1000, 700}, r6.getCenter(), r7.getCenter(), {r6.x + 1, r6.y + 1}};
     const ModeCase cases[] = {
         {"zone info, away", true, 0, true, false, false, false, false},
@@ -460,7 +454,7 @@ TEST_F(ControlMenuTest, FrameRateBarAlongTheBottom) {
     menu.drawFps(1024, 768, 20);
     auto rects = renderer->ofKind(ofDrawRecord::Rectangle);
     ASSERT_EQ(rects.size(), 1u);
-    EXPECT_EQ(rects[0]->color, ofColor(kPalette[3], 150));
+    EXPECT_EQ(rects[0]->color, ofColor(kPalette[PaletteRole::Mid], 150));
     EXPECT_FLOAT_EQ(rects[0]->points[0].y, 748);
     EXPECT_FLOAT_EQ(rects[0]->points[1].x, 1024);
     const ofDrawRecord* fps = text("FPS");

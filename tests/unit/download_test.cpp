@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "app_harness.h"
-#include "download_support.h"
+#include "DownloadSupport.h"
 
 namespace {
 
@@ -386,7 +386,7 @@ const std::string kLastMeterLine =
     "100  291k  100  291k    0     0  80738      0  0:00:03  0:00:03 --:--:-- 80723";
 
 void feed(ofApp& app, const std::string& bytes) {
-    for (char c : bytes) app.takeProgressByte(c);
+    for (char c : bytes) app.progressTable.take(c);
 }
 
 AppHarness::Options quietOptions() {
@@ -397,50 +397,50 @@ AppHarness::Options quietOptions() {
 
 TEST(DownloadProgress, FirstDownloadSkipsTheHeaderLaterOnesStoreIt) {
     AppHarness h(quietOptions());
-    ASSERT_EQ(h->progressRowLength, 79);
-    ASSERT_EQ(h->loadingProgressTxt_rows.size(), 1u);
+    ASSERT_EQ(h->progressTable.progressRowLength, 79);
+    ASSERT_EQ(h->progressTable.loadingProgressTxt_rows.size(), 1u);
     const std::string blank(79, '_');
-    EXPECT_EQ(h->progressNewestColumn, 0);   // a newest cell before any byte, never -1
-    EXPECT_EQ(h->progressNewestRow, 0);
+    EXPECT_EQ(h->progressTable.progressNewestColumn, 0);   // a newest cell before any byte, never -1
+    EXPECT_EQ(h->progressTable.progressNewestRow, 0);
 
     // The two header lines of the run's first download are not stored.
     const size_t headerBytes = kMeter.find('\r');
     ASSERT_EQ(headerBytes, 158u);
     feed(h.app(), kMeter.substr(0, headerBytes));
-    EXPECT_TRUE(h->isProgressCaptured);
-    EXPECT_EQ(h->loadingProgressTxt_rows[0], blank);
+    EXPECT_TRUE(h->progressTable.isProgressCaptured);
+    EXPECT_EQ(h->progressTable.loadingProgressTxt_rows[0], blank);
 
     // The first stored byte lands in row 0, column 0.
     feed(h.app(), kMeter.substr(headerBytes, 1));
-    EXPECT_EQ(h->loadingProgressTxt_rows[0][0], '\r');
-    EXPECT_EQ(h->progressNewestColumn, 0);
+    EXPECT_EQ(h->progressTable.loadingProgressTxt_rows[0][0], '\r');
+    EXPECT_EQ(h->progressTable.progressNewestColumn, 0);
 
     // Each meter line overwrites the row, aligned under the column labels.
     feed(h.app(), kMeter.substr(headerBytes + 1));
-    EXPECT_EQ(h->loadingProgressTxt_rows[0].size(), 79u);
-    EXPECT_EQ(h->loadingProgressTxt_rows[0].substr(1), kLastMeterLine);
-    EXPECT_EQ(h->progressByte, '3');
-    EXPECT_GE(h->progressNewestColumn, 0);
-    EXPECT_LT(h->progressNewestColumn, 79);
+    EXPECT_EQ(h->progressTable.loadingProgressTxt_rows[0].size(), 79u);
+    EXPECT_EQ(h->progressTable.loadingProgressTxt_rows[0].substr(1), kLastMeterLine);
+    EXPECT_EQ(h->progressTable.progressByte, '3');
+    EXPECT_GE(h->progressTable.progressNewestColumn, 0);
+    EXPECT_LT(h->progressTable.progressNewestColumn, 79);
 
     // The next download of the run stores its header lines as ordinary rows.
     const std::string header1 = kMeter.substr(0, kMeter.find('\n'));
     feed(h.app(), header1.substr(0, 78));
-    EXPECT_EQ(h->loadingProgressTxt_rows[0].substr(1), header1.substr(0, 78));
+    EXPECT_EQ(h->progressTable.loadingProgressTxt_rows[0].substr(1), header1.substr(0, 78));
     feed(h.app(), kMeter.substr(78));
-    EXPECT_EQ(h->loadingProgressTxt_rows[0].substr(1), kLastMeterLine);
+    EXPECT_EQ(h->progressTable.loadingProgressTxt_rows[0].substr(1), kLastMeterLine);
 }
 
 TEST(DownloadProgress, ALineWithoutBreaksWrapsAfterSeventyNineBytes) {
     AppHarness h(quietOptions());
-    h->isProgressCaptured = true;
+    h->progressTable.isProgressCaptured = true;
     feed(h.app(), std::string(79, 'a'));
-    EXPECT_EQ(h->progressColumn, 79);
+    EXPECT_EQ(h->progressTable.progressColumn, 79);
     feed(h.app(), "b");
-    EXPECT_EQ(h->loadingProgressTxt_rows[0][0], 'b');
-    EXPECT_EQ(h->loadingProgressTxt_rows[0][1], 'a');
-    EXPECT_EQ(h->progressRow, 0);
-    EXPECT_EQ(h->progressNewestColumn, 0);
+    EXPECT_EQ(h->progressTable.loadingProgressTxt_rows[0][0], 'b');
+    EXPECT_EQ(h->progressTable.loadingProgressTxt_rows[0][1], 'a');
+    EXPECT_EQ(h->progressTable.progressRow, 0);
+    EXPECT_EQ(h->progressTable.progressNewestColumn, 0);
 }
 
 TEST(DownloadProgress, TableDrawsSeventyNineCellsAndTheNewestInTheHighlight) {
@@ -450,15 +450,15 @@ TEST(DownloadProgress, TableDrawsSeventyNineCellsAndTheNewestInTheHighlight) {
     h->drawProgressTable();
     const auto rects = h.renderer().ofKind(ofDrawRecord::Rectangle);
     ASSERT_EQ(rects.size(), 79u);
-    const int w = h->progressCellWidth, ch = h->progressCellHeight;
+    const int w = h->progressTable.progressCellWidth, ch = h->progressTable.progressCellHeight;
     for (int t : {0, 1, 40, 78}) {
         EXPECT_FLOAT_EQ(rects[(size_t)t]->points[0].x, (float)((w + 1) * t + 50));
         EXPECT_FLOAT_EQ(rects[(size_t)t]->points[0].y, (float)(50 - ch - 10));
-        EXPECT_EQ(rects[(size_t)t]->color, h->palette[4]);
+        EXPECT_EQ(rects[(size_t)t]->color, h->palette[PaletteRole::Background]);
     }
     const auto texts = h.renderer().ofKind(ofDrawRecord::Text);
     if (texts.empty()) GTEST_SKIP() << "fonts not prepared (scripts/prepare-data.sh)";
-    for (const std::string& label : h->progressColumnLabels) EXPECT_TRUE(h.renderer().hasText(label)) << label;
+    for (const std::string& label : h->progressTable.progressColumnLabels) EXPECT_TRUE(h.renderer().hasText(label)) << label;
     // No control character is drawn; the newest printable cell is drawn last, highlighted.
     for (const auto* t : texts)
         for (char c : t->text) EXPECT_GE((unsigned char)c, 0x20u);
@@ -468,7 +468,44 @@ TEST(DownloadProgress, TableDrawsSeventyNineCellsAndTheNewestInTheHighlight) {
     const auto after = h.renderer().ofKind(ofDrawRecord::Text);
     ASSERT_FALSE(after.empty());
     EXPECT_EQ(after.back()->text, "2");
-    EXPECT_EQ(after.back()->color, h->palette[0]);
+    EXPECT_EQ(after.back()->color, h->palette[PaletteRole::Highlight]);
+}
+
+// The frame's draw shows the table only while a download is due and its meter captured;
+// drawing decides nothing, so draw alone (no update) starts no child and changes no state.
+TEST(DownloadProgress, TheFrameDrawsTheTableOnlyWhileTheDownloadIsDue) {
+    struct Case {
+        const char* name;
+        bool requested, captured, mainView, loaded, shown;
+    };
+    const Case cases[] = {
+        {"due and captured", true, true, false, false, true},
+        {"meter not captured yet", true, false, false, false, false},
+        {"no request", false, true, false, false, false},
+        {"main view shown", true, true, true, false, false},
+        {"data loaded", true, true, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppHarness h;
+        feed(h.app(), kMeter);
+        h->progressTable.isProgressCaptured = c.captured;
+        h->startScreen.isDownloadRequested = c.requested;
+        h->phase = c.mainView ? Phase::MainView : Phase::FirstStart;
+        h->areVarsInitiated = c.loaded;
+        h.clearRecords();
+        h->draw();
+        const float cellTop = (float)(50 - h->progressTable.progressCellHeight - 10);
+        int cells = 0;
+        for (const auto* r : h.renderer().ofKind(ofDrawRecord::Rectangle))
+            if (r->points[0].y == cellTop && r->points[1].x - r->points[0].x == (float)h->progressTable.progressCellWidth &&
+                r->points[0].x >= 50)
+                ++cells;
+        EXPECT_EQ(cells, c.shown ? 79 : 0);
+        EXPECT_EQ(h->downloadSession.childPid, 0);
+        EXPECT_FALSE(h->startScreen.isDownloading);
+        EXPECT_EQ(h.out.text().find("Child process running"), std::string::npos);
+    }
 }
 
 // ---------------------------------------------------------------- against the stand-in
@@ -679,11 +716,11 @@ TEST_F(DownloadService, SuccessReplacesTheFilesAndLoadsTheRecords) {
     EXPECT_TRUE(h.out.contains("Data retrieval finished. \n"));
     EXPECT_TRUE(isJsonMade_satcat);
     EXPECT_TRUE(isJsonMade_tle);
-    EXPECT_EQ(h->childPid, 0);
-    EXPECT_FALSE(h->isProgressPipeOpen);
-    EXPECT_TRUE(h->isProgressCaptured);
+    EXPECT_EQ(h->downloadSession.childPid, 0);
+    EXPECT_FALSE(h->downloadSession.isProgressPipeOpen);
+    EXPECT_TRUE(h->progressTable.isProgressCaptured);
     // The meter reached the table; nothing printed holds the credentials.
-    EXPECT_NE(h->loadingProgressTxt_rows[0].find("100"), std::string::npos) << h->loadingProgressTxt_rows[0];
+    EXPECT_NE(h->progressTable.loadingProgressTxt_rows[0].find("100"), std::string::npos) << h->progressTable.loadingProgressTxt_rows[0];
     for (const std::string& secret : {std::string(kPassword), formEncode(kPassword), std::string("identity=")})
         EXPECT_EQ(h.out.text().find(secret), std::string::npos) << secret;
 
@@ -751,7 +788,7 @@ TEST_F(DownloadService, FailuresKeepThePreviousDataAndOfferTheDownloadAgain) {
         h->fillSatelliteRecords();
         const std::string satcatBefore = readFile(download::kSatcatFile);
         const std::string tleBefore = readFile(download::kTleFile);
-        const std::vector<std::string> idsBefore = h->firstObjIdDecades;
+        const std::vector<std::string> idsBefore = h->filter.levels[0].itemIds;
 
         // "RELOAD DATA", then a download that fails.
         h->startScreen.reset();
@@ -772,8 +809,8 @@ TEST_F(DownloadService, FailuresKeepThePreviousDataAndOfferTheDownloadAgain) {
         EXPECT_FALSE(h->startScreen.isDownloading);
         EXPECT_FALSE(h->startScreen.isDataReady);
         EXPECT_FALSE(h->resetupDownloadVarsOnce);
-        EXPECT_EQ(h->childPid, 0);
-        EXPECT_FALSE(h->isProgressPipeOpen);
+        EXPECT_EQ(h->downloadSession.childPid, 0);
+        EXPECT_FALSE(h->downloadSession.isProgressPipeOpen);
         // The last good files and records survive.
         EXPECT_EQ(readFile(download::kSatcatFile), satcatBefore);
         EXPECT_EQ(readFile(download::kTleFile), tleBefore);
@@ -785,7 +822,7 @@ TEST_F(DownloadService, FailuresKeepThePreviousDataAndOfferTheDownloadAgain) {
         EXPECT_EQ(h->numResults_SATCAT, 3);
         ASSERT_EQ(h->sats.size(), 3u);
         EXPECT_EQ(h->sats[0].objID, "1958-002B");
-        EXPECT_EQ(h->firstObjIdDecades, idsBefore);
+        EXPECT_EQ(h->filter.levels[0].itemIds, idsBefore);
         EXPECT_EQ(h.out.text().find(c.password ? c.password : kPassword), std::string::npos);
     }
 }
@@ -819,8 +856,8 @@ TEST_F(DownloadService, CredentialsNeverReachTheCommandLine) {
     writeCredentials(kEmail, kPassword);
     h->startScreen.isDownloadRequested = true;
     h.step();
-    ASSERT_GT(h->childPid, 0);
-    const std::string cmdlinePath = "/proc/" + std::to_string(h->childPid) + "/cmdline";
+    ASSERT_GT(h->downloadSession.childPid, 0);
+    const std::string cmdlinePath = "/proc/" + std::to_string(h->downloadSession.childPid) + "/cmdline";
     std::string cmdline;
     for (int i = 0; i < 6000; ++i) {   // until the child has become curl (30 s at most)
         cmdline = readFile(cmdlinePath);
@@ -846,7 +883,7 @@ TEST_F(DownloadService, CredentialsNeverReachTheCommandLine) {
     }
     EXPECT_EQ(h->startScreen.downloadFailureReason, "");
     EXPECT_TRUE(h->startScreen.isDataReady);
-    EXPECT_EQ(h->loadingProgressTxt_rows[0].substr(1, 3), "100") << h->loadingProgressTxt_rows[0];
+    EXPECT_EQ(h->progressTable.loadingProgressTxt_rows[0].substr(1, 3), "100") << h->progressTable.loadingProgressTxt_rows[0];
     EXPECT_GT(frames, 1);
 }
 
@@ -859,7 +896,7 @@ TEST_F(DownloadService, ExitDuringADownloadEndsTheChild) {
     writeCredentials(kEmail, kPassword);
     h->startScreen.isDownloadRequested = true;
     h.step();
-    const pid_t child = h->childPid;
+    const pid_t child = h->downloadSession.childPid;
     ASSERT_GT(child, 0);
     // Until the login has been answered: the child then waits in the query.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -868,7 +905,7 @@ TEST_F(DownloadService, ExitDuringADownloadEndsTheChild) {
     ASSERT_TRUE(exists("spaceTrackQuery_SATCAT.json.login"));
     ASSERT_TRUE(exists("spaceTrackQuery_SATCAT.json.part"));
     h.exitApp();
-    EXPECT_EQ(h->childPid, 0);
+    EXPECT_EQ(h->downloadSession.childPid, 0);
     EXPECT_EQ(kill(child, 0), -1) << "the child was not reaped";
     for (const char* leftover : {"spaceTrackQuery_SATCAT.json.part", "spaceTrackQuery_SATCAT.json.login"})
         EXPECT_FALSE(exists(leftover)) << leftover;

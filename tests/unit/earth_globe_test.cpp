@@ -17,8 +17,10 @@
 
 namespace {
 
-const std::vector<ofColor> testPalette = {ofColor(255, 0, 0), ofColor(0, 255, 0), ofColor(204), ofColor(102),
-                                          ofColor(50)};
+// The program's palette with its highlight and accent replaced by pure red and green, so
+// that a test can tell those roles from the greys.
+const Palette testPalette =
+    Palette().with(PaletteRole::Highlight, ofColor(255, 0, 0)).with(PaletteRole::Accent, ofColor(0, 255, 0));
 
 class EarthGlobeTest : public ::testing::Test {
 protected:
@@ -108,7 +110,10 @@ TEST_F(EarthGlobeTest, SideFlagsAndVerticalSpinKeepTheirValuesOutsideTheirMode) 
 
 TEST_F(EarthGlobeTest, DetailedSpinAccumulatesForTheOrbitTilt) {
     updateWithMouse(1600, 500, true, 90);      // 0.5 degrees per frame
-    for (int n = 0; n < 40; ++n) globe.draw(radius, true, true);
+    for (int n = 0; n < 40; ++n) {   // 40 frames that draw the main-view sphere
+        globe.updateShown(true);
+        globe.draw(radius, true, true);
+    }
     EXPECT_NEAR(globe.detailedSphere.getOrientationEuler().y, 20, 1e-2);
     EXPECT_EQ(globe.detailedSphere.getPosition(), center);
     // The start-screen sphere has not turned.
@@ -120,6 +125,7 @@ TEST_F(EarthGlobeTest, DrawLeavesDepthAndLightingOffAndDrawsOutlinesOnRequest) {
     struct Case { bool outlines, detailed; size_t ellipses; };
     for (const Case& c : {Case{false, false, 0}, Case{true, true, 2}}) {
         SCOPED_TRACE(c.detailed);
+        globe.updateShown(c.detailed);
         rec->reset();
         globe.draw(radius, c.outlines, c.detailed);
         EXPECT_EQ(rec->ofKind(ofDrawRecord::Mesh).size(), 1u);

@@ -21,59 +21,59 @@ struct FilterState {
     std::map<std::string, std::vector<std::string>*> ids;
 
     explicit FilterState(ofApp& a) {
-        flags = {{"isSelectedDecadeAllocated", &a.isSelectedDecadeAllocated},
-                 {"isSelectedYearAllocated", &a.isSelectedYearAllocated},
-                 {"isSelectedNumIdAllocated", &a.isSelectedNumIdAllocated},
-                 {"isSelectedLetIdAllocated_1", &a.isSelectedLetIdAllocated_1},
-                 {"isSelectedLetIdAllocated_2", &a.isSelectedLetIdAllocated_2},
-                 {"isNumSatsBeforeSelectedYearAllocated", &a.isNumSatsBeforeSelectedYearAllocated},
-                 {"isNumSatsBeforeSelectedNumIdAllocated", &a.isNumSatsBeforeSelectedNumIdAllocated},
-                 {"isNumSatsBeforeSelectedLetIdAllocated_1", &a.isNumSatsBeforeSelectedLetIdAllocated_1},
-                 {"isNumSatsBeforeSelectedLetIdAllocated_2", &a.isNumSatsBeforeSelectedLetIdAllocated_2},
-                 {"isNumSatsBeforeSelectedLetIdAllocated_3", &a.isNumSatsBeforeSelectedLetIdAllocated_3},
-                 {"areYearAnglesAllocated", &a.areYearAnglesAllocated},
-                 {"areNumIdsAllocated", &a.areNumIdsAllocated},
-                 {"areLetIdsAllocated_1", &a.areLetIdsAllocated_1},
-                 {"areLetIdsAllocated_2", &a.areLetIdsAllocated_2},
-                 {"areLetIdsAllocated_3", &a.areLetIdsAllocated_3},
-                 {"areNumIdAnglesAllocated", &a.areNumIdAnglesAllocated},
-                 {"areLetIdAnglesAllocated_1", &a.areLetIdAnglesAllocated_1},
-                 {"areLetIdAnglesAllocated_2", &a.areLetIdAnglesAllocated_2},
-                 {"areLetIdAnglesAllocated_3", &a.areLetIdAnglesAllocated_3},
-                 {"isThisFilterAnimationDone", &a.isThisFilterAnimationDone},
-                 {"isFirstFilterAnimationDone", &a.isFirstFilterAnimationDone},
-                 {"isFirstFilterTweenStarted", &a.isFirstFilterTweenStarted},
-                 {"isExpandTweenStarted", &a.isExpandTweenStarted},
-                 {"isSatSelected", &a.isSatSelected},
-                 {"isHoverCounted", &a.isHoverCounted},
-                 {"isUnfiltered", &a.isUnfiltered}};
-        counters = {{"numSelectedDecade", &a.numSelectedDecade},
-                    {"numSelectedYear", &a.numSelectedYear},
-                    {"numSelectedNumID", &a.numSelectedNumID},
-                    {"numSelectedLetID_1", &a.numSelectedLetID_1},
-                    {"numSelectedLetID_2", &a.numSelectedLetID_2},
-                    {"numSatsBeforeSelectedDecade", &a.numSatsBeforeSelectedDecade},
-                    {"numSatsBeforeSelectedYear", &a.numSatsBeforeSelectedYear},
-                    {"numSatsBeforeSelectedNumID", &a.numSatsBeforeSelectedNumID},
-                    {"numSatsBeforeSelectedLetID_1", &a.numSatsBeforeSelectedLetID_1},
-                    {"numSatsBeforeSelectedLetID_2", &a.numSatsBeforeSelectedLetID_2},
-                    {"numSatsBeforeSelectedLetID_3", &a.numSatsBeforeSelectedLetID_3},
-                    {"decadeCounter", &a.decadeCounter},
-                    {"yearCounter", &a.yearCounter},
-                    {"numIdCounter", &a.numIdCounter},
-                    {"letIdCounter_1", &a.letIdCounter_1},
-                    {"letIdCounter_2", &a.letIdCounter_2},
-                    {"letIdCounter_3", &a.letIdCounter_3},
-                    {"hoverCount", &a.hoverCount}};
-        objectAngles = {{"decadeSatAngles", &a.decadeSatAngles},   {"yearSatAngles", &a.yearSatAngles},
-                        {"numIdSatAngles", &a.numIdSatAngles},     {"letIdSatAngles_1", &a.letIdSatAngles_1},
-                        {"letIdSatAngles_2", &a.letIdSatAngles_2}, {"letIdSatAngles_3", &a.letIdSatAngles_3}};
-        ringAngles = {{"decadeAngles", &a.decadeAngles},   {"yearAngles", &a.yearAngles},
-                      {"numIdAngles", &a.numIdAngles},     {"letIdAngles_1", &a.letIdAngles_1},
-                      {"letIdAngles_2", &a.letIdAngles_2}, {"letIdAngles_3", &a.letIdAngles_3}};
-        ids = {{"firstObjIdDecades", &a.firstObjIdDecades},   {"firstObjIdYears", &a.firstObjIdYears},
-               {"firstObjIdNumIds", &a.firstObjIdNumIds},     {"firstObjIdLetIds_1", &a.firstObjIdLetIds_1},
-               {"firstObjIdLetIds_2", &a.firstObjIdLetIds_2}, {"firstObjIdLetIds_3", &a.firstObjIdLetIds_3}};
+        flags = {{"isSelectedDecadeAllocated", &a.filter.levels[0].isReady},
+                 {"isSelectedYearAllocated", &a.filter.levels[1].isReady},
+                 {"isSelectedNumIdAllocated", &a.filter.levels[2].isReady},
+                 {"isSelectedLetIdAllocated_1", &a.filter.levels[3].isReady},
+                 {"isSelectedLetIdAllocated_2", &a.filter.levels[4].isReady},
+                 {"isNumSatsBeforeSelectedYearAllocated", &a.filter.levels[1].isOffsetCounted},
+                 {"isNumSatsBeforeSelectedNumIdAllocated", &a.filter.levels[2].isOffsetCounted},
+                 {"isNumSatsBeforeSelectedLetIdAllocated_1", &a.filter.levels[3].isOffsetCounted},
+                 {"isNumSatsBeforeSelectedLetIdAllocated_2", &a.filter.levels[4].isOffsetCounted},
+                 {"isNumSatsBeforeSelectedLetIdAllocated_3", &a.filter.levels[5].isOffsetCounted},
+                 {"areYearAnglesAllocated", &a.filter.levels[1].areAnglesBuilt},
+                 {"areNumIdsAllocated", &a.filter.levels[2].areIdsBuilt},
+                 {"areLetIdsAllocated_1", &a.filter.levels[3].areIdsBuilt},
+                 {"areLetIdsAllocated_2", &a.filter.levels[4].areIdsBuilt},
+                 {"areLetIdsAllocated_3", &a.filter.levels[5].areIdsBuilt},
+                 {"areNumIdAnglesAllocated", &a.filter.levels[2].areAnglesBuilt},
+                 {"areLetIdAnglesAllocated_1", &a.filter.levels[3].areAnglesBuilt},
+                 {"areLetIdAnglesAllocated_2", &a.filter.levels[4].areAnglesBuilt},
+                 {"areLetIdAnglesAllocated_3", &a.filter.levels[5].areAnglesBuilt},
+                 {"isThisFilterAnimationDone", &a.filter.isThisFilterAnimationDone},
+                 {"isFirstFilterAnimationDone", &a.filter.isFirstFilterAnimationDone},
+                 {"isFirstFilterTweenStarted", &a.filter.isFirstFilterTweenStarted},
+                 {"isExpandTweenStarted", &a.filter.isExpandTweenStarted},
+                 {"isSatSelected", &a.filter.isSatSelected},
+                 {"isHoverCounted", &a.filter.isHoverCounted},
+                 {"isUnfiltered", &a.filter.isUnfiltered}};
+        counters = {{"numSelectedDecade", &a.filter.levels[0].selectedCount},
+                    {"numSelectedYear", &a.filter.levels[1].selectedCount},
+                    {"numSelectedNumID", &a.filter.levels[2].selectedCount},
+                    {"numSelectedLetID_1", &a.filter.levels[3].selectedCount},
+                    {"numSelectedLetID_2", &a.filter.levels[4].selectedCount},
+                    {"numSatsBeforeSelectedDecade", &a.filter.levels[0].objectsBefore},
+                    {"numSatsBeforeSelectedYear", &a.filter.levels[1].objectsBefore},
+                    {"numSatsBeforeSelectedNumID", &a.filter.levels[2].objectsBefore},
+                    {"numSatsBeforeSelectedLetID_1", &a.filter.levels[3].objectsBefore},
+                    {"numSatsBeforeSelectedLetID_2", &a.filter.levels[4].objectsBefore},
+                    {"numSatsBeforeSelectedLetID_3", &a.filter.levels[5].objectsBefore},
+                    {"decadeCounter", &a.filter.levels[0].itemCount},
+                    {"yearCounter", &a.filter.levels[1].itemCount},
+                    {"numIdCounter", &a.filter.levels[2].itemCount},
+                    {"letIdCounter_1", &a.filter.levels[3].itemCount},
+                    {"letIdCounter_2", &a.filter.levels[4].itemCount},
+                    {"letIdCounter_3", &a.filter.levels[5].itemCount},
+                    {"hoverCount", &a.filter.hoverCount}};
+        objectAngles = {{"decadeSatAngles", &a.filter.levels[0].selectedAngles},   {"yearSatAngles", &a.filter.levels[1].selectedAngles},
+                        {"numIdSatAngles", &a.filter.levels[2].selectedAngles},     {"letIdSatAngles_1", &a.filter.levels[3].selectedAngles},
+                        {"letIdSatAngles_2", &a.filter.levels[4].selectedAngles}, {"letIdSatAngles_3", &a.filter.levels[5].selectedAngles}};
+        ringAngles = {{"decadeAngles", &a.filter.levels[0].boundaryAngles},   {"yearAngles", &a.filter.levels[1].boundaryAngles},
+                      {"numIdAngles", &a.filter.levels[2].boundaryAngles},     {"letIdAngles_1", &a.filter.levels[3].boundaryAngles},
+                      {"letIdAngles_2", &a.filter.levels[4].boundaryAngles}, {"letIdAngles_3", &a.filter.levels[5].boundaryAngles}};
+        ids = {{"firstObjIdDecades", &a.filter.levels[0].itemIds},   {"firstObjIdYears", &a.filter.levels[1].itemIds},
+               {"firstObjIdNumIds", &a.filter.levels[2].itemIds},     {"firstObjIdLetIds_1", &a.filter.levels[3].itemIds},
+               {"firstObjIdLetIds_2", &a.filter.levels[4].itemIds}, {"firstObjIdLetIds_3", &a.filter.levels[5].itemIds}};
     }
 
     void dirty() {
@@ -149,14 +149,14 @@ TEST(FilterDeselect, EachLevelClearsExactlyItsMembers) {
         s.dirty();
         app.numResults_SATCAT = 100;   // level 0 spaces the catalogue, the others the decade
         h.out.clear();
-        app.deselectLevel(c.level);
+        app.filter.deselectLevel(c.level, app.numResults_SATCAT);
 
         std::set<std::string> want = c.cleared;
         want.insert(kTweenFlags.begin(), kTweenFlags.end());
         EXPECT_EQ(s.changed(), want) << "level " << c.level;
-        EXPECT_DOUBLE_EQ(app.angleIncrementation, TWO_PI / c.divisor) << "level " << c.level;
+        EXPECT_DOUBLE_EQ(app.filter.angleIncrementation, TWO_PI / c.divisor) << "level " << c.level;
         EXPECT_EQ(h.out.lines(), std::vector<std::string>{c.line}) << "level " << c.level;
-        if (c.level == 0) EXPECT_EQ(app.firstObjIdYears, std::vector<std::string>(11, "undefined"));
+        if (c.level == 0) EXPECT_EQ(app.filter.levels[1].itemIds, std::vector<std::string>(11, "undefined"));
         for (const auto& name : want) {
             if (s.objectAngles.count(name)) EXPECT_TRUE(s.objectAngles[name]->empty()) << name;
             if (s.ringAngles.count(name)) EXPECT_TRUE(s.ringAngles[name]->empty()) << name;
@@ -170,20 +170,20 @@ TEST(FilterDeselect, OtherLevelsAndEmptyCountsChangeNothingOrDivideSafely) {
         AppHarness h;
         FilterState s(h.app());
         s.dirty();
-        h->angleIncrementation = 0.25;
+        h->filter.angleIncrementation = 0.25;
         h.out.clear();
-        h->deselectLevel(level);
+        h->filter.deselectLevel(level, h->numResults_SATCAT);
         EXPECT_TRUE(s.changed().empty()) << "level " << level;
-        EXPECT_EQ(h->angleIncrementation, 0.25);
+        EXPECT_EQ(h->filter.angleIncrementation, 0.25);
         EXPECT_EQ(h.out.text(), "") << "level " << level;
     }
     AppHarness h;
     h->numResults_SATCAT = 0;
-    h->numSelectedDecade = 0;
-    h->deselectLevel(0);
-    EXPECT_TRUE(std::isfinite(h->angleIncrementation));
-    h->deselectLevel(1);
-    EXPECT_TRUE(std::isfinite(h->angleIncrementation));
+    h->filter.levels[0].selectedCount = 0;
+    h->filter.deselectLevel(0, h->numResults_SATCAT);
+    EXPECT_TRUE(std::isfinite(h->filter.angleIncrementation));
+    h->filter.deselectLevel(1, h->numResults_SATCAT);
+    EXPECT_TRUE(std::isfinite(h->filter.angleIncrementation));
 }
 
 TEST(FilterDeselect, ResetReturnsEveryLevelToTheUnfilteredState) {
@@ -191,10 +191,10 @@ TEST(FilterDeselect, ResetReturnsEveryLevelToTheUnfilteredState) {
     ofApp& app = h.app();
     FilterState s(app);
     s.dirty();
-    app.isUnfiltered = false;
-    app.hoveredYearFrom = app.hoveredYearTo = 1990;
-    app.hoveredNumIdFrom = app.hoveredLetIdTo = "067";
-    app.filteredFirstObjIds = {"1998-067A", "1998-068A"};
+    app.filter.isUnfiltered = false;
+    app.filter.hovered.yearFrom = app.filter.hovered.yearTo = 1990;
+    app.filter.hovered.numIdFrom = app.filter.hovered.letIdTo = "067";
+    app.filter.filteredFirstObjIds = {"1998-067A", "1998-068A"};
     app.isDataAllocated_TLE = true;
     app.ringHovered.assign(6, true);
     app.resetSelectionVars();
@@ -202,20 +202,18 @@ TEST(FilterDeselect, ResetReturnsEveryLevelToTheUnfilteredState) {
     for (auto& f : s.flags) EXPECT_EQ(*f.second, f.first == "isUnfiltered") << f.first;
     for (auto& c : s.counters) EXPECT_EQ(*c.second, c.first == "hoverCount" ? 5 : 0) << c.first;
     for (auto& l : s.objectAngles) EXPECT_TRUE(l.second->empty()) << l.first;
-    EXPECT_EQ(app.decadeAngles, std::vector<float>(7, 0.0f));
-    EXPECT_EQ(app.firstObjIdDecades, std::vector<std::string>(7, "undefined"));
-    EXPECT_EQ(app.firstObjIdYears, std::vector<std::string>(11, "undefined"));
+    EXPECT_EQ(app.filter.levels[0].boundaryAngles, std::vector<float>(7, 0.0f));
+    EXPECT_EQ(app.filter.levels[0].itemIds, std::vector<std::string>(7, "undefined"));
+    EXPECT_EQ(app.filter.levels[1].itemIds, std::vector<std::string>(11, "undefined"));
     for (const char* name : {"yearAngles", "numIdAngles", "letIdAngles_1", "letIdAngles_2", "letIdAngles_3"})
         EXPECT_TRUE(s.ringAngles[name]->empty()) << name;
     for (const char* name : {"firstObjIdNumIds", "firstObjIdLetIds_1", "firstObjIdLetIds_2", "firstObjIdLetIds_3"})
         EXPECT_TRUE(s.ids[name]->empty()) << name;
-    EXPECT_EQ(app.filteredFirstObjIds, (std::vector<std::string>{"undefined", "undefined"}));
-    EXPECT_EQ(app.hoveredYearFrom, 0);
-    EXPECT_EQ(app.hoveredNumIdFrom, "undefined");
-    EXPECT_EQ(app.hoveredLetIdTo, "undefined");
+    EXPECT_EQ(app.filter.filteredFirstObjIds, (std::array<std::string, 2>{"undefined", "undefined"}));
+    EXPECT_EQ(app.filter.hovered.yearFrom, 0);
+    EXPECT_EQ(app.filter.hovered.numIdFrom, "undefined");
+    EXPECT_EQ(app.filter.hovered.letIdTo, "undefined");
     EXPECT_FALSE(app.isDataAllocated_TLE);
-    EXPECT_TRUE(app.isFirstDecadePending);
-    EXPECT_TRUE(app.wasDecadeEndYear);
     for (bool f : app.ringHovered) EXPECT_FALSE(f);
 }
 

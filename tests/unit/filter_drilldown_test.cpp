@@ -34,46 +34,46 @@ TEST(FilterDrillDown, FromThe2020sDecadeToOneObject) {
     h.step();
 
     // Eight decade items would not fit seven slots; the data's seven here get a ring of eight boundaries.
-    ASSERT_EQ(app.decadeAngles.size(), 8u);
+    ASSERT_EQ(app.filter.levels[0].boundaryAngles.size(), 8u);
     ASSERT_TRUE(drillTo(h, 0, "2025-002A"));
-    EXPECT_EQ(app.numSatsBeforeSelectedDecade, indexOf(app, "2020-001A"));
+    EXPECT_EQ(app.filter.levels[0].objectsBefore, indexOf(app, "2020-001A"));
     const std::vector<std::string> years = {"2020-001A", "2021-001A", "2022-001A", "2023-001A",
                                             "2024-001A", "2025-001A", "2026-001A", "2027-001AAA"};
-    EXPECT_EQ(app.firstObjIdYears, years);   // closed at the catalogue's end, unfilled entries removed
-    EXPECT_NEAR(ofRadToDeg(app.yearAngles.back()), 354, 1e-3);
-    EXPECT_EQ(app.yearAngles.size(), years.size());
+    EXPECT_EQ(app.filter.levels[1].itemIds, years);   // closed at the catalogue's end, unfilled entries removed
+    EXPECT_NEAR(ofRadToDeg(app.filter.levels[1].boundaryAngles.back()), 354, 1e-3);
+    EXPECT_EQ(app.filter.levels[1].boundaryAngles.size(), years.size());
 
     // 2025: 260 launch numbers, most of them single objects narrower than a degree.
     ASSERT_TRUE(drillTo(h, 1, "2025-002A"));
-    EXPECT_EQ(app.numSatsBeforeSelectedYear, indexOf(app, "2025-001A"));
-    EXPECT_EQ(app.numIdCounter, 260);
+    EXPECT_EQ(app.filter.levels[1].objectsBefore, indexOf(app, "2025-001A"));
+    EXPECT_EQ(app.filter.levels[2].itemCount, 260);
     expectRingShape(app, 2, 8, 353);
 
     ASSERT_TRUE(drillTo(h, 2, "2025-002A"));
-    EXPECT_EQ(app.numSatsBeforeSelectedNumID, indexOf(app, "2025-002A"));
-    EXPECT_EQ(app.numSelectedNumID, 6);
-    EXPECT_EQ(app.firstObjIdLetIds_1, (std::vector<std::string>{"2025-002A", "2025-002B", "2025-003A"}));
+    EXPECT_EQ(app.filter.levels[2].objectsBefore, indexOf(app, "2025-002A"));
+    EXPECT_EQ(app.filter.levels[2].selectedCount, 6);
+    EXPECT_EQ(app.filter.levels[3].itemIds, (std::vector<std::string>{"2025-002A", "2025-002B", "2025-003A"}));
     expectRingShape(app, 3, 9, 352);
 
     ASSERT_TRUE(drillTo(h, 3, "2025-002A"));
-    EXPECT_EQ(app.numSelectedLetID_1, 5);
+    EXPECT_EQ(app.filter.levels[3].selectedCount, 5);
     // The designator without a second letter has an item of its own, the first.
-    EXPECT_EQ(app.firstObjIdLetIds_2,
+    EXPECT_EQ(app.filter.levels[4].itemIds,
               (std::vector<std::string>{"2025-002A", "2025-002AA", "2025-002AB", "2025-002B"}));
     expectRingShape(app, 4, 12, 349);
 
     ASSERT_TRUE(drillTo(h, 4, "2025-002AB"));
-    EXPECT_EQ(app.numSatsBeforeSelectedLetID_2, indexOf(app, "2025-002AB"));
-    EXPECT_EQ(app.numSelectedLetID_2, 3);
-    EXPECT_EQ(app.firstObjIdLetIds_3,
+    EXPECT_EQ(app.filter.levels[4].objectsBefore, indexOf(app, "2025-002AB"));
+    EXPECT_EQ(app.filter.levels[4].selectedCount, 3);
+    EXPECT_EQ(app.filter.levels[5].itemIds,
               (std::vector<std::string>{"2025-002AB", "2025-002ABA", "2025-002ABB", "2025-002B"}));
     expectRingShape(app, 5, 17, 344);
 
     h.out.clear();
     ASSERT_TRUE(drillTo(h, 5, "2025-002ABA"));
     h.step(2);
-    EXPECT_TRUE(app.isNumSatsBeforeSelectedLetIdAllocated_3);
-    EXPECT_EQ(app.numSatsBeforeSelectedLetID_3, indexOf(app, "2025-002ABA"));
+    EXPECT_TRUE(app.filter.levels[5].isOffsetCounted);
+    EXPECT_EQ(app.filter.levels[5].objectsBefore, indexOf(app, "2025-002ABA"));
     const auto lines = h.out.lines();
     EXPECT_EQ(countLine(lines, "isSatSelected = 1"), 1);
     EXPECT_EQ(countLine(lines, "sats[numSatsBeforeSelectedLetID_3 + 1].objID = 2025-002ABB"), 1);
@@ -88,20 +88,20 @@ TEST(FilterDrillDown, YearRingsOfTheFirstFullAndLastDecadeItems) {
 
     // The last decade item first: fewer than ten years.
     ASSERT_TRUE(drillTo(h, 0, "2021-001A"));
-    EXPECT_EQ(app.firstObjIdYears.size(), 8u);
+    EXPECT_EQ(app.filter.levels[1].itemIds.size(), 8u);
     unchoose(h, 0);
     h.step(2);
     EXPECT_TRUE(h.out.contains("Decade deselected.\n"));
-    EXPECT_FALSE(app.isSelectedDecadeAllocated);
-    EXPECT_EQ(app.firstObjIdYears, std::vector<std::string>(11, "undefined"));
-    EXPECT_TRUE(app.yearAngles.empty());
+    EXPECT_FALSE(app.filter.levels[0].isReady);
+    EXPECT_EQ(app.filter.levels[1].itemIds, std::vector<std::string>(11, "undefined"));
+    EXPECT_TRUE(app.filter.levels[1].boundaryAngles.empty());
 
     // A full decade: one item per year, the last closed by the next decade's first record.
     ASSERT_TRUE(drillTo(h, 0, "1995-001A"));
-    ASSERT_EQ(app.firstObjIdYears.size(), 11u);
-    for (int k = 0; k < 10; ++k) EXPECT_EQ(app.firstObjIdYears[(size_t)k], std::to_string(1990 + k) + "-001A");
-    EXPECT_EQ(app.firstObjIdYears[10], "2000-001A");
-    EXPECT_EQ(app.yearAngles.size(), 11u);
+    ASSERT_EQ(app.filter.levels[1].itemIds.size(), 11u);
+    for (int k = 0; k < 10; ++k) EXPECT_EQ(app.filter.levels[1].itemIds[(size_t)k], std::to_string(1990 + k) + "-001A");
+    EXPECT_EQ(app.filter.levels[1].itemIds[10], "2000-001A");
+    EXPECT_EQ(app.filter.levels[1].boundaryAngles.size(), 11u);
     unchoose(h, 0);
     h.step(2);
 
@@ -110,14 +110,14 @@ TEST(FilterDrillDown, YearRingsOfTheFirstFullAndLastDecadeItems) {
     const std::vector<std::string> first = {"1957-001A", "1958-001A", "1961-001A", "1962-001A",
                                             "1963-001A", "1964-001A", "1965-001A", "1966-001A",
                                             "1967-001A", "1968-001A", "1970-001A"};
-    EXPECT_EQ(app.firstObjIdYears, first);
-    EXPECT_EQ(app.yearAngles.size(), 11u);
-    EXPECT_EQ(app.yearCounter, 10);
+    EXPECT_EQ(app.filter.levels[1].itemIds, first);
+    EXPECT_EQ(app.filter.levels[1].boundaryAngles.size(), 11u);
+    EXPECT_EQ(app.filter.levels[1].itemCount, 10);
 
     // The 1968 item holds 1969 too.
     ASSERT_TRUE(drillTo(h, 1, "1969-002A"));
-    EXPECT_EQ(app.numSatsBeforeSelectedYear, indexOf(app, "1968-001A"));
-    EXPECT_EQ(app.numSelectedYear, indexOf(app, "1970-001A") - indexOf(app, "1968-001A"));
+    EXPECT_EQ(app.filter.levels[1].objectsBefore, indexOf(app, "1968-001A"));
+    EXPECT_EQ(app.filter.levels[1].selectedCount, indexOf(app, "1970-001A") - indexOf(app, "1968-001A"));
 }
 
 TEST(FilterDrillDown, DecadeItemsWithFewYearsStillCloseTheirYearRing) {
@@ -126,22 +126,22 @@ TEST(FilterDrillDown, DecadeItemsWithFewYearsStillCloseTheirYearRing) {
     loadCatalogue(app, records({"1995-001A", "1996-001A", "1996-001B", "1999-001A", "2000-001A", "2001-001A",
                                 "2001-002A", "2002-001A"}));
     h.step();
-    ASSERT_EQ(app.decadeAngles.size(), 3u);
+    ASSERT_EQ(app.filter.levels[0].boundaryAngles.size(), 3u);
 
     ASSERT_TRUE(drillTo(h, 0, "1996-001A"));
-    EXPECT_EQ(app.firstObjIdYears, (std::vector<std::string>{"1995-001A", "1996-001A", "1999-001A", "2000-001A"}));
-    EXPECT_EQ(app.yearAngles.size(), 4u);
+    EXPECT_EQ(app.filter.levels[1].itemIds, (std::vector<std::string>{"1995-001A", "1996-001A", "1999-001A", "2000-001A"}));
+    EXPECT_EQ(app.filter.levels[1].boundaryAngles.size(), 4u);
     h.out.clear();
     h.step(5);
-    EXPECT_EQ(app.yearAngles.size(), 4u) << "built once, never appended to again";
+    EXPECT_EQ(app.filter.levels[1].boundaryAngles.size(), 4u) << "built once, never appended to again";
     unchoose(h, 0);
     h.step(2);
 
     ASSERT_TRUE(drillTo(h, 0, "2002-001A"));
-    EXPECT_EQ(app.firstObjIdYears,
+    EXPECT_EQ(app.filter.levels[1].itemIds,
               (std::vector<std::string>{"2000-001A", "2001-001A", "2002-001A", "2003-001AAA"}));
     // The selection's last record is the only one of its year and still gets its item.
-    EXPECT_EQ(app.yearCounter, 3);
+    EXPECT_EQ(app.filter.levels[1].itemCount, 3);
 }
 
 TEST(FilterDrillDown, LaunchNumbersOfDifferentYearsInOneYearItemStayApart) {
@@ -158,29 +158,29 @@ TEST(FilterDrillDown, LaunchNumbersOfDifferentYearsInOneYearItemStayApart) {
         ids.push_back(id);
     }
     loadCatalogue(app, records(ids));
-    ASSERT_EQ(app.firstObjIdDecades, (std::vector<std::string>{"1957-001A", "1970-001A", "1971-001AAA"}));
+    ASSERT_EQ(app.filter.levels[0].itemIds, (std::vector<std::string>{"1957-001A", "1970-001A", "1971-001AAA"}));
     h.step();
     ASSERT_TRUE(drillTo(h, 0, "1958-001A"));
     ASSERT_TRUE(drillTo(h, 1, "1959-001A"));
-    EXPECT_EQ(app.firstObjIdNumIds,
+    EXPECT_EQ(app.filter.levels[2].itemIds,
               (std::vector<std::string>{"1958-001A", "1959-001A", "1959-002A", "1960-001A", "1961-001A"}));
-    EXPECT_EQ(app.numIdAngles.size(), 5u);
+    EXPECT_EQ(app.filter.levels[2].boundaryAngles.size(), 5u);
 
     // Hovering 1959-001 highlights that launch only, not 1958-001 of the same item.
     app.arcs.levelHovered[2] = true;
-    app.hoveredNumIdYear = 1959;
-    app.hoveredNumIdFrom = "001";
-    app.isHoverCounted = false;
-    app.drawFilterLevels();
-    EXPECT_EQ(app.hoverCount, 1);
+    app.filter.hovered.numIdYear = 1959;
+    app.filter.hovered.numIdFrom = "001";
+    app.filter.isHoverCounted = false;
+    app.runFilterLevels();
+    EXPECT_EQ(app.filter.hoverCount, 1);
     app.arcs.levelHovered[2] = false;
 
     // A launch of one object selects it at once.
     h.out.clear();
     ASSERT_TRUE(drillTo(h, 2, "1959-001A"));
-    EXPECT_TRUE(app.isSatSelected);
-    EXPECT_EQ(app.numSelectedNumID, 1);
-    EXPECT_EQ(app.numSatsBeforeSelectedNumID, 4);
+    EXPECT_TRUE(app.filter.isSatSelected);
+    EXPECT_EQ(app.filter.levels[2].selectedCount, 1);
+    EXPECT_EQ(app.filter.levels[2].objectsBefore, 4);
     const auto lines = h.out.lines();
     EXPECT_EQ(countLine(lines, "isSelectedNumIdAllocated = 1"), 1);
     EXPECT_EQ(countLine(lines, "isSatSelected = 1"), 1);
@@ -195,18 +195,18 @@ TEST(FilterDrillDown, TenYearCapHoldsInTheLastDecadeItemToo) {
     std::vector<std::string> ids;
     for (int y = 2008; y <= 2026; ++y) ids.push_back(std::to_string(y) + "-001A");
     loadCatalogue(app, records(ids));
-    ASSERT_EQ(app.firstObjIdDecades, (std::vector<std::string>{"2008-001A", "2010-001A", "2020-001A", "2027-001AAA"}));
-    app.firstObjIdDecades.erase(app.firstObjIdDecades.begin() + 2);
-    app.decadeAngles.erase(app.decadeAngles.begin() + 2);
+    ASSERT_EQ(app.filter.levels[0].itemIds, (std::vector<std::string>{"2008-001A", "2010-001A", "2020-001A", "2027-001AAA"}));
+    app.filter.levels[0].itemIds.erase(app.filter.levels[0].itemIds.begin() + 2);
+    app.filter.levels[0].boundaryAngles.erase(app.filter.levels[0].boundaryAngles.begin() + 2);
     h.step();
 
     ASSERT_TRUE(drillTo(h, 0, "2015-001A"));
-    ASSERT_EQ(app.firstObjIdYears.size(), 11u);
-    EXPECT_EQ(app.firstObjIdYears[9], "2019-001A");
-    EXPECT_EQ(app.firstObjIdYears[10], "2027-001AAA");   // the tenth item holds 2019 to 2026
-    EXPECT_EQ(app.yearAngles.size(), 11u);
+    ASSERT_EQ(app.filter.levels[1].itemIds.size(), 11u);
+    EXPECT_EQ(app.filter.levels[1].itemIds[9], "2019-001A");
+    EXPECT_EQ(app.filter.levels[1].itemIds[10], "2027-001AAA");   // the tenth item holds 2019 to 2026
+    EXPECT_EQ(app.filter.levels[1].boundaryAngles.size(), 11u);
     ASSERT_TRUE(drillTo(h, 1, "2024-001A"));
-    EXPECT_EQ(app.numSelectedYear, 8);
+    EXPECT_EQ(app.filter.levels[1].selectedCount, 8);
 }
 
 

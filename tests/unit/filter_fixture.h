@@ -46,11 +46,10 @@ inline std::string catalogueDocument(const std::vector<Record>& recs) {
 inline void loadCatalogue(ofApp& app, const std::vector<Record>& recs) {
     setUpDocuments(app, catalogueDocument(recs));
     app.fillSatelliteRecords();
-    app.isMainViewActive = 1;
-    app.isStartScreenActive = false;
+    app.phase = Phase::MainView;
     app.kmPerPx = 18;
     app.earthRadiusPx = 6371.0f / 18;
-    app.zoomState = {true, false, false};
+    app.zoom.zoomState = Zoom::Low;
 }
 
 // The item of a ring (1-based) whose id range holds `id`.
@@ -60,28 +59,13 @@ inline int itemOf(const std::vector<std::string>& ids, const std::string& id) {
     return -1;
 }
 
-inline const std::vector<std::string>& ringIds(ofApp& app, int L) {
-    const std::vector<std::string>* lists[6] = {&app.firstObjIdDecades, &app.firstObjIdYears,
-                                                &app.firstObjIdNumIds,  &app.firstObjIdLetIds_1,
-                                                &app.firstObjIdLetIds_2, &app.firstObjIdLetIds_3};
-    return *lists[L];
-}
+inline const std::vector<std::string>& ringIds(ofApp& app, int L) { return app.filter.levels[(size_t)L].itemIds; }
 
-inline const std::vector<float>& ringAngles(ofApp& app, int L) {
-    const std::vector<float>* lists[6] = {&app.decadeAngles, &app.yearAngles, &app.numIdAngles,
-                                          &app.letIdAngles_1, &app.letIdAngles_2, &app.letIdAngles_3};
-    return *lists[L];
-}
+inline const std::vector<float>& ringAngles(ofApp& app, int L) { return app.filter.levels[(size_t)L].boundaryAngles; }
 
+// Ring 0 is built by the record pass, the others by their level blocks.
 inline bool ringBuilt(ofApp& app, int L) {
-    switch (L) {
-    case 0: return app.isSatDataAllocated;
-    case 1: return app.areYearAnglesAllocated;
-    case 2: return app.areNumIdAnglesAllocated;
-    case 3: return app.areLetIdAnglesAllocated_1;
-    case 4: return app.areLetIdAnglesAllocated_2;
-    default: return app.areLetIdAnglesAllocated_3;
-    }
+    return L == 0 ? app.isSatDataAllocated : app.filter.levels[(size_t)L].areAnglesBuilt;
 }
 
 // Chooses the item of ring L that holds `id`, as a click would: the next update latches
@@ -111,7 +95,7 @@ inline bool stepUntil(AppHarness& h, const std::function<bool()>& done, int maxF
 // Chooses the item of ring L holding `id` and lets the next ring (L + 1) be built.
 inline bool drillTo(AppHarness& h, int L, const std::string& id) {
     if (choose(h, L, id) < 1) return false;
-    return stepUntil(h, [&] { return h->isSatSelected || (L < 5 && ringBuilt(h.app(), L + 1)); });
+    return stepUntil(h, [&] { return h->filter.isSatSelected || (L < 5 && ringBuilt(h.app(), L + 1)); });
 }
 
 inline int countLine(const std::vector<std::string>& lines, const std::string& line) {

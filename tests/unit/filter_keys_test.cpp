@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "FilterLevel.h"
+#include "DesignatorKey.h"
 
 namespace {
 

@@ -33,34 +33,34 @@ protected:
 TEST_F(FilterSelection, OffsetCountsWithMissingLetters) {
     ofApp& app = h.app();
     drillToLaunch();
-    EXPECT_EQ(app.numSatsBeforeSelectedNumID, 3);
-    EXPECT_EQ(app.numSelectedNumID, 5);
-    EXPECT_EQ(app.firstObjIdLetIds_1, (std::vector<std::string>{"1998-067A", "1998-067B", "1998-068A"}));
+    EXPECT_EQ(app.filter.levels[2].objectsBefore, 3);
+    EXPECT_EQ(app.filter.levels[2].selectedCount, 5);
+    EXPECT_EQ(app.filter.levels[3].itemIds, (std::vector<std::string>{"1998-067A", "1998-067B", "1998-068A"}));
 
     ASSERT_TRUE(drillTo(h, 3, "1998-067A"));
-    EXPECT_EQ(app.numSatsBeforeSelectedLetID_1, 3);
-    EXPECT_EQ(app.numSelectedLetID_1, 4);
+    EXPECT_EQ(app.filter.levels[3].objectsBefore, 3);
+    EXPECT_EQ(app.filter.levels[3].selectedCount, 4);
     // The empty second letter sorts first and has an item of its own.
-    EXPECT_EQ(app.firstObjIdLetIds_2,
+    EXPECT_EQ(app.filter.levels[4].itemIds,
               (std::vector<std::string>{"1998-067A", "1998-067AA", "1998-067AB", "1998-067B"}));
-    EXPECT_EQ(app.letIdAngles_2.size(), 4u);
+    EXPECT_EQ(app.filter.levels[4].boundaryAngles.size(), 4u);
 
     ASSERT_TRUE(drillTo(h, 4, "1998-067AB"));
-    EXPECT_EQ(app.numSatsBeforeSelectedLetID_2, 5);
-    EXPECT_EQ(app.numSelectedLetID_2, 2);
-    EXPECT_EQ(app.firstObjIdLetIds_3, (std::vector<std::string>{"1998-067AB", "1998-067ABA", "1998-067B"}));
-    EXPECT_EQ(app.letIdAngles_3.size(), 3u);
-    EXPECT_NEAR(ofRadToDeg(app.letIdAngles_3[0]), 17, 1e-3);
-    EXPECT_NEAR(ofRadToDeg(app.letIdAngles_3[2]), 344, 1e-3);
+    EXPECT_EQ(app.filter.levels[4].objectsBefore, 5);
+    EXPECT_EQ(app.filter.levels[4].selectedCount, 2);
+    EXPECT_EQ(app.filter.levels[5].itemIds, (std::vector<std::string>{"1998-067AB", "1998-067ABA", "1998-067B"}));
+    EXPECT_EQ(app.filter.levels[5].boundaryAngles.size(), 3u);
+    EXPECT_NEAR(ofRadToDeg(app.filter.levels[5].boundaryAngles[0]), 17, 1e-3);
+    EXPECT_NEAR(ofRadToDeg(app.filter.levels[5].boundaryAngles[2]), 344, 1e-3);
     // The second item starts at the stored angle of its first object.
-    EXPECT_FLOAT_EQ(app.letIdAngles_3[1], (float)app.letIdSatAngles_2[1]);
+    EXPECT_FLOAT_EQ(app.filter.levels[5].boundaryAngles[1], (float)app.filter.levels[4].selectedAngles[1]);
 
     // Choosing the item without a third letter selects that designator alone.
     h.out.clear();
     ASSERT_TRUE(drillTo(h, 5, "1998-067AB"));
     // The single selection counts in the frame of the choice and shows the object from the next.
-    EXPECT_TRUE(app.isNumSatsBeforeSelectedLetIdAllocated_3);
-    EXPECT_EQ(app.numSatsBeforeSelectedLetID_3, 5);
+    EXPECT_TRUE(app.filter.levels[5].isOffsetCounted);
+    EXPECT_EQ(app.filter.levels[5].objectsBefore, 5);
     EXPECT_FALSE(app.isDataAllocated_TLE);
     h.step();
     EXPECT_TRUE(app.isDataAllocated_TLE);
@@ -74,20 +74,20 @@ TEST_F(FilterSelection, RingFiveChooseStepBackChooseAnother) {
     ASSERT_TRUE(drillTo(h, 4, "1998-067AB"));
     ASSERT_TRUE(drillTo(h, 5, "1998-067AB"));
     h.step(2);
-    ASSERT_EQ(app.numSatsBeforeSelectedLetID_3, 5);
+    ASSERT_EQ(app.filter.levels[5].objectsBefore, 5);
 
     h.out.clear();
     releaseBack();
     h.step();
-    EXPECT_FALSE(app.isSatSelected);
+    EXPECT_FALSE(app.filter.isSatSelected);
     EXPECT_EQ(h.out.countLine("Sat deselected."), 1);
     EXPECT_EQ(h.out.countLine("LetID_2 deselected."), 0) << "a ring-5 step back keeps level 4";
-    EXPECT_TRUE(app.areLetIdAnglesAllocated_3) << "ring 5 stays built";
+    EXPECT_TRUE(app.filter.levels[5].areAnglesBuilt) << "ring 5 stays built";
     h.step();
 
     ASSERT_TRUE(drillTo(h, 5, "1998-067ABA"));
     h.step(2);
-    EXPECT_EQ(app.numSatsBeforeSelectedLetID_3, 6) << "the second choice counts afresh";
+    EXPECT_EQ(app.filter.levels[5].objectsBefore, 6) << "the second choice counts afresh";
 }
 
 TEST_F(FilterSelection, LastRecordOfTheCatalogueHasNoRecordAfterIt) {
@@ -101,7 +101,7 @@ TEST_F(FilterSelection, LastRecordOfTheCatalogueHasNoRecordAfterIt) {
     ASSERT_TRUE(drillTo(last, 4, "1998-067AB"));
     ASSERT_TRUE(drillTo(last, 5, "1998-067ABA"));
     last.step(2);
-    EXPECT_EQ(last->numSatsBeforeSelectedLetID_3, 3);
+    EXPECT_EQ(last->filter.levels[5].objectsBefore, 3);
     EXPECT_EQ(last.out.countLine("sats[numSatsBeforeSelectedLetID_3 + 1].objID = none"), 1);
 }
 
@@ -110,39 +110,39 @@ TEST_F(FilterSelection, BackButtonAfterAOneObjectLaunch) {
     ASSERT_TRUE(drillTo(h, 0, "1998-066A"));
     ASSERT_TRUE(drillTo(h, 1, "1998-066A"));
     ASSERT_TRUE(drillTo(h, 2, "1998-066A"));
-    ASSERT_TRUE(app.isSatSelected);
+    ASSERT_TRUE(app.filter.isSatSelected);
     h.step(2);
-    EXPECT_EQ(app.numSatsBeforeSelectedNumID, 2);
+    EXPECT_EQ(app.filter.levels[2].objectsBefore, 2);
 
     // At the medium zoom the step back waits for the zoom back to low orbit.
     app.kmPerPx = 90;
     h.step();
-    ASSERT_TRUE(app.zoomState[1]);
+    ASSERT_EQ(app.zoom.zoomState, Zoom::Medium);
     h.out.clear();
     releaseBack();
-    app.zoomRequest[0] = true;
+    app.zoom.zoomRequest[0] = true;
     h.step(1, 500000);   // the zoom tween starts
-    EXPECT_TRUE(app.isSatSelected);
+    EXPECT_TRUE(app.filter.isSatSelected);
     EXPECT_EQ(h.out.countLine("Sat deselected."), 0);
 
     h.step(1, 1000000);   // the zoom tween reaches low orbit; update unclicks the launch item
-    ASSERT_TRUE(app.zoomState[0]);
+    ASSERT_EQ(app.zoom.zoomState, Zoom::Low);
     const auto lines = h.out.lines();
     const auto numId = std::find(lines.begin(), lines.end(), "NumID deselected.");
     const auto sat = std::find(lines.begin(), lines.end(), "Sat deselected.");
     ASSERT_NE(numId, lines.end());
     ASSERT_NE(sat, lines.end());
     EXPECT_LT(numId, sat);
-    EXPECT_FALSE(app.isSatSelected);
+    EXPECT_FALSE(app.filter.isSatSelected);
     EXPECT_FALSE(app.isReleased_backBtn);
-    EXPECT_FALSE(app.isSelectedNumIdAllocated);
-    EXPECT_TRUE(app.isSelectedYearAllocated);
+    EXPECT_FALSE(app.filter.levels[2].isReady);
+    EXPECT_TRUE(app.filter.levels[1].isReady);
 
     // The next frame the launch-number block rotates the year's objects again.
     h.out.clear();
     h.step();
     EXPECT_FALSE(app.arcs.levelSelected[2]);
-    EXPECT_TRUE(app.isFirstFilterTweenStarted);
+    EXPECT_TRUE(app.filter.isFirstFilterTweenStarted);
     EXPECT_FALSE(h.out.contains("deselected."));
 }
 
@@ -150,17 +150,20 @@ TEST_F(FilterSelection, EmptySelectionDrawsAndLogsNothing) {
     // A chosen item whose bounds hold no record: nothing to rotate, spread or build.
     ofApp& app = h.app();
     app.arcs.levelSelected[0] = true;
-    app.filteredFirstObjIds = {"2050-001A", "2060-001A"};
-    app.drawUnfilteredView();
-    ASSERT_TRUE(app.isSelectedDecadeAllocated);
-    EXPECT_EQ(app.numSelectedDecade, 0);
+    app.filter.filteredFirstObjIds = {"2050-001A", "2060-001A"};
+    app.runUnfilteredBlock();
+    ASSERT_TRUE(app.filter.levels[0].isReady);
+    EXPECT_EQ(app.filter.levels[0].selectedCount, 0);
     h.out.clear();
     h.clearRecords();
-    for (int frame = 0; frame < 3; ++frame) app.drawFilterLevels();
+    for (int frame = 0; frame < 3; ++frame) {
+        app.runFilterLevels();
+        app.drawFilterLevels();
+    }
     EXPECT_EQ(h.out.text(), "");
     EXPECT_TRUE(h.renderer().records.empty());
-    EXPECT_FALSE(app.isFirstFilterTweenStarted);
-    EXPECT_FALSE(app.areYearAnglesAllocated);
+    EXPECT_FALSE(app.filter.isFirstFilterTweenStarted);
+    EXPECT_FALSE(app.filter.levels[1].areAnglesBuilt);
 }
 
 }  // namespace

@@ -27,8 +27,8 @@ void chooseThe1990s(AppHarness& h) {
 
 // Frames of 1/60 s until the zoom tween toward high orbit has started.
 void startZoomOut(AppHarness& h) {
-    h->zoomRequest[3] = true;
-    ASSERT_TRUE(stepUntil(h, [&] { return h->isZoomTweenStarted; }, 10, 16));
+    h->zoom.zoomRequest[3] = true;
+    ASSERT_TRUE(stepUntil(h, [&] { return h->zoom.isZoomTweenStarted; }, 10, 16));
 }
 
 bool isRingChange(const std::string& line) {
@@ -50,11 +50,11 @@ std::string drawnBreadcrumb(AppHarness& h) {
 
 // The breadcrumb that the filter's state calls for: its collected levels.
 std::string breadcrumbOfTheFilter(ofApp& app) {
-    const std::deque<bool> ready = {app.isSelectedDecadeAllocated, app.isSelectedYearAllocated,
-                                    app.isSelectedNumIdAllocated, app.isSelectedLetIdAllocated_1,
-                                    app.isSelectedLetIdAllocated_2, false};
-    return OverlayText::breadcrumb(ready, app.isSatSelected,
-                                   app.filteredFirstObjIds.empty() ? "" : app.filteredFirstObjIds[0]);
+    const std::deque<bool> ready = {app.filter.levels[0].isReady, app.filter.levels[1].isReady,
+                                    app.filter.levels[2].isReady, app.filter.levels[3].isReady,
+                                    app.filter.levels[4].isReady, false};
+    return OverlayText::breadcrumb(ready, app.filter.isSatSelected,
+                                   app.filter.filteredFirstObjIds.empty() ? "" : app.filter.filteredFirstObjIds[0]);
 }
 
 }  // namespace
@@ -67,7 +67,7 @@ TEST(RingsDuringZoomOut, NoPointReachesTwoRings) {
     startZoomOut(h);
     const ofVec3f c = h->windowCenter;
     int frames = 0, framesWithRings = 0;
-    while (h->isZoomTweenStarted && frames < 120) {
+    while (h->zoom.isZoomTweenStarted && frames < 120) {
         h.step(1, 16667);
         ++frames;
         if (!h->wereFilterRingsDrawn) continue;
@@ -98,7 +98,7 @@ TEST(RingsDuringZoomOut, NoPointReachesTwoRings) {
         }
     }
     EXPECT_GT(framesWithRings, 40) << "the rings stay up for most of the tween";
-    EXPECT_TRUE(h->zoomState[2]);
+    EXPECT_EQ(h->zoom.zoomState, Zoom::High);
 }
 
 // A release measured in a user's run: the 1990s chosen, a zoom to high orbit requested, one
@@ -115,12 +115,12 @@ TEST(RingsDuringZoomOut, ReleaseInFrame19ChangesOneRingAndTheBreadcrumbFollows) 
     h.release(537, 380);
     EXPECT_LE(ringChanges(h.out), 1) << h.out.text();
 
-    ASSERT_TRUE(stepUntil(h, [&] { return !h->isZoomTweenStarted && h->zoomState[2]; }, 200, 16));
-    h->zoomRequest[0] = true;
-    ASSERT_TRUE(stepUntil(h, [&] { return !h->isZoomTweenStarted && h->zoomState[0]; }, 200, 16));
+    ASSERT_TRUE(stepUntil(h, [&] { return !h->zoom.isZoomTweenStarted && h->zoom.zoomState == Zoom::High; }, 200, 16));
+    h->zoom.zoomRequest[0] = true;
+    ASSERT_TRUE(stepUntil(h, [&] { return !h->zoom.isZoomTweenStarted && h->zoom.zoomState == Zoom::Low; }, 200, 16));
     h.step(10);
     h.clearRecords();
     h.step();
     EXPECT_EQ(drawnBreadcrumb(h), breadcrumbOfTheFilter(h.app()));
-    EXPECT_EQ(h->isUnfiltered, !h->isSelectedDecadeAllocated);
+    EXPECT_EQ(h->filter.isUnfiltered, !h->filter.levels[0].isReady);
 }

@@ -416,13 +416,14 @@ TEST_F(KitGraphics, FramebufferBeginSetsItsScreenAndEndRestoresTheWindows) {
 
 namespace {
 struct FrameProbe : ofBaseApp {
-    std::vector<uint64_t> updateFrames, drawFrames;
+    std::vector<uint64_t> updateFrames;
+    mutable std::vector<uint64_t> drawFrames;   // a probe of when draw runs
     std::vector<double> lastFrameTimes;
     void update() override {
         updateFrames.push_back(ofGetFrameNum());
         lastFrameTimes.push_back(ofGetLastFrameTime());
     }
-    void draw() override { drawFrames.push_back(ofGetFrameNum()); }
+    void draw() const override { drawFrames.push_back(ofGetFrameNum()); }
 };
 }  // namespace
 

@@ -36,12 +36,12 @@ void drawOrbit(AppHarness& h, const OrbitCase& c, ofVec3f& perigeeEnd, ofVec3f& 
                                           ofToString(c.node) + R"(","ARG_OF_PERICENTER":")" +
                                           ofToString(c.argOfPeri) + R"("}])")
                           .index;
-    app.drawSelectedObject(0);        // the lookup frame
+    app.lookUpElementSet(0);          // the lookup frame
     ASSERT_TRUE(app.isDataAllocated_TLE);
     h.clearRecords();
     app.drawSelectedObject(0);        // the orbit
-    const ofDrawRecord* perigeeLine = lineWithColour(h.renderer(), app.palette[4], 0);
-    const ofDrawRecord* apogeeLine = lineWithColour(h.renderer(), app.palette[4], 1);
+    const ofDrawRecord* perigeeLine = lineWithColour(h.renderer(), app.palette[PaletteRole::Background], 0);
+    const ofDrawRecord* apogeeLine = lineWithColour(h.renderer(), app.palette[PaletteRole::Background], 1);
     ASSERT_NE(perigeeLine, nullptr);
     ASSERT_NE(apogeeLine, nullptr);
     perigeeEnd = perigeeLine->points[1];
@@ -77,7 +77,7 @@ TEST(SelectedOrbit, LookupMakesOneCardPerSelectionAndLogsIt) {
     s.perigee = 540;
     app.sats = {s};
     app.elementSets = elementSetRecordsOf(R"([{"OBJECT_ID":"2020-001B","ECCENTRICITY":"0.0001","INCLINATION":"53"}])").index;
-    app.drawSelectedObject(0);
+    app.lookUpElementSet(0);
     EXPECT_EQ(app.satInfo.size(), 1u);
     EXPECT_EQ(app.sats[0].inclination, 53);
     EXPECT_TRUE(h.out.contains("satInfo.size = 1\n"));
@@ -87,7 +87,7 @@ TEST(SelectedOrbit, LookupMakesOneCardPerSelectionAndLogsIt) {
 
     // A second selection of the same object makes a second card.
     app.isDataAllocated_TLE = false;
-    app.drawSelectedObject(0);
+    app.lookUpElementSet(0);
     EXPECT_EQ(app.satInfo.size(), 2u);
 }
 
@@ -99,10 +99,10 @@ TEST(SelectedOrbit, EmptyElementSetsStillGiveTheCardAndTheWayBack) {
     app.sats = {s};
     app.elementSets = ElementSetIndex();
     app.numResults_TLE = 0;
-    app.drawSelectedObject(0);
+    app.lookUpElementSet(0);
     EXPECT_TRUE(app.isDataAllocated_TLE);
     ASSERT_EQ(app.satInfo.size(), 1u);
-    app.isSatSelected = true;
+    app.filter.isSatSelected = true;
     h.clearRecords();
     app.drawInfoCardAndBackButton();
     EXPECT_TRUE(h.renderer().hasText("< GO BACK"));
@@ -117,7 +117,7 @@ TEST(BackButton, StaysClearOfTheBreadcrumb) {
     };
     for (const Case& c : cases) {
         const ofRectangle crumb(c.breadcrumbLeft, 20, 100, 10);
-        const ofRectangle box = ofApp::placeBackButton(label, 1024, c.titleWidth, 25, crumb);
+        const ofRectangle box = ofApp::backButtonBox(label, 1024, c.titleWidth, 25, crumb);
         EXPECT_NEAR(box.getMaxX(), c.expectRight, 1e-3);
         EXPECT_NEAR(box.y, 25 + 2 - 10, 1e-3);
         EXPECT_NEAR(box.width, 60, 1e-3);

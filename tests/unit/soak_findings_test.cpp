@@ -32,14 +32,14 @@ TEST(SoakFindings, DoubleReleaseOnBackButtonStepsBackOnce) {
              {0, "2025-002A"}, {1, "2025-002A"}, {2, "2025-002A"}, {3, "2025-002A"}, {4, "2025-002AB"},
              {5, "2025-002ABA"}})
         ASSERT_TRUE(drillTo(h, L, id)) << "ring " << L;
-    ASSERT_TRUE(stepUntil(h, [&] { return app.isSatSelected && app.isDataAllocated_TLE; }));
+    ASSERT_TRUE(stepUntil(h, [&] { return app.filter.isSatSelected && app.isDataAllocated_TLE; }));
     h.step(2);
 
     const ofVec3f back = app.backBtnRect.getCenter();
     h.moveMouse((int)back.x, (int)back.y);
     ASSERT_TRUE(app.isBackBtnHovered);
     h.release((int)back.x, (int)back.y);
-    ASSERT_TRUE(stepUntil(h, [&] { return !app.isSatSelected; }, 400, 16));
+    ASSERT_TRUE(stepUntil(h, [&] { return !app.filter.isSatSelected; }, 400, 16));
     h.release((int)back.x, (int)back.y);   // the second click of a double click
     h.step(3);
 
@@ -61,7 +61,7 @@ TEST(SoakFindings, BackFromSingleObjectLetterItemStaysBack) {
         h.step();
         for (int L = 0; L < 3; ++L) ASSERT_TRUE(drillTo(h, L, "2025-002A")) << "ring " << L;
         ASSERT_TRUE(drillTo(h, 3, "2025-002B"));   // the letter B holds one object
-        ASSERT_TRUE(stepUntil(h, [&] { return app.isSatSelected && app.isDataAllocated_TLE; }));
+        ASSERT_TRUE(stepUntil(h, [&] { return app.filter.isSatSelected && app.isDataAllocated_TLE; }));
         h.step(2);
 
         const ofVec3f back = app.backBtnRect.getCenter();
@@ -69,15 +69,15 @@ TEST(SoakFindings, BackFromSingleObjectLetterItemStaysBack) {
         h.step();
         h.release((int)back.x, (int)back.y);
         h.out.clear();
-        ASSERT_TRUE(stepUntil(h, [&] { return !app.isSatSelected; }, 400, 16));
+        ASSERT_TRUE(stepUntil(h, [&] { return !app.filter.isSatSelected; }, 400, 16));
         if (toMenu) {
-            const ofRectangle menu = app.controlMenu.rects[1];
+            const ofRectangle menu = app.controlMenu.menuBox;
             h.moveMouse((int)menu.getCenter().x, (int)menu.getCenter().y);
         }
         h.step(30);
         if (toMenu) ASSERT_TRUE(app.controlMenu.isMenuHovered);
 
-        EXPECT_FALSE(app.isSatSelected) << "the object was selected again after the step back";
+        EXPECT_FALSE(app.filter.isSatSelected) << "the object was selected again after the step back";
         EXPECT_EQ(deepestSelected(app), 2);
         EXPECT_EQ(app.arcs.depth, 2);
         EXPECT_EQ(h.out.countLine("isSatSelected = 1"), 0);
@@ -103,7 +103,7 @@ TEST(SoakFindings, ShortLastYearStaysInsideTheYearRing) {
     h.step();
     ASSERT_TRUE(drillTo(h, 0, "2022-001A"));
     ASSERT_TRUE(ringBuilt(app, 1));
-    const std::vector<float>& a = app.yearAngles;
+    const std::vector<float>& a = app.filter.levels[1].boundaryAngles;
     ASSERT_EQ(a.size(), 8u);   // 2020 .. 2026 and the end
     EXPECT_NEAR(ofRadToDeg(a.back()), 354, 1e-3);
     for (size_t k = 1; k < a.size(); ++k)
@@ -130,7 +130,7 @@ TEST(SoakFindings, ManyThirdLettersStayInsideTheRing) {
     ASSERT_TRUE(drillTo(h, 3, "1999-025ABA"));
     ASSERT_TRUE(drillTo(h, 4, "1999-025ABA"));
     ASSERT_TRUE(ringBuilt(app, 5));
-    const std::vector<float>& a = app.letIdAngles_3;
+    const std::vector<float>& a = app.filter.levels[5].boundaryAngles;
     ASSERT_EQ(a.size(), 25u);   // 24 items and the end
     EXPECT_NEAR(ofRadToDeg(a.back()), 344, 1e-3);
     for (size_t k = 1; k < a.size(); ++k)
@@ -175,11 +175,12 @@ TEST(SoakFindings, ArcNarrowerThanTheGapStaysNarrow) {
         const float screen = ofDegToRad(c.mouseDeg - (c.L >= 1 ? 90 : 0));
         const ofVec3f mouse(centre.x + radius * std::cos(screen), centre.y + radius * std::sin(screen), 0);
         arcs.update(centre, mouse, R, false);
+        arcs.placeRing(c.L, angles);
         for (int i = 1; i < (int)angles.size(); ++i) {
             ofPushMatrix();
             ofTranslate(centre);
             if (c.L >= 1) ofRotate(-90);
-            arcs.drawArc(c.L, angles, i, std::vector<ofColor>(5, ofColor(102)));
+            arcs.drawArc(c.L, i, Palette());
             ofPopMatrix();
         }
         for (int i = 1; i < (int)angles.size(); ++i)
@@ -207,11 +208,12 @@ TEST(SoakFindings, ShrunkenRingHoversNoArcAtTheCentre) {
         for (const ofVec3f& mouse : {centre, centre + ofVec3f(2, 1, 0), centre + ofVec3f(-3, 2, 0)}) {
             arcs.update(centre, mouse, R, false);
             hovered = 0;
+            arcs.placeRing(4, angles);
             for (int i = 1; i < (int)angles.size(); ++i) {
                 ofPushMatrix();
                 ofTranslate(centre);
                 ofRotate(-90);
-                arcs.drawArc(4, angles, i, std::vector<ofColor>(5, ofColor(102)));
+                arcs.drawArc(4, i, Palette());
                 ofPopMatrix();
                 hovered += arcs.isArcHovered(4, i);
             }

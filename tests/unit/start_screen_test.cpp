@@ -17,7 +17,8 @@
 
 namespace {
 
-const std::vector<ofColor> kPalette = {{204, 255, 0}, {37, 225, 220}, {204, 204, 204}, {102, 102, 102}, {50, 50, 50}};
+const Palette kPalette;   // the program's own colours
+using Line = StartScreen::TypedLine;
 constexpr float kGoRadius = 150;   // window 1024 x 768: centre (512, 384)
 
 class StartScreenTest : public KitSceneTest {
@@ -36,13 +37,14 @@ protected:
         KitSceneTest::TearDown();
     }
 
-    // One frame as ofApp drives it: update, then draw.
+    // One frame of the start screen as ofApp drives it: the updates, then draw.
     void frame(bool startScreenActive = true, bool dataLoaded = false, uint64_t micros = 16'667) {
         clock.micros += micros;
         ofFrameClockTick();
         renderer->reset();
         screen.update(startScreenActive);
-        screen.draw(kGoRadius, dataLoaded, "2026/12/14", "09:30:00", kPalette);
+        screen.updateShown({kGoRadius, dataLoaded, "2026/12/14", "09:30:00"});
+        screen.draw(kPalette);
     }
     void frames(int n, bool startScreenActive = true, bool dataLoaded = false) {
         for (int i = 0; i < n; ++i) frame(startScreenActive, dataLoaded);
@@ -70,14 +72,16 @@ protected:
 
 TEST_F(StartScreenTest, TitleWaitsThenTypesAndRowsKeepTheFirstRowsWidth) {
     frames(10);
-    EXPECT_EQ(screen.typedCounts[0], 0);   // only the logo during the first 2000 ms
+    EXPECT_EQ(screen.typed(Line::Title).count, 0);   // only the logo during the first 2000 ms
     frame(true, false, 1'000'000 + 2'000'000 - clock.micros);   // the clock at 2000 ms
-    EXPECT_EQ(screen.typedCounts[0], 0);
+    EXPECT_EQ(screen.typed(Line::Title).count, 0);
     frames(2);   // past 2000 ms the title types, a letter every second frame
-    EXPECT_GT(screen.typedCounts[0], 0);
+    EXPECT_GT(screen.typed(Line::Title).count, 0);
     typeOffer();
-    for (int k = 0; k <= 6; ++k) EXPECT_TRUE(screen.isSlotComplete(k)) << "slot " << k;
-    EXPECT_EQ(screen.typedTexts[5], "to generate the visualization.");
+    for (Line line : {Line::Title, Line::TaglineStart, Line::TaglineEnd, Line::Version, Line::FetchOffer,
+                      Line::FetchPurpose, Line::FetchWait})
+        EXPECT_TRUE(screen.isTyped(line)) << "row " << (int)line;
+    EXPECT_EQ(screen.typed(Line::FetchPurpose).text, "to generate the visualization.");
 
     // Title block: x = 512 / 2 - (8 * 11 + 4) / 2 = 210, rows from y = 384, 15 px apart.
     const float row1Width = 8 * 32 + 4;
@@ -153,8 +157,8 @@ TEST_F(StartScreenTest, NoButtonBeforeTheThirdTitleLineIsTyped) {
     const ofRectangle downloadBox = screen.downloadBtnRect;
     screen.reset();
     frames(60);   // title typed, rows 1 and 2 still typing
-    ASSERT_TRUE(screen.isSlotComplete(0));
-    ASSERT_FALSE(screen.isSlotComplete(2));
+    ASSERT_TRUE(screen.isTyped(Line::Title));
+    ASSERT_FALSE(screen.isTyped(Line::TaglineEnd));
     EXPECT_EQ(textRecord("FETCH SATELLITE DATA"), nullptr);
     moveAndRelease(downloadBox.getCenter().x, downloadBox.getCenter().y);
     EXPECT_FALSE(screen.isDownloadBtnHovered);
@@ -265,7 +269,7 @@ TEST_F(StartScreenTest, LabelsOfFirstAndLaterRunsAndTheDownloadingRow) {
     typeOffer(false, true);
     EXPECT_NE(nullptr, textRecord("DOWNLOAD NEW DATA"));
     EXPECT_NE(nullptr, textRecord("CANCEL & GO BACK"));
-    EXPECT_EQ(screen.typedTexts[5], "to update the visualization.");
+    EXPECT_EQ(screen.typed(Line::FetchPurpose).text, "to update the visualization.");
 
     // A download starts while the button is hovered: inert, no hover fill, the row under the title.
     const ofVec3f c = screen.downloadBtnRect.getCenter();
@@ -287,7 +291,7 @@ TEST_F(StartScreenTest, LabelsOfFirstAndLaterRunsAndTheDownloadingRow) {
 TEST_F(StartScreenTest, GoFadesOnceAndResetRetypesAtOnce) {
     screen.isDataReady = true;
     typeOffer(true, true);
-    EXPECT_EQ(screen.typedTexts[7], "Data fetched on 2026/12/14 at 09:30:00");
+    EXPECT_EQ(screen.typed(Line::FetchedOn).text, "Data fetched on 2026/12/14 at 09:30:00");
     moveAndRelease(512, 384);
     ASSERT_TRUE(screen.isGoBtnReleased);
 
@@ -317,7 +321,7 @@ TEST_F(StartScreenTest, GoFadesOnceAndResetRetypesAtOnce) {
     screen.reset();
     frames(2, false, true);
     EXPECT_FALSE(screen.fadeOutOnce);
-    EXPECT_EQ(screen.typedCounts[0], 1);   // the title types again at once
+    EXPECT_EQ(screen.typed(Line::Title).count, 1);   // the title types again at once
     moveAndRelease(512, 384);
     EXPECT_FALSE(screen.isGoBtnReleased);
 }

@@ -112,25 +112,27 @@ TEST(StaticLayer, EveryInputChangeDrawsTheLayerAgain) {
         {"window size", [](AppHarness&) { ofSetWindowSize(900, 700); }},
         {"zoom radius and scale (a tween's step)", [](AppHarness& h) { h->kmPerPx = 20; }},
         {"zoom state: medium orbit thins the lines", [](AppHarness& h) { h->kmPerPx = 90; }},
-        {"view: perigee", [](AppHarness& h) { h->viewState = {false, true, false}; }},
-        {"view: apogee and perigee", [](AppHarness& h) { h->viewState = {false, false, true}; }},
+        {"view: perigee", [](AppHarness& h) { h->viewState = OrbitView::Perigee; }},
+        {"view: apogee and perigee", [](AppHarness& h) { h->viewState = OrbitView::Both; }},
         {"altitude mode", [](AppHarness& h) { h->isAltitudeDataShown = true; }},
         {"decade ring hovered", [](AppHarness& h) { pointAt(h, 0, 1); }},
         {"hovered year range", [](AppHarness& h) { pointAt(h, 0, 2); }, [](AppHarness& h) { pointAt(h, 0, 1); }},
         {"decade chosen (filter state, breadcrumb and share)", [](AppHarness& h) { choose(h, 0, "1985-001A"); }},
-        {"palette: highlight (tips)", [](AppHarness& h) { h->palette[0] = ofColor(255, 0, 0); }},
-        {"palette: light grey (lines)", [](AppHarness& h) { h->palette[2] = ofColor(200, 0, 0); }},
-        {"palette: grey (discs, breadcrumb, share)", [](AppHarness& h) { h->palette[3] = ofColor(100, 0, 0); }},
-        {"palette: background (Moon circles, buffer)", [](AppHarness& h) { h->palette[4] = ofColor(40, 0, 0); }},
-        {"zone bound", [](AppHarness& h) { h->geoKm = 30000; }},
-        {"Moon's apogee", [](AppHarness& h) { h->moonApogeeKm = 100000; }},
-        {"an object selected", [](AppHarness& h) { h->isSatSelected = true; }},
+        {"palette: highlight (tips)", [](AppHarness& h) { h->palette[PaletteRole::Highlight] = ofColor(255, 0, 0); }},
+        {"palette: light grey (lines)", [](AppHarness& h) { h->palette[PaletteRole::Light] = ofColor(200, 0, 0); }},
+        {"palette: grey (discs, breadcrumb, share)", [](AppHarness& h) { h->palette[PaletteRole::Mid] = ofColor(100, 0, 0); }},
+        {"palette: background (Moon circles, buffer)", [](AppHarness& h) { h->palette[PaletteRole::Background] = ofColor(40, 0, 0); }},
+        {"zone bound", [](AppHarness& h) { h->zones.geoKm = 30000; }},
+        {"Moon's apogee", [](AppHarness& h) { h->zones.moonApogeeKm = 100000; }},
+        {"an object selected", [](AppHarness& h) { h->filter.isSatSelected = true; }},
         {"records filled again", [](AppHarness& h) {
              h->sats[3].apogee = 9000;
-             h->refreshSatTrigCache((int)h->sats.size());
+             h->filter.refreshTrigCache((int)h->sats.size());
          }},
         {"record count", [](AppHarness& h) { h->numResults_SATCAT -= 1; }},
-        {"hover count (share ring)", [](AppHarness& h) { h->hoverCount = 3; }},
+        // Set while a decade is hovered and counted, so that the frame's count keeps it.
+        {"hover count (share ring)", [](AppHarness& h) { h->filter.hoverCount = 3; },
+         [](AppHarness& h) { pointAt(h, 0, 1); }},
         {"the records not filled yet", [](AppHarness& h) {
              h->isSatDataAllocated = false;
              h->numEntries_SATCAT = 0;
@@ -166,7 +168,7 @@ TEST(StaticLayer, WhatTheLayerDoesNotReadDrawsNothingOfIt) {
     EXPECT_TRUE(stepAndSee(h)) << "the breadcrumb and the share ring change";
     ASSERT_TRUE(settles(h));
     int frames = 0;
-    while (!h->isThisFilterAnimationDone && frames < 200) {
+    while (!h->filter.isThisFilterAnimationDone && frames < 200) {
         ++frames;
         ASSERT_FALSE(stepAndSee(h)) << "tween frame " << frames;
     }
@@ -247,8 +249,8 @@ TEST(StaticLayer, CachedFramesShowWhatFramesWithoutTheCacheDraw) {
          }},
         {"zoom tween to medium orbit, both views",
          [](AppHarness& h, const std::function<void(int)>& step) {
-             h->viewState = {false, false, true};
-             h->zoomRequest[1] = true;
+             h->viewState = OrbitView::Both;
+             h->zoom.zoomRequest[1] = true;
              step(80);
          }},
         {"altitude mode", [](AppHarness& h, const std::function<void(int)>& step) {
@@ -267,7 +269,7 @@ TEST(StaticLayer, CachedFramesShowWhatFramesWithoutTheCacheDraw) {
              ASSERT_TRUE(drillTo(h, 0, "1979-002A"));
              ASSERT_TRUE(drillTo(h, 1, "1979-002A"));
              ASSERT_TRUE(drillTo(h, 2, "1979-002A"));
-             ASSERT_TRUE(h->isSatSelected);
+             ASSERT_TRUE(h->filter.isSatSelected);
              step(6);
          }},
     };

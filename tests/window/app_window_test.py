@@ -312,7 +312,7 @@ class AppWindowTest(unittest.TestCase):
         self.assertTrue(p.wait_for_more_frames(3, 60), "no frames after the move:\n" + p.stderr())
 
         def start_screen(shot):
-            # The backdrop fills the window (palette[2]) wherever nothing else is drawn.
+            # The backdrop fills the window (the palette's light role) wherever nothing else is drawn.
             for x, y in ((20, 20), (1000, 20), (20, 700), (512, 150), (512, 620), (300, 600)):
                 self.assertTrue(near(shot.px(x, y), P2), "backdrop at (%d,%d): %s" % (x, y, shot.px(x, y)))
             # The textured globe at the centre, as large as the geosynchronous orbit (74 px).

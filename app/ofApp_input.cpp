@@ -2,11 +2,11 @@
 // button is not examined), and the full-screen key.
 #include <iostream>
 
+#include "ViewGeometry.h"
 #include "ofApp.h"
 
 namespace {
 constexpr int kKeyToggleFullscreen = 'f';   // 102; the upper-case F (70) does nothing
-constexpr float kRingBandPx = 50;
 constexpr float kBackBtnGrowPx = 5;
 }  // namespace
 
@@ -18,7 +18,7 @@ void ofApp::mouseMoved(int x, int y) {
     startScreen.mouseMoved(x, y);
     if (!isSatDataAllocated) return;
 
-    if (isSatSelected) {
+    if (filter.isSatSelected) {
         // The back button's box grown by 5 pixels on each side, strict comparisons.
         const float fx = (float)x, fy = (float)y;
         isBackBtnHovered = fx > backBtnRect.getMinX() - kBackBtnGrowPx && fx < backBtnRect.getMaxX() + kBackBtnGrowPx &&
@@ -26,14 +26,14 @@ void ofApp::mouseMoved(int x, int y) {
         return;
     }
 
-    if (zoomState[0]) arcs.mouseMoved(x, y);
+    if (zoom.zoomState == Zoom::Low) arcs.mouseMoved(x, y);
     if (isBackBtnHovered) std::cout << "Go back button NOT hovering anymore." << std::endl;
     isBackBtnHovered = false;
 
     updateRingHover(x, y);
 }
 
-// Which ring's band the mouse is in: ring L is the annulus R - 50(L + 1) <= d < R - 50L,
+// Which ring's band the mouse is in: ring L is the annulus R - kRingBandPx (L + 1) <= d < R - kRingBandPx L,
 // and for L >= 1 it counts only while ring L - 1 has a selection (ring L is shown then).
 void ofApp::updateRingHover(int x, int y) {
     if (ringHovered.size() < 6) ringHovered.resize(6, false);
@@ -66,7 +66,7 @@ void ofApp::mouseReleased(int x, int y, int button) {
 
     // The rings take a release only when the last frame showed them, and not through the
     // menu, which locks them while the mouse is over it.
-    if (isSatDataAllocated && !isSatSelected && zoomState[0] && wereFilterRingsDrawn) {
+    if (isSatDataAllocated && !filter.isSatSelected && zoom.zoomState == Zoom::Low && wereFilterRingsDrawn) {
         arcs.isLocked = controlMenu.isMenuHovered;
         arcs.mouseReleased(x, y);
     }
@@ -75,25 +75,24 @@ void ofApp::mouseReleased(int x, int y, int button) {
     // whose record pass found nothing keeps RELOAD DATA and the rest of the menu.
     controlMenu.mouseReleased(x, y);
     if (controlMenu.isMenuOpen) {
-        // The band outlines are those of the last draw of the open contents; while the
-        // contents are not drawn (the menu opening, or not on screen) no band is there.
+        // The band outlines are those of the open contents' last layout; while the
+        // contents are not shown (the menu opening, or not on screen) no band is there.
         if (controlMenu.areContentsOnScreen()) {
             const float fx = (float)x, fy = (float)y;
-            if (controlMenu.polylines[1].inside(fx, fy)) {
-                requestZoom(0);
-            } else if (controlMenu.polylines[2].inside(fx, fy)) {
-                if (kmPerPx < 90) requestZoom(1);
-                else if (kmPerPx > 90) requestZoom(2);
-            } else if (controlMenu.polylines[3].inside(fx, fy)) {
-                requestZoom(3);
+            if (controlMenu.lowBand.inside(fx, fy)) {
+                zoom.request(0);
+            } else if (controlMenu.mediumBand.inside(fx, fy)) {
+                if (kmPerPx < 90) zoom.request(1);
+                else if (kmPerPx > 90) zoom.request(2);
+            } else if (controlMenu.highBand.inside(fx, fy)) {
+                zoom.request(3);
             }
         }
 
-        if (controlMenu.isApogeeBtnHovered) {
-            viewState[0] = true, viewState[1] = false, viewState[2] = false;
-        } else if (controlMenu.isPerigeeBtnHovered) {
-            viewState[0] = false, viewState[1] = true, viewState[2] = false;
-        }
+        if (controlMenu.isApogeeBtnHovered)
+            viewState = OrbitView::Apogee;
+        else if (controlMenu.isPerigeeBtnHovered)
+            viewState = OrbitView::Perigee;
 
         isAltitudeDataShown = controlMenu.isZoneInfoModeOn;
     }
@@ -107,9 +106,9 @@ void ofApp::mouseReleased(int x, int y, int button) {
     if (isSatDataAllocated && wasBackBtnDrawn && isBackBtnHovered && !isReleased_backBtn) {
         isReleased_backBtn = true;
         std::cout << "isReleased_backBtn = " << isReleased_backBtn << std::endl;
-        if (!zoomState[0]) requestZoom(0);   // the step back happens at low orbit
+        if (zoom.zoomState != Zoom::Low) zoom.request(0);   // the step back happens at low orbit
         arcs.depth -= 1;
     }
 
-    if (!isMainViewActive) startScreen.mouseReleased(x, y);
+    if (phase != Phase::MainView) startScreen.mouseReleased(x, y);
 }

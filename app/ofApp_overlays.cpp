@@ -4,8 +4,7 @@
 #include "ofApp.h"
 
 std::string ofApp::breadcrumbText() const {
-    const std::string firstId = filteredFirstObjIds.empty() ? std::string() : filteredFirstObjIds[0];
-    return OverlayText::breadcrumb(arcs.levelSelected, isSatSelected, firstId);
+    return OverlayText::breadcrumb(arcs.levelSelected, filter.isSatSelected, filter.filteredFirstObjIds[0]);
 }
 
 ofRectangle ofApp::breadcrumbPlacement(const std::string& text) const {
@@ -13,26 +12,24 @@ ofRectangle ofApp::breadcrumbPlacement(const std::string& text) const {
     return fontDinBla10.getStringBoundingBox(text, windowWidth - w - 15, 30, true);
 }
 
-void ofApp::drawBreadcrumb() {
-    ofPushStyle();
+void ofApp::drawBreadcrumb() const {
+    ofScopedStyle style;
     ofFill();
-    ofSetColor(palette[3]);
+    ofSetColor(palette[PaletteRole::Mid]);
     ofSetRectMode(OF_RECTMODE_CORNER);
     const std::string text = breadcrumbText();
-    breadcrumbBox = breadcrumbPlacement(text);
-    fontDinBla10.drawString(text, breadcrumbBox.x, 30);
+    fontDinBla10.drawString(text, breadcrumbPlacement(text).x, 30);
     ofNoFill();
-    ofPopStyle();
 }
 
-void ofApp::drawSelectionShare() {
-    ofPushStyle();
+void ofApp::drawSelectionShare() const {
+    ofScopedStyle style;
     const ofVec3f c(windowWidth - 35, 65, 0);
     ofNoFill();
-    ofSetColor(palette[3]);
+    ofSetColor(palette[PaletteRole::Mid]);
     ofDrawCircle(c, 20);
 
-    const double p = OverlayText::sharePercent(selectionCount, numResults_SATCAT);
+    const double p = OverlayText::sharePercent(filter.selectionCount, numResults_SATCAT);
     auto slice = [&](double percent, const ofColor& colour) {
         ofPath path;
         path.setCircleResolution(120);
@@ -43,64 +40,63 @@ void ofApp::drawSelectionShare() {
         path.close();
         path.draw();
     };
-    slice(p, palette[3]);
-    if (hoverCount > 0) slice(OverlayText::sharePercent(hoverCount, numResults_SATCAT), palette[0]);
+    slice(p, palette[PaletteRole::Mid]);
+    if (filter.hoverCount > 0) slice(OverlayText::sharePercent(filter.hoverCount, numResults_SATCAT), palette[PaletteRole::Highlight]);
 
-    ofSetColor(palette[3]);
+    ofSetColor(palette[PaletteRole::Mid]);
     const std::string share = OverlayText::shareText(p);
     const float w1 = fontDinLig10.getStringBoundingBox(share, 0, 0, true).width;
     fontDinLig10.drawString(share, (int)(c.x - 35 - (int)w1), (int)(c.y - 5));
-    const std::string counts = ofToString(selectionCount) + "/" + ofToString(numResults_SATCAT);
+    const std::string counts = ofToString(filter.selectionCount) + "/" + ofToString(numResults_SATCAT);
     const ofRectangle box2 = fontDinLig10.getStringBoundingBox(counts, 0, 0, true);
     fontDinLig10.drawString(counts, (int)(c.x - 35 - (int)box2.width), (int)((int)box2.height + c.y));
-    ofPopStyle();
 }
 
-void ofApp::drawAltitudeScaleLayer() {
+void ofApp::drawAltitudeScaleLayer() const {
     // Leaves fill on and the corner rect mode in force, as the frame's closing set-up expects.
     ofFill();
     ofSetRectMode(OF_RECTMODE_CORNER);
     const float R = earthRadiusPx, k = kmPerPx;
     auto z = [&](float km) { return km / k + R; };
     auto orbitZones = [&](bool withHigh) {
-        altitudeScale.draw(zoneLabelLeo, z(leoMinKm), z(leoMaxKm), false);
-        altitudeScale.draw(zoneLabelMeo, z(leoMaxKm), z(geoKm), false);
-        if (withHigh) altitudeScale.draw(zoneLabelHeo, z(geoKm), z(moonApogeeKm), false);
+        altitudeScale.draw(zones.zoneLabelLeo, z(zones.leoMinKm), z(zones.leoMaxKm), false);
+        altitudeScale.draw(zones.zoneLabelMeo, z(zones.leoMaxKm), z(zones.geoKm), false);
+        if (withHigh) altitudeScale.draw(zones.zoneLabelHeo, z(zones.geoKm), z(zones.moonApogeeKm), false);
     };
-    if (zoomState[0]) {
-        altitudeScale.draw(zoneLabelEarthRadius, 0, R, false);
+    if (zoom.zoomState == Zoom::Low) {
+        altitudeScale.draw(zones.zoneLabelEarthRadius, 0, R, false);
         orbitZones(false);
-    } else if (zoomState[1]) {
-        altitudeScale.draw(zoneLabelEarthRadius, 0, R, false);
+    } else if (zoom.zoomState == Zoom::Medium) {
+        altitudeScale.draw(zones.zoneLabelEarthRadius, 0, R, false);
         orbitZones(true);
-    } else if (zoomState[2]) {
-        altitudeScale.draw(zoneLabelEarthRadius, 0, 0, false);
+    } else {
+        altitudeScale.draw(zones.zoneLabelEarthRadius, 0, 0, false);
         orbitZones(true);
-        if (viewState[0])
-            altitudeScale.draw(zoneLabelMoonApogee, z(moonApogeeKm), z(moonApogeeKm), true);
+        if (viewState == OrbitView::Apogee)
+            altitudeScale.draw(zones.zoneLabelMoonApogee, z(zones.moonApogeeKm), z(zones.moonApogeeKm), true);
         else
-            altitudeScale.draw(zoneLabelMoonPerigee, z(moonPerigeeKm), z(moonPerigeeKm), true);
+            altitudeScale.draw(zones.zoneLabelMoonPerigee, z(zones.moonPerigeeKm), z(zones.moonPerigeeKm), true);
     }
 }
 
-void ofApp::drawTopLine() {
-    ofPushStyle();
-    ofSetColor(palette[4]);
+void ofApp::drawTopLine() const {
+    ofScopedStyle style;
+    ofSetColor(palette[PaletteRole::Background]);
     ofDrawLine(windowCenter.x, windowCenter.y - earthRadiusPx, windowCenter.x, 0);
-    ofPopStyle();
 }
 
-void ofApp::drawMenuAndItemInfo() {
-    ofPushStyle();
-    controlMenu.draw(zoomState, viewState);
-    controlMenu.drawFps(windowWidth, windowHeight, margin);
-    ofPopStyle();
+void ofApp::drawMenuAndItemInfo() const {
+    {
+        ofScopedStyle style;
+        controlMenu.draw(zoom.zoomState, viewState);
+        controlMenu.drawFps(windowWidth, windowHeight, margin);
+    }
 
-    ofPushStyle();
+    ofScopedStyle style;
     const ofRectangle box(200, windowHeight - 17, windowWidth - 202, 16);
-    ofSetColor(palette[2]);
+    ofSetColor(palette[PaletteRole::Light]);
     fontDinBla10.drawString("ITEM INFO:", 200 - 75, windowHeight - 1 - 4 + 1);
-    ofSetColor(palette[3]);
+    ofSetColor(palette[PaletteRole::Mid]);
     ofFill();
     ofDrawRectangle(box);
 
@@ -119,12 +115,11 @@ void ofApp::drawMenuAndItemInfo() {
     std::string zoneText;
     if (m.isZoneInfoModeOn) {
         const float d = ofDist(windowCenter.x, windowCenter.y, mousePos.x, mousePos.y);
-        zoneText = OverlayText::zoneTooltip(d, earthRadiusPx, kmPerPx, leoMaxKm, geoKm, moonPerigeeKm);
+        zoneText = OverlayText::zoneTooltip(d, earthRadiusPx, kmPerPx, zones.leoMaxKm, zones.geoKm, zones.moonPerigeeKm);
     }
     const std::string tip = OverlayText::itemInfo(box.inside(mousePos), m, zoneText);
     if (!tip.empty()) {
-        ofSetColor(palette[2]);
+        ofSetColor(palette[PaletteRole::Light]);
         ofDrawBitmapString(tip, 205, windowHeight - 5, 0);
     }
-    ofPopStyle();
 }

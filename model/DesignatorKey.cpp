@@ -1,4 +1,5 @@
-#include "FilterLevel.h"
+// Reading a designator's keys, and cutting a part of it.
+#include "DesignatorKey.h"
 
 DesignatorKey designatorKey(const std::string& id) {
     // One reading for records and bounds alike, so a bound always equals its record.

@@ -1,3 +1,5 @@
+// The reading of the two downloaded documents (simdjson On-Demand) into the kept
+// records and the element-set index, on the caller's thread or on a thread of its own.
 #include "CatalogueDocuments.h"
 
 #include <fcntl.h>
@@ -20,6 +22,7 @@
 #include <new>
 #include <system_error>
 
+#include "CatalogueRules.h"
 #include "ofUtils.h"
 
 namespace ondemand = simdjson::ondemand;
@@ -63,11 +66,6 @@ bool ElementSetIndex::applyTo(Satellite& record) const {
 }
 
 namespace catalogue {
-
-bool passesKeepTest(std::string_view comment, double apogee) {
-    if (!comment.empty() && comment.substr(0, 9) != "DOCKED TO") return false;
-    return apogee > 0;
-}
 
 double textToDouble(std::string_view text) {
     // The common shape ("4216", "-0.1844295") straight away; the exact result is the
@@ -200,17 +198,6 @@ void adviseHugePages(const std::vector<T>& v) {
 using simdjson::error_code;
 using simdjson::SUCCESS;
 
-// Shortest decimal text that reads back as the same double: how the program has
-// always turned a number member into text.
-std::string doubleText(double v) {
-    if (!std::isfinite(v)) return "";
-    char buf[40];
-    for (int precision = 15; precision <= 17; ++precision) {
-        std::snprintf(buf, sizeof buf, "%.*g", precision, v);
-        if (std::strtod(buf, nullptr) == v) break;
-    }
-    return buf;
-}
 
 std::string_view trimmedToken(std::string_view token) {
     while (!token.empty() && (token.back() == ' ' || token.back() == '\t' || token.back() == '\n' ||
@@ -340,7 +327,7 @@ error_code readMember(ondemand::value value, MemberText& out, int depth) {
         if (error_code e = value.get_number().get(n)) return e;
         if (n.is_int64()) out.number = std::to_string(n.get_int64());
         else if (n.is_uint64()) out.number = std::to_string(n.get_uint64());
-        else out.number = doubleText(tokenToDouble(token));   // the parser's own value of a long
+        else out.number = ofToShortestString(tokenToDouble(token));   // the parser's own value of a long
         out.text = out.number;                                 // mantissa is not to be trusted
         return SUCCESS;
     }

@@ -17,7 +17,7 @@
 #include <iostream>
 #include <memory>
 
-#include "download_support.h"
+#include "DownloadSupport.h"
 #include "ofApp.h"
 
 std::atomic<bool> isJsonMade_satcat{false};
@@ -346,38 +346,118 @@ void scrub(std::string& s) {
     s.clear();
 }
 
-bool isPrintable(char c) { return (unsigned char)c >= 0x20 && (unsigned char)c < 0x7f; }
+// One open file descriptor, closed when the guard goes out of scope (or on reset);
+// release hands it on without closing it.
+class UniqueFd {
+public:
+    explicit UniqueFd(int fd = -1) : fd_(fd) {}
+    ~UniqueFd() { reset(); }
+    UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
+    UniqueFd& operator=(UniqueFd&& other) noexcept {
+        if (this != &other) {
+            reset();
+            fd_ = other.release();
+        }
+        return *this;
+    }
+    explicit operator bool() const { return fd_ >= 0; }
+    int get() const { return fd_; }
+    void reset() {
+        if (fd_ >= 0) close(fd_);
+        fd_ = -1;
+    }
+    int release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+
+private:
+    int fd_;
+};
+
+// Both ends of a new pipe (O_CLOEXEC), each in its own guard; false when no pipe was made.
+bool makePipe(UniqueFd& readEnd, UniqueFd& writeEnd) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return false;
+    readEnd = UniqueFd(fds[0]);
+    writeEnd = UniqueFd(fds[1]);
+    return true;
+}
+
+// Runs a clean-up when the scope ends, whichever way it ends.
+template <typename F>
+class ScopeExit {
+public:
+    explicit ScopeExit(F f) : f_(std::move(f)) {}
+    ~ScopeExit() { f_(); }
+    ScopeExit(const ScopeExit&) = delete;
+    ScopeExit& operator=(const ScopeExit&) = delete;
+
+private:
+    F f_;
+};
+template <typename F>
+ScopeExit<F> onScopeExit(F f) {
+    return ScopeExit<F>(std::move(f));
+}
 
 constexpr size_t kTailBytes = 1024;
 }  // namespace
 
-void ofApp::drawDownloadStep() {
-    if (!startScreen.isDownloadRequested || areVarsInitiated) return;
+void ofApp::setUpProgressTable() {
+    // One cell is the box of "M"; one row of 79 cells, blank until the meter arrives.
+    ProgressTable& table = progressTable;
+    const ofRectangle cell = fontDinEng14.getStringBoundingBox("M", 0, 0);
+    table.progressCellWidth = (int)cell.width;
+    table.progressCellHeight = (int)cell.height;
+    table.progressRowCount = 1;
+    table.progressRowLength = 79;
+    table.loadingProgressTxt_rows.resize(table.progressRowCount);
+    table.loadingProgressTxt_rows[0].append((size_t)table.progressRowLength, '_');
+    std::cout << "loadingProgressTxt_rows[0] = " << table.loadingProgressTxt_rows[0] << '\n';
+    table.progressRow = 0;
+    table.progressColumnLabels = {"% TOTAL",    "% RECEIVED", "% TRANSFERED", "DL SPEED", "UP SPEED",
+                                  "TOTAL TIME", "TIME SPENT", "TIME LEFT",    "SPEED"};
+    table.progressColumnStarts = {1, 12, 23, 33, 41, 48, 57, 66, 75};
+    table.isProgressCaptured = false;
+}
+
+bool ofApp::isDownloadStepDue() const {
+    return phase != Phase::MainView && startScreen.isDownloadRequested && !areVarsInitiated;
+}
+
+void ofApp::updateDownloadStep() {
+    DownloadSession& session = downloadSession;
     startScreen.isDownloading = true;
 
-    if (isSatcatFetched) fetchQueryResult(true, isTleChildStarted, kTleQueryPath, kTleFile);
-    else fetchQueryResult(false, isSatcatChildStarted, kSatcatQueryPath, kSatcatFile);
+    if (session.isSatcatFetched) fetchQueryResult(true, session.isTleChildStarted, kTleQueryPath, kTleFile);
+    else fetchQueryResult(false, session.isSatcatChildStarted, kSatcatQueryPath, kSatcatFile);
 
-    if (isJsonMade_satcat && !wasSatcatExitReported) {
-        wasSatcatExitReported = true;
+    if (isJsonMade_satcat && !session.wasSatcatExitReported) {
+        session.wasSatcatExitReported = true;
         std::cout << "SIGCHLD received, isJsonMade_satcat = " << 1 << std::endl;
     }
-    if (isJsonMade_tle && !wasTleExitReported) {
-        wasTleExitReported = true;
+    if (isJsonMade_tle && !session.wasTleExitReported) {
+        session.wasTleExitReported = true;
         std::cout << "SIGCHLD received, isJsonMade_tle = " << 1 << std::endl;
     }
     // A failed fetch has ended the download already.
     if (!startScreen.isDownloadRequested) return;
-    if (isTleFetched) completeDownload();
+    if (session.isTleFetched) completeDownload();
+}
+
+void ofApp::drawDownloadStep() const {
+    if (progressTable.isProgressCaptured) drawProgressTable();
 }
 
 void ofApp::abandonDownload() {
     // A read of the documents still running stops before its files go.
-    downloadRead.reset();
-    if (childPid > 0) {
-        kill(childPid, SIGKILL);
-        waitpid(childPid, nullptr, 0);
-        childPid = 0;
+    downloadSession.downloadRead.reset();
+    if (downloadSession.childPid > 0) {
+        kill(downloadSession.childPid, SIGKILL);
+        waitpid(downloadSession.childPid, nullptr, 0);
+        downloadSession.childPid = 0;
     }
     closeProgressPipe();
     for (const char* file : {kSatcatFile, kTleFile})
@@ -388,16 +468,16 @@ void ofApp::abandonDownload() {
 void ofApp::resetDownloadVars() {
     // A child left from an earlier download cannot outlive the new one.
     abandonDownload();
-    hadDataBeforeDownload = areVarsInitiated;
+    downloadSession.hadDataBeforeDownload = areVarsInitiated;
     areVarsInitiated = false;
-    isTleChildStarted = false;
-    isSatcatChildStarted = false;
+    downloadSession.isTleChildStarted = false;
+    downloadSession.isSatcatChildStarted = false;
     isJsonMade_satcat = false;
     isJsonMade_tle = false;
-    isSatcatFetched = false;
-    isTleFetched = false;
-    wasSatcatExitReported = false;
-    wasTleExitReported = false;
+    downloadSession.isSatcatFetched = false;
+    downloadSession.isTleFetched = false;
+    downloadSession.wasSatcatExitReported = false;
+    downloadSession.wasTleExitReported = false;
     startScreen.downloadFailureReason.clear();
     // The records, the filter built on them and the documents stay until new
     // documents have arrived and parsed (completeDownload), so a failed download
@@ -406,49 +486,44 @@ void ofApp::resetDownloadVars() {
 
 void ofApp::fetchQueryResult(bool isTleQuery, bool isChildStarted, const std::string& queryPath,
                              const std::string& fileName) {
-    bool& startedFlag = isTleQuery ? isTleChildStarted : isSatcatChildStarted;
+    bool& startedFlag = isTleQuery ? downloadSession.isTleChildStarted : downloadSession.isSatcatChildStarted;
     if (!isChildStarted && !startFetchChild(queryPath, fileName)) {
         startedFlag = true;
         return;
     }
     readProgressPipe();
-    if (isProgressCaptured) drawProgressTable();
     reapFetchChild(isTleQuery, fileName);
     startedFlag = true;
 }
 
 bool ofApp::startFetchChild(const std::string& queryPath, const std::string& fileName) {
+    // Every way out that does not start the child ends the download with its reason; the
+    // guards below close what is open and wipe the secrets on each of them.
+    auto fail = [this](const std::string& reason) {
+        failDownload(reason);
+        return false;
+    };
+
     // Credentials are read when each child starts and kept no longer than that.
     Credentials credentials = readCredentials(ofToDataPath(kCredentialsFile));
+    const auto scrubCredentials = onScopeExit([&credentials] { credentials.scrub(); });
     // Both children of a download read the file; the warning is said once.
-    if (!credentials.warning.empty() && !isSatcatFetched) std::cout << credentials.warning << std::endl;
-    if (!credentials.problem.empty()) {
-        credentials.scrub();
-        failDownload(credentials.problem);
-        return false;
-    }
+    if (!credentials.warning.empty() && !downloadSession.isSatcatFetched) std::cout << credentials.warning << std::endl;
+    if (!credentials.problem.empty()) return fail(credentials.problem);
     std::string body = loginFormBody(credentials.email, credentials.password);
     credentials.scrub();
+    const auto scrubBody = onScopeExit([&body] { scrub(body); });
 
     const ServiceAddress service = serviceAddressFromSetting(std::getenv("SPACETRACK_URL"));
-    if (!service.ok) {
-        scrub(body);
-        failDownload(service.error);
-        return false;
-    }
+    if (!service.ok) return fail(service.error);
 
     // The cookie jar holds a live session: owner-only before curl first writes it
     // (curl keeps the mode of a jar that exists).
     const std::string jar = ofToDataPath(kCookieJar);
-    const int jarFd = open(jar.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (jarFd < 0 || fchmod(jarFd, 0600) != 0) {
-        const std::string reason = systemError("Cannot create cookies.txt");
-        if (jarFd >= 0) close(jarFd);
-        scrub(body);
-        failDownload(reason);
-        return false;
+    {
+        const UniqueFd jarFd(open(jar.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!jarFd || fchmod(jarFd.get(), 0600) != 0) return fail(systemError("Cannot create cookies.txt"));
     }
-    close(jarFd);
 
     const std::string partPath = ofToDataPath(fileName + kPartSuffix);
     const std::string loginReplyPath = ofToDataPath(fileName + kLoginReplySuffix);
@@ -461,65 +536,38 @@ bool ofApp::startFetchChild(const std::string& queryPath, const std::string& fil
 
     // The form body goes to curl's standard input through a pipe, written whole
     // before the fork; it never appears on curl's command line.
-    int input[2];
-    if (pipe2(input, O_CLOEXEC) != 0) {
-        const std::string reason = systemError("Could not make the form pipe");
-        scrub(body);
-        failDownload(reason);
-        return false;
-    }
-    fcntl(input[1], F_SETFL, O_NONBLOCK);
-    const ssize_t written = write(input[1], body.data(), body.size());
+    UniqueFd formIn, formOut;
+    if (!makePipe(formIn, formOut)) return fail(systemError("Could not make the form pipe"));
+    fcntl(formOut.get(), F_SETFL, O_NONBLOCK);
+    const ssize_t written = write(formOut.get(), body.data(), body.size());
     const bool bodyWhole = written == (ssize_t)body.size();
     scrub(body);
-    close(input[1]);
-    if (!bodyWhole) {
-        close(input[0]);
-        failDownload("The credentials in auth.json are too long to send.");
-        return false;
-    }
+    formOut.reset();
+    if (!bodyWhole) return fail("The credentials in auth.json are too long to send.");
 
-    int meter[2];
-    if (pipe2(meter, O_CLOEXEC) != 0) {
-        const std::string reason = systemError("Can't make pipe");
-        close(input[0]);
-        failDownload(reason);
-        return false;
-    }
-    fcntl(meter[0], F_SETFL, O_NONBLOCK);
+    UniqueFd meterIn, meterOut;
+    if (!makePipe(meterIn, meterOut)) return fail(systemError("Can't make pipe"));
+    fcntl(meterIn.get(), F_SETFL, O_NONBLOCK);
 
-    progressColumn = 0;
-    progressRow = 0;
-    progressTail.clear();
-    fetchFileName = fileName;
+    progressTable.progressColumn = 0;
+    progressTable.progressRow = 0;
+    downloadSession.progressTail.clear();
+    downloadSession.fetchFileName = fileName;
 
-    if (!installSigchldHandler()) {
-        const std::string reason = systemError("Could not install the SIGCHLD handler");
-        close(input[0]);
-        close(meter[0]);
-        close(meter[1]);
-        failDownload(reason);
-        return false;
-    }
+    if (!installSigchldHandler()) return fail(systemError("Could not install the SIGCHLD handler"));
 
     // Nothing buffered may be written twice by the child.
     std::cout.flush();
     std::fflush(stdout);
     const pid_t pid = fork();
-    if (pid < 0) {
-        const std::string reason = systemError("Can't fork");
-        close(input[0]);
-        close(meter[0]);
-        close(meter[1]);
-        failDownload(reason);
-        return false;
-    }
+    if (pid < 0) return fail(systemError("Can't fork"));
     if (pid == 0) {
-        // The child: only calls that are safe after a fork.
+        // The child: only calls that are safe after a fork (it leaves by exec or _exit,
+        // so no guard of this scope runs in it).
         static const char running[] = "Child process running...\n";
         if (write(STDOUT_FILENO, running, sizeof running - 1) < 0) {}
-        dup2(meter[1], STDERR_FILENO);
-        dup2(input[0], STDIN_FILENO);
+        dup2(meterOut.get(), STDERR_FILENO);
+        dup2(formIn.get(), STDIN_FILENO);
         const int out = open(partPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (out < 0) {
             static const char cannot[] = "creat: cannot create the download file\n";
@@ -533,24 +581,25 @@ bool ofApp::startFetchChild(const std::string& queryPath, const std::string& fil
         _exit(kExitCurlNotStarted);
     }
 
-    close(input[0]);
-    close(meter[1]);
-    progressPipe[0] = meter[0];
-    progressPipe[1] = meter[1];
-    isProgressPipeOpen = true;
-    childPid = pid;
+    // The parent keeps only the meter's read end; the child's ends close with their guards.
+    downloadSession.progressPipe[0] = meterIn.release();
+    downloadSession.progressPipe[1] = -1;
+    downloadSession.isProgressPipeOpen = true;
+    downloadSession.childPid = pid;
     return true;
 }
 
 void ofApp::readProgressPipe() {
-    if (!isProgressPipeOpen) return;
+    DownloadSession& session = downloadSession;
+    if (!session.isProgressPipeOpen) return;
     char buffer[4096];
     for (;;) {
-        const ssize_t n = read(progressPipe[0], buffer, sizeof buffer);
+        const ssize_t n = read(session.progressPipe[0], buffer, sizeof buffer);
         if (n > 0) {
-            for (ssize_t i = 0; i < n; ++i) takeProgressByte(buffer[i]);
-            progressTail.append(buffer, (size_t)n);
-            if (progressTail.size() > kTailBytes) progressTail.erase(0, progressTail.size() - kTailBytes);
+            for (ssize_t i = 0; i < n; ++i) progressTable.take(buffer[i]);
+            session.progressTail.append(buffer, (size_t)n);
+            std::string& tail = session.progressTail;
+            if (tail.size() > kTailBytes) tail.erase(0, tail.size() - kTailBytes);
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
@@ -560,98 +609,64 @@ void ofApp::readProgressPipe() {
 }
 
 void ofApp::closeProgressPipe() {
-    if (!isProgressPipeOpen) return;
-    close(progressPipe[0]);
-    isProgressPipeOpen = false;
+    if (!downloadSession.isProgressPipeOpen) return;
+    close(downloadSession.progressPipe[0]);
+    downloadSession.isProgressPipeOpen = false;
 }
 
-void ofApp::takeProgressByte(char byte) {
-    if (progressRowLength <= 0 || progressRowCount <= 0) return;
-    const bool isLineEnd = byte == '\r' || byte == '\n';
-
-    // The first download of a run leaves out the meter's two header lines (at most
-    // two rows' worth of bytes, should they not end in line breaks).
-    if (!isProgressCaptured) {
-        ++progressHeaderBytes;
-        if (byte == '\n') ++progressHeaderNewlines;
-        if (progressHeaderNewlines >= 2 || progressHeaderBytes >= 2 * progressRowLength) {
-            isProgressCaptured = true;
-            progressColumn = 0;
-            progressRow = 0;
-        }
-        return;
-    }
-
-    // The meter redraws its line after a carriage return: a line break opens the next
-    // row at column 0, so each meter line stays aligned with the column labels.
-    if (isLineEnd && progressColumn != 0) progressColumn = progressRowLength;
-    if (progressColumn >= progressRowLength) {
-        progressColumn = 0;
-        ++progressRow;
-        if (progressRow >= progressRowCount) progressRow = 0;
-    }
-    if ((int)loadingProgressTxt_rows.size() < progressRowCount)
-        loadingProgressTxt_rows.resize((size_t)progressRowCount);
-    std::string& row = loadingProgressTxt_rows[(size_t)progressRow];
-    if ((int)row.size() < progressRowLength) row.resize((size_t)progressRowLength, '_');
-    row[(size_t)progressColumn] = byte;
-    progressNewestRow = progressRow;
-    progressNewestColumn = progressColumn;
-    if (isPrintable(byte)) progressByte = byte;
-    ++progressColumn;
-}
-
-void ofApp::drawProgressTable() {
-    if (palette.size() < 5 || progressRowLength <= 0) return;
-    ofPushStyle();
+void ofApp::drawProgressTable() const {
+    const ProgressTable& table = progressTable;
+    if (table.progressRowLength <= 0) return;
+    ofScopedStyle style;
     ofFill();
     ofSetRectMode(OF_RECTMODE_CORNER);
-    const int w = progressCellWidth;
-    const int h = progressCellHeight;
+    const int w = table.progressCellWidth;
+    const int h = table.progressCellHeight;
     auto cellX = [&](int t) { return (float)((w + 1) * t + 50); };
     auto cellText = [&](int r, int t) -> std::string {
-        if (r < 0 || r >= (int)loadingProgressTxt_rows.size()) return "";
-        const std::string& row = loadingProgressTxt_rows[(size_t)r];
-        if (t < 0 || t >= (int)row.size() || !isPrintable(row[(size_t)t])) return "";
+        if (r < 0 || r >= (int)table.loadingProgressTxt_rows.size()) return "";
+        const std::string& row = table.loadingProgressTxt_rows[(size_t)r];
+        if (t < 0 || t >= (int)row.size() || !ProgressTable::isShown(row[(size_t)t])) return "";
         return std::string(1, row[(size_t)t]);
     };
 
     // The last character read, large, behind the table.
-    ofSetColor(palette[4]);
-    if (isPrintable(progressByte)) {
+    ofSetColor(palette[PaletteRole::Background]);
+    if (ProgressTable::isShown(table.progressByte)) {
         const float b = fontDinBlaHalfHeight.getStringBoundingBox("0", 0, 0).width;
         const float lineHeight = fontDinBlaHalfHeight.getLineHeight();
-        fontDinBlaHalfHeight.drawString(std::string(1, progressByte), windowCenter.x - b / 1.6f,
+        fontDinBlaHalfHeight.drawString(std::string(1, table.progressByte), windowCenter.x - b / 1.6f,
                                         windowCenter.y + lineHeight * 0.5f - lineHeight / 5);
     }
 
-    const size_t labelCount = std::min(progressColumnLabels.size(), progressColumnStarts.size());
+    const size_t labelCount = std::min(table.progressColumnLabels.size(), table.progressColumnStarts.size());
     for (size_t i = 0; i < labelCount; ++i)
-        fontDinEng14.drawString(progressColumnLabels[i], cellX(progressColumnStarts[i]), (float)(50 - h - 10));
+        fontDinEng14.drawString(table.progressColumnLabels[i], cellX(table.progressColumnStarts[i]),
+                                (float)(50 - h - 10));
 
-    for (int t = 0; t < progressRowLength; ++t) {
-        ofSetColor(palette[4]);
+    for (int t = 0; t < table.progressRowLength; ++t) {
+        ofSetColor(palette[PaletteRole::Background]);
         ofDrawRectangle(cellX(t), (float)(50 - h - 10), (float)w, (float)(h + 10));
-        ofSetColor(palette[2]);
-        for (int r = 0; r < progressRowCount; ++r) {
+        ofSetColor(palette[PaletteRole::Light]);
+        for (int r = 0; r < table.progressRowCount; ++r) {
             const std::string c = cellText(r, t);
             if (!c.empty()) fontDinEng14.drawString(c, cellX(t), (float)((h + 15) * r + 50));
         }
     }
 
-    ofSetColor(palette[0]);
-    const std::string newest = cellText(progressNewestRow, progressNewestColumn);
+    ofSetColor(palette[PaletteRole::Highlight]);
+    const std::string newest = cellText(table.progressNewestRow, table.progressNewestColumn);
     if (!newest.empty())
-        fontDinEng14.drawString(newest, cellX(progressNewestColumn), (float)((h + 15) * progressNewestRow + 50));
-    ofPopStyle();
+        fontDinEng14.drawString(newest, cellX(table.progressNewestColumn),
+                                (float)((h + 15) * table.progressNewestRow + 50));
 }
 
 void ofApp::reapFetchChild(bool isTleQuery, const std::string& fileName) {
-    if (childPid <= 0) return;
+    if (downloadSession.childPid <= 0) return;
     int status = 0;
-    const pid_t reaped = waitpid(childPid, &status, WNOHANG);
+    const pid_t reaped = waitpid(downloadSession.childPid, &status, WNOHANG);
     if (reaped == 0 || (reaped < 0 && errno == EINTR)) return;   // still running
-    childPid = 0;
+    downloadSession.childPid = 0;
     if (reaped < 0) {
         closeProgressPipe();
         failDownload("The download process was lost.");
@@ -667,26 +682,28 @@ void ofApp::reapFetchChild(bool isTleQuery, const std::string& fileName) {
     unlink(loginReplyPath.c_str());
 
     const std::string reason =
-        fetchFailureReason(status, progressTail, loginReply, fileHead(partPath, 4096), isTleQuery);
+        fetchFailureReason(status, downloadSession.progressTail, loginReply, fileHead(partPath, 4096), isTleQuery);
     if (!reason.empty()) {
         failDownload(reason);
         return;
     }
-    (isTleQuery ? isTleFetched : isSatcatFetched) = true;
+    (isTleQuery ? downloadSession.isTleFetched : downloadSession.isSatcatFetched) = true;
 }
 
 void ofApp::completeDownload() {
+    DownloadSession& session = downloadSession;
     const std::string satcatPart = std::string(kSatcatFile) + kPartSuffix;
     const std::string tlePart = std::string(kTleFile) + kPartSuffix;
     // The first call starts reading both documents off the frame thread; the frames go
     // on meanwhile, and a later call takes what the read found.
-    if (!downloadRead) {
-        downloadRead = std::make_unique<catalogue::PairRead>(ofToDataPath(satcatPart), ofToDataPath(tlePart));
+    if (!session.downloadRead) {
+        session.downloadRead =
+            std::make_unique<catalogue::PairRead>(ofToDataPath(satcatPart), ofToDataPath(tlePart));
         return;
     }
-    if (!downloadRead->isDone()) return;
-    catalogue::PairRead::Result read = downloadRead->take();
-    downloadRead.reset();
+    if (!session.downloadRead->isDone()) return;
+    catalogue::PairRead::Result read = session.downloadRead->take();
+    session.downloadRead.reset();
 
     if (!read.isCatalogueSound) {
         ofLogError("DocumentReader", satcatPart + ": " + read.catalogueError);
@@ -719,10 +736,10 @@ void ofApp::completeDownload() {
     setUpLoadedData(std::move(read.catalogue), std::move(read.elementSets));
 }
 
-bool ofApp::isReadingDownloads() const { return downloadRead != nullptr; }
+bool ofApp::isReadingDownloads() const { return downloadSession.downloadRead != nullptr; }
 
 void ofApp::waitForDownloadRead() {
-    if (downloadRead) downloadRead->wait();
+    if (downloadSession.downloadRead) downloadSession.downloadRead->wait();
 }
 
 void ofApp::failDownload(const std::string& reason) {
@@ -734,5 +751,5 @@ void ofApp::failDownload(const std::string& reason) {
     startScreen.isDownloadRequested = false;
     startScreen.isDownloading = false;
     resetupDownloadVarsOnce = false;
-    areVarsInitiated = hadDataBeforeDownload;
+    areVarsInitiated = downloadSession.hadDataBeforeDownload;
 }

@@ -1,3 +1,4 @@
+// The record's reset and its designator keys, parsed once.
 #include "Satellite.h"
 
 #include <cctype>

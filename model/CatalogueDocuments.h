@@ -75,10 +75,6 @@ struct ElementSetRecords {
 
 namespace catalogue {
 
-// The keep test: the entry's "COMMENT" text is empty or begins with "DOCKED TO", and
-// its "APOGEE" reads as a number above 0.
-bool passesKeepTest(std::string_view comment, double apogee);
-
 // Text to a number as the program reads member text: leading white space skipped,
 // the longest leading decimal number taken ("12abc" is 12), 0 when none can be read
 // or it is not finite.

@@ -6,14 +6,8 @@
 #include "OrbitGeometry.h"
 #include "ofApp.h"
 
-void ofApp::drawSelectedObject(int thisSatIndex) {
+void ofApp::drawSelectedObject(int thisSatIndex) const {
     if (thisSatIndex < 0 || thisSatIndex >= (int)sats.size()) return;
-    if (!isDataAllocated_TLE) {
-        // An element-set document without entries is treated like one without a
-        // match: the card shows what the catalogue knows and the way back is offered.
-        lookUpElementSet(thisSatIndex);
-        return;
-    }
 
     const Satellite& sat = sats[thisSatIndex];
     const float R = earthRadiusPx;
@@ -22,8 +16,8 @@ void ofApp::drawSelectedObject(int thisSatIndex) {
     const float z = earthGlobe.detailedSphere.getZ();
     const float rA = (float)g.apogeeRadius, rP = (float)g.perigeeRadius;
 
-    ofPushMatrix();
-    ofPushStyle();
+    ofScopedMatrix matrix;
+    ofScopedStyle style;
     ofNoFill();
     ofSetLineWidth(1);
     ofSetupScreenOrtho(ofGetWidth(), ofGetHeight(), -1000, 1000);
@@ -35,21 +29,19 @@ void ofApp::drawSelectedObject(int thisSatIndex) {
     ofRotateZ((float)-(sat.argOfPeri + 90));
     // The Earth's centre sits at a focus: +x points to the perigee, -x to the apogee.
     ofTranslate(-g.focusOffset, 0, 0);
-    ofSetColor(palette[0]);
+    ofSetColor(palette[PaletteRole::Highlight]);
     ofDrawEllipse(0, 0, z, 2 * g.semiMajor, 2 * g.semiMinor);
     ofTranslate(g.focusOffset, 0, 0);
-    ofSetColor(palette[4]);
+    ofSetColor(palette[PaletteRole::Background]);
     ofDrawLine(R, 0, z, rP, 0, z);
-    ofSetColor(palette[3]);
+    ofSetColor(palette[PaletteRole::Mid]);
     ofDrawBitmapString("PERIGEE (" + ofToString(sat.perigee) + "km)", rP + 10, 0, z);
-    ofSetColor(palette[4]);
+    ofSetColor(palette[PaletteRole::Background]);
     ofDrawLine(-R, 0, z, -rA, 0, z);
-    ofSetColor(palette[3]);
+    ofSetColor(palette[PaletteRole::Mid]);
     ofDrawBitmapString("APOGEE (" + ofToString(sat.apogee) + "km)", 10 - rA, 0, z);
     ofDisableDepthTest();
     ofSetupScreenPerspective(-1, -1, 60, 0, 0);
-    ofPopStyle();
-    ofPopMatrix();
 }
 
 void ofApp::lookUpElementSet(int thisSatIndex) {
@@ -77,7 +69,7 @@ void ofApp::lookUpElementSet(int thisSatIndex) {
               << "isDataAllocated_TLE = " << isDataAllocated_TLE << std::endl;
 }
 
-ofRectangle ofApp::placeBackButton(ofRectangle box, float windowWidth, float titleWidth, float y,
+ofRectangle ofApp::backButtonBox(ofRectangle box, float windowWidth, float titleWidth, float y,
                                    const ofRectangle& breadcrumbBox) {
     // box is the label's ink box at the origin; the label is set at (W - (t + 15), y + 2).
     box.setPosition(box.x + windowWidth - (titleWidth + 15), box.y + y + 2);
@@ -86,24 +78,30 @@ ofRectangle ofApp::placeBackButton(ofRectangle box, float windowWidth, float tit
     return box;
 }
 
-void ofApp::drawInfoCardAndBackButton() {
-    if (satInfo.empty() || satInfo.back() == nullptr || palette.size() < 5) return;
+namespace {
+const std::string kBackLabel = "< GO BACK";
+}
+
+void ofApp::placeBackButton() {
+    if (satInfo.empty() || satInfo.back() == nullptr) return;
+    backBtnRect = backButtonBox(fontDinBla10.getStringBoundingBox(kBackLabel, 0, 0, true), windowWidth,
+                                satInfo.back()->titleBox.width, breadcrumbBox.height + 15, breadcrumbBox);
+}
+
+void ofApp::drawInfoCardAndBackButton() const {
+    if (satInfo.empty() || satInfo.back() == nullptr) return;
     SatInfoCard& card = *satInfo.back();
     const float pulse = controlMenu.currentPulseAlpha;
-    const ofColor hoverColour(palette[2], (int)pulse);
-    const ofColor textColour = palette[3];
+    const ofColor hoverColour(palette[PaletteRole::Light], (int)pulse);
+    const ofColor textColour = palette[PaletteRole::Mid];
     const float y = breadcrumbBox.height + 15;
 
-    ofPushStyle();
-    card.draw(backBtnRect, ofVec3f(windowWidth, y, 0), 15, 15, textColour);
-    ofPopStyle();
+    {
+        ofScopedStyle style;
+        card.draw(backBtnRect, ofVec3f(windowWidth, y, 0), 15, 15, textColour);
+    }
 
-    ofPushStyle();
-    ofPushMatrix();
-    const std::string label = "< GO BACK";
-    backBtnRect = placeBackButton(fontDinBla10.getStringBoundingBox(label, 0, 0, true), windowWidth,
-                                  card.titleBox.width, y, breadcrumbBox);
-    drawButton(backBtnRect, fontDinBla10, label, palette[3], hoverColour, pulse, 5, isBackBtnHovered, false);
-    ofPopMatrix();
-    ofPopStyle();
+    ofScopedStyle style;
+    ofScopedMatrix matrix;
+    drawButton(backBtnRect, fontDinBla10, kBackLabel, palette[PaletteRole::Mid], hoverColour, pulse, 5, isBackBtnHovered, false);
 }

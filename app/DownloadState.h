@@ -1,0 +1,52 @@
+#pragma once
+// The download step's state, in the two parts the application object holds: the
+// session (the running curl child and its meter pipe, what each of the two children
+// has done, the read of the finished pair) and the progress table the meter fills
+// (its layout, its rows, and where the meter's parser stands in them). The step
+// itself, which drives both, is part of the application object (ofApp_download.cpp).
+#include <sys/types.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CatalogueDocuments.h"
+
+// One download: a child per document, the catalogue first, then the element sets.
+struct DownloadSession {
+    pid_t childPid = 0;                // the running child, 0 when none runs
+    int progressPipe[2] = {0, 0};      // [0]: the read end of its meter; the write end is the child's
+    bool isProgressPipeOpen = false;
+    std::string progressTail;          // the end of the child's standard error
+    std::string fetchFileName;         // output of the running child
+    bool isSatcatChildStarted = false, isTleChildStarted = false;
+    bool isSatcatFetched = false, isTleFetched = false;    // reaped, with a usable document
+    bool wasSatcatExitReported = false, wasTleExitReported = false;
+    bool hadDataBeforeDownload = false;
+    // The read of both documents off the frame thread, from its start until it is taken.
+    std::unique_ptr<catalogue::PairRead> downloadRead;
+};
+
+// The meter's lines as a grid of cells under the column labels. The layout is set up
+// once; the rows are kept from one download of the run to the next.
+struct ProgressTable {
+    int progressCellWidth = 0, progressCellHeight = 0;
+    int progressRowCount = 0;
+    int progressRowLength = 0;
+    std::vector<int> progressColumnStarts;          // the cell each label starts at
+    std::vector<std::string> progressColumnLabels;
+    std::vector<std::string> loadingProgressTxt_rows;
+    // The run's first download leaves out the meter's two header lines; once they are
+    // past, every byte is stored.
+    bool isProgressCaptured = false;
+    int progressHeaderNewlines = 0, progressHeaderBytes = 0;
+    int progressColumn = 0, progressRow = 0;        // where the next byte goes
+    int progressNewestRow = 0, progressNewestColumn = 0;   // the newest cell
+    char progressByte = 0;                          // the last printable byte
+
+    // The meter's parser: one byte of the child's standard error into the table. A
+    // table without rows or cells takes nothing.
+    void take(char byte);
+    // A byte the table shows (printable ASCII); other bytes hold a cell but draw nothing.
+    static bool isShown(char c) { return (unsigned char)c >= 0x20 && (unsigned char)c < 0x7f; }
+};
