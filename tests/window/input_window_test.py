@@ -18,14 +18,12 @@ BUILD_DIR/window-shots/input_*.png for a look.
 Usage: input_window_test.py --build BUILD_DIR --source SOURCE_DIR [--keep]
 Uses $DISPLAY when set, else starts a private Xvfb.
 """
-import argparse
 import os
 import sys
-import time
 
 sys.dont_write_bytecode = True   # no cache files in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from window_support import HEIGHT, P2, P3, P4, WIDTH, Failure, Session, check, near  # noqa: E402
+from window_support import HEIGHT, P2, P3, P4, WIDTH, check, near, run_test  # noqa: E402
 
 DOWNLOAD_AT = (660, 360)   # inside the download button of both offers
 GO_AT = (530, 396)         # inside the GO circle, away from its centre pixel
@@ -33,16 +31,6 @@ GO_AT = (530, 396)         # inside the GO circle, away from its centre pixel
 
 def dark(c):
     return c is not None and sum(c) < 360
-
-
-def shot_until(s, name, ready, timeout):
-    """Screenshots, about two a second, until ready(shot) holds; the last one either way."""
-    end = time.time() + timeout
-    while True:
-        shot = s.shot(name)
-        if ready(shot) or time.time() > end:
-            return shot
-        time.sleep(0.5)
 
 
 def start_screen(shot):
@@ -83,7 +71,7 @@ def click_in_place(s, app, line, timeout=5.0):
     check(app.wait_for(line, timeout, seen + 1), "a click without a move gives %r" % line)
 
 
-def run(s):
+def run(s, args=None):
     s.ensure_display()
     s.make_catalogue(300)
     s.start_service()
@@ -104,29 +92,27 @@ def run(s):
     else:
         check(False, "the pointer waits before the button is drawn (in one of four starts)")
     check(True, "the pointer waits before the button is drawn")
-    shot = shot_until(s, "input_start", start_screen, 30)
-    check(start_screen(shot), "the start screen shows")
-    shot = shot_until(s, "input_fetch", offer_shown, 30)
-    check(offer_shown(shot), '"FETCH SATELLITE DATA" is drawn under the resting pointer')
+    s.settle("input_start", lambda sh: check(start_screen(sh), "the start screen shows"), 30)
+    s.settle("input_fetch", lambda sh: check(offer_shown(sh), '"FETCH SATELLITE DATA" is drawn under the resting pointer'),
+             30)
     click_in_place(s, app, "dl button pressed")
 
     # 2. GO appears where the pointer waits.
     s.move(*GO_AT)
     check(app.wait_for("Data retrieval finished.", 60), "the download finishes")
-    shot = shot_until(s, "input_go", go_shown, 10)
-    check(go_shown(shot), '"GO" is drawn under the resting pointer')
+    s.settle("input_go", lambda sh: check(go_shown(sh), '"GO" is drawn under the resting pointer'), 10)
     click_in_place(s, app, "go button pressed")
     check(app.wait_for("Satellite data allocated internally.", 10), "the main view fills its records")
 
     # 3. RELOAD DATA, then DOWNLOAD NEW DATA typed out under the pointer.
     s.move(WIDTH - 60, HEIGHT - 60)
-    menu = shot_until(s, "input_menu", lambda sh: find_button_top(sh, 12, 236, 300, 420) is not None, 10)
+    menu = s.settle("input_menu", lambda sh: check(find_button_top(sh, 12, 236, 300, 420) is not None,
+                                                   'the menu shows "RELOAD DATA"'), 10)
     reload_btn = find_button_top(menu, 12, 236, 300, 420)
-    check(reload_btn is not None, 'the menu shows "RELOAD DATA"')
     s.press(reload_btn[0], reload_btn[1], "isReloadDataBtnReleased = 1")
     s.move(*DOWNLOAD_AT, settle=0)
-    shot = shot_until(s, "input_download_new", offer_shown, 30)
-    check(offer_shown(shot), '"DOWNLOAD NEW DATA" is drawn under the resting pointer')
+    s.settle("input_download_new",
+             lambda sh: check(offer_shown(sh), '"DOWNLOAD NEW DATA" is drawn under the resting pointer'), 30)
     click_in_place(s, app, "dl button pressed")
     s.shot("input_downloading")
     check(app.wait_for("Data retrieval finished.", 60, 2), "the new download finishes")
@@ -134,26 +120,7 @@ def run(s):
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--build", required=True)
-    ap.add_argument("--source", required=True)
-    ap.add_argument("--keep", action="store_true", help="keep the temporary folder")
-    args = ap.parse_args()
-    session = Session(args.build, args.source, args.keep, prefix="lumora-input-")
-    status = 1
-    started = time.time()
-    try:
-        status = run(session)
-    except Failure as e:
-        print("FAIL " + str(e))
-        if session.app:
-            print("program output (last 40 lines):")
-            for line in session.app.tail(40):
-                print("  " + line)
-    finally:
-        session.close()
-        print("%.1f s" % (time.time() - started))
-    return status
+    return run_test(run, "lumora-input-")
 
 
 if __name__ == "__main__":

@@ -11,15 +11,13 @@ Usage: launch_window_test.py --build BUILD_DIR --source SOURCE_DIR [--keep]
 Uses $DISPLAY when set, else starts a private Xvfb. The screenshot is left in
 BUILD_DIR/window-shots/launch_*.png for a look.
 """
-import argparse
 import os
 import subprocess
 import sys
-import time
 
 sys.dont_write_bytecode = True   # no cache files in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from window_support import P4, Failure, Program, Session, check, near  # noqa: E402
+from window_support import P4, Failure, Program, check, near, run_test  # noqa: E402
 
 # The set-up's last line: the control menu measured its title box.
 SETUP_LINE = "originalTitleBoxHeight = "
@@ -85,23 +83,27 @@ def test_data_root_beside_the_program(session):
     app = start(session, "lumora-root", "/", env, err_path)
     try:
         check(app.wait_for(SETUP_LINE, 60), "started from /, the program ran its set-up")
-        # The title waits 2 s, then types one character every second frame.
-        deadline = time.time() + 60
-        ink = 0
-        while time.time() < deadline and app.proc.poll() is None:
-            shot = session.shot("launch_from_root")
-            ink = title_ink(shot)
-            if ink >= 150:
-                break
-            time.sleep(0.5)
+        # The title waits 2 s, then types one character every second frame: screenshots
+        # until it is typed, or the program has ended (its error lines then say why).
+        seen = {}
+
+        def typed_or_ended(shot):
+            seen["ink"], seen["path"] = title_ink(shot), shot.path
+            check(seen["ink"] >= 150 or app.proc.poll() is not None, "the title is typed, or the program ended")
+
+        try:
+            session.settle("launch_from_root", typed_or_ended, 60)
+        except Failure:
+            pass   # what was seen last is checked below
         errors = [line for line in read(err_path).splitlines() if line.strip()]
         check(not errors, "no error lines on standard error (%s)" % errors[:9])
-        check(ink >= 150, "the title is drawn in its font (%d dark pixels at %s in %s)" % (ink, TITLE_BOX, shot.path))
+        check(seen["ink"] >= 150,
+              "the title is drawn in its font (%d dark pixels at %s in %s)" % (seen["ink"], TITLE_BOX, seen["path"]))
     finally:
         stop(app)
 
 
-def run(session):
+def run(session, args=None):
     session.ensure_display()
     test_lines_reach_a_pipe_while_running(session)
     test_data_root_beside_the_program(session)
@@ -109,22 +111,7 @@ def run(session):
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--build", required=True)
-    ap.add_argument("--source", required=True)
-    ap.add_argument("--keep", action="store_true", help="keep the temporary folder")
-    args = ap.parse_args()
-    session = Session(args.build, args.source, args.keep, prefix="lumora-launch-")
-    status = 1
-    started = time.time()
-    try:
-        status = run(session)
-    except Failure as e:
-        print("FAIL " + str(e))
-    finally:
-        session.close()
-        print("%.1f s" % (time.time() - started))
-    return status
+    return run_test(run, "lumora-launch-")
 
 
 if __name__ == "__main__":

@@ -28,7 +28,6 @@ Uses $DISPLAY when set, else starts a private Xvfb. Screenshots are left in
 BUILD_DIR/window-shots/layer_*.png, and the differing pixels of a failed state in
 layer_<state>_diff.png.
 """
-import argparse
 import os
 import subprocess
 import sys
@@ -36,13 +35,17 @@ import time
 
 sys.dont_write_bytecode = True   # no cache files in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from window_support import HEIGHT, WIDTH, Failure, Program, Session, check  # noqa: E402
+from window_support import HEIGHT, P3, WIDTH, Failure, Program, check, line_run, run_test  # noqa: E402
 import selection_window_test as road_of  # noqa: E402
 
 # Left out of the comparison: the open control menu (its capture date and clock differ
 # between runs) and the frame-rate figure at the bottom left.
 EXCLUDED = [(0, 0, 262, 390), (0, HEIGHT - 20, 62, HEIGHT)]
 AWAY = (900, 700)   # off the rings, the menu and the item-info bar
+# Right of the Earth at every zoom, clear of the pointer, the pulsing controls and the
+# frame rate: lines and zones that a zoom tween, a hover or a filter step move.
+REST_BOX = (880, 150, 1020, 620)
+ANIMATION_SPAN = 0.7   # seconds of screenshots per state: the pulse moves within them
 
 
 # With an object selected the globe is drawn over the layer, turned by wherever the mouse
@@ -72,12 +75,12 @@ class Run:
         return s.app
 
     def state(self, name):
-        time.sleep(0.4)
-        shots = []
-        for k in range(3):
-            if k:
-                time.sleep(0.35)
-            shots.append(self.session.shot("layer_%s_%s_%d" % (name, self.tag, k)))
+        """The picture of a state once it is at rest, as screenshots over at least
+        ANIMATION_SPAN seconds: what differs among them moves (the pulse) and is not compared."""
+        self.session.wait_still("layer_%s_%s_rest" % (name, self.tag), REST_BOX)
+        shots, first = [], time.time()
+        while len(shots) < 3 or time.time() - first < ANIMATION_SPAN:
+            shots.append(self.session.shot("layer_%s_%s_%d" % (name, self.tag, len(shots))))
         self.shots[name] = shots
 
 
@@ -89,7 +92,9 @@ def drive(session, run, recs, road, data):
           "%s: the program keeps the %d records" % (run.tag, len(recs)))
     # The zoom bands of the menu (open 500 ms after the first main-view frame) lie right of
     # the planet picture centred at (15, zoom_y): low, medium and high from the inside out.
-    time.sleep(1.0)
+    session.move(*AWAY)
+    session.settle("layer_menu_open_%s" % run.tag, lambda shot: check(
+        abs(line_run(shot, range(40, 80), 12, P3) - 238) <= 2, "%s: the menu has opened" % run.tag))
     band_h = float(app.last_value("originalTitleBoxHeight = "))
     zoom_y = 10 + band_h + (band_h - 27) + 22.5
     low, medium = (15 + 40, zoom_y), (15 + 104, zoom_y)
@@ -97,7 +102,6 @@ def drive(session, run, recs, road, data):
     run.state("high_zoom")   # where the main view starts: the Moon's apogee circle shows at its sides
     session.click(*low)
     session.move(*AWAY)
-    time.sleep(1.5)
     run.state("unfiltered")
 
     L, angles, i = road[0]
@@ -107,13 +111,11 @@ def drive(session, run, recs, road, data):
     # Out to the medium zoom (a look at a frame of its tween) and back.
     session.click(*medium)
     session.move(*AWAY)
-    time.sleep(0.35)
     session.shot("layer_zoom_tween_%s" % run.tag)
-    time.sleep(1.5)
     run.state("medium_zoom")
     session.click(*low)
     session.move(*AWAY)
-    time.sleep(1.5)
+    session.wait_still("layer_low_again_%s" % run.tag, REST_BOX)   # the rings are hit only at rest
 
     words = {0: "Decade clicked. ", 1: "Year clicked. ", 2: "Number ID clicked. ", 3: "Letter ID 1 clicked. "}
     names = {0: "year_ring", 1: "launch_ring", 2: "letter_ring", 3: "selected"}
@@ -125,7 +127,6 @@ def drive(session, run, recs, road, data):
         if L > 0:
             check(app.wait_for("isThisFilterAnimationDone = true.", 10, occurrences=L),
                   "%s: ring %d built after the spread" % (run.tag, L))
-            time.sleep(0.3)
         session.press(*(road_of.ring_point(L, angles, i) if angles else i), words[L])
         if L == 3:
             check(app.wait_for("isDataAllocated_TLE = 1", 10), "%s: the single object selected" % run.tag)
@@ -134,7 +135,6 @@ def drive(session, run, recs, road, data):
             check(app.wait_for("isThisFilterAnimationDone = true.", 10, occurrences=L + 1),
                   "%s: ring %d's level spread" % (run.tag, L + 1))
             session.move(*AWAY)
-        time.sleep(0.5)
         run.state(names[L])
     rc = session.stop_app()
     check(rc == 0, "%s: the program ends cleanly (status %s)" % (run.tag, rc))
@@ -186,19 +186,7 @@ def busiest_year_road(recs):
 def year_item(recs, start, end, target):
     """Ring 1 of the decade of records start .. end - 1, as the program builds it."""
     dec = list(range(start, end))
-    stored = road_of.spread(len(dec), first_at_zero=True)
-    angles, starts, prev = [], [], None
-    for j, k in enumerate(dec):
-        y = recs[k]["year"]
-        if len(starts) >= 10:
-            break
-        if y != prev:
-            if not (dec[0] == 0 and y in (1959, 1960)):
-                angles.append(road_of.f32(stored[j] + road_of.rad(7)))
-                starts.append(j)
-            prev = y
-    angles.append(road_of.f32(2 * road_of.math.pi - road_of.rad(6)))
-    starts.append(len(dec))
+    angles, starts = road_of.year_ring(recs, dec)
     i1 = max(i for i in range(1, len(starts)) if starts[i - 1] <= target - dec[0])
     return [(1, angles, i1)]
 
@@ -281,31 +269,15 @@ def run(session, args):
     return 0
 
 
-def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--build", required=True)
-    ap.add_argument("--source", required=True)
+def add_arguments(ap):
     ap.add_argument("--reference-build", help="compare with this build's program instead of the uncached run")
     ap.add_argument("--objects", type=int, default=3000)
     ap.add_argument("--busiest-year", action="store_true",
                     help="drill into the year with the most launch numbers and choose one of them (no selection)")
-    ap.add_argument("--keep", action="store_true", help="keep the temporary folder")
-    args = ap.parse_args()
-    session = Session(args.build, args.source, args.keep, prefix="lumora-layer-")
-    status = 1
-    started = time.time()
-    try:
-        status = run(session, args)
-    except Failure as e:
-        print("FAIL " + str(e))
-        if session.app:
-            print("program output (last 40 lines):")
-            for line in session.app.tail(40):
-                print("  " + line)
-    finally:
-        session.close()
-        print("%.1f s" % (time.time() - started))
-    return status
+
+
+def main():
+    return run_test(run, "lumora-layer-", add_arguments)
 
 
 if __name__ == "__main__":

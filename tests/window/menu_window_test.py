@@ -12,30 +12,15 @@ Usage: menu_window_test.py --build BUILD_DIR --source SOURCE_DIR [--keep]
 Uses $DISPLAY when set, else starts a private Xvfb. Screenshots are left in
 BUILD_DIR/window-shots/menu_*.png for a look.
 """
-import argparse
 import os
 import sys
-import time
 
 sys.dont_write_bytecode = True   # no cache files in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from window_support import P2, P3, P4, Failure, Session, Steady, brightness, check, near  # noqa: E402
+from window_support import P2, P3, P4, Steady, brightness, check, line_run, near, run_test  # noqa: E402
 
 
-def line_run(shot, rows, x0, colour):
-    """Longest run of `colour` pixels starting at x0 on any of `rows`: the right end x."""
-    best = -1
-    for y in rows:
-        x = x0
-        if not near(shot.px(x, y), colour):
-            continue
-        while x + 1 < shot.w and near(shot.px(x + 1, y), colour):
-            x += 1
-        best = max(best, x)
-    return best
-
-
-def run(session):
+def run(session, args=None):
     session.ensure_display()
     session.make_catalogue(400)
     session.start_service()
@@ -141,26 +126,7 @@ def run(session):
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--build", required=True)
-    ap.add_argument("--source", required=True)
-    ap.add_argument("--keep", action="store_true", help="keep the temporary folder")
-    args = ap.parse_args()
-    session = Session(args.build, args.source, args.keep, prefix="lumora-menu-")
-    status = 1
-    started = time.time()
-    try:
-        status = run(session)
-    except Failure as e:
-        print("FAIL " + str(e))
-        if session.app:
-            print("program output (last 30 lines):")
-            for line in session.app.tail(30):
-                print("  " + line)
-    finally:
-        session.close()
-        print("%.1f s" % (time.time() - started))
-    return status
+    return run_test(run, "lumora-menu-", tail=30)
 
 
 if __name__ == "__main__":

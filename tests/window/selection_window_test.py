@@ -21,7 +21,6 @@ Usage: selection_window_test.py --build BUILD_DIR --source SOURCE_DIR [--keep]
 Uses $DISPLAY when set, else starts a private Xvfb. Screenshots are left in
 BUILD_DIR/window-shots/selection_*.png for a look.
 """
-import argparse
 import json
 import math
 import os
@@ -31,8 +30,8 @@ import time
 
 sys.dont_write_bytecode = True   # no cache files in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from window_support import (HEIGHT, P0, P3, P4, WIDTH, Failure, Session, brightness,  # noqa: E402
-                            check, near)
+from window_support import (HEIGHT, P0, P3, P4, WIDTH, Failure, brightness,  # noqa: E402
+                            check, near, run_test)
 
 CX, CY = WIDTH // 2, HEIGHT // 2
 
@@ -130,15 +129,9 @@ def item_ring(stored, keys, first_deg, closing_deg):
     return angles, starts
 
 
-def drill_down(recs, target):
-    """Per ring (L, boundary angles, item index) on the road to record `target`."""
-    road = []
-    dec_angles, dec_starts = decade_ring(recs)
-    i0 = max(i for i in range(1, len(dec_starts)) if dec_starts[i - 1] <= target)
-    road.append((0, dec_angles, i0))
-    dec = list(range(dec_starts[i0 - 1], dec_starts[i0]))
-
-    # Year ring: one item per year, ten at most; 1959 and 1960 join 1958 in the first item.
+def year_ring(recs, dec):
+    """Boundary angles and item starts of the year ring of the decade whose records are
+    `dec`: one item per year, ten at most; 1959 and 1960 join 1958 in the first item."""
     stored = spread(len(dec), first_at_zero=True)
     angles, starts, prev = [], [], None
     for j, k in enumerate(dec):
@@ -152,6 +145,18 @@ def drill_down(recs, target):
             prev = y
     angles.append(f32(2 * math.pi - rad(6)))
     starts.append(len(dec))
+    return angles, starts
+
+
+def drill_down(recs, target):
+    """Per ring (L, boundary angles, item index) on the road to record `target`."""
+    road = []
+    dec_angles, dec_starts = decade_ring(recs)
+    i0 = max(i for i in range(1, len(dec_starts)) if dec_starts[i - 1] <= target)
+    road.append((0, dec_angles, i0))
+    dec = list(range(dec_starts[i0 - 1], dec_starts[i0]))
+
+    angles, starts = year_ring(recs, dec)
     j_target = target - dec[0]
     i1 = max(i for i in range(1, len(starts)) if starts[i - 1] <= j_target)
     road.append((1, angles, i1))
@@ -341,7 +346,7 @@ def is_sand(c):
     return c[0] > 140 and c[0] > c[2] + 40
 
 
-def run(session):
+def run(session, args=None):
     session.ensure_display()
     # The generator is deterministic: the first seed whose catalogue holds a fitting launch.
     for seed in range(1, 21):
@@ -595,26 +600,7 @@ def assert_selection(shot, orbit, rec):
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--build", required=True)
-    ap.add_argument("--source", required=True)
-    ap.add_argument("--keep", action="store_true", help="keep the temporary folder")
-    args = ap.parse_args()
-    session = Session(args.build, args.source, args.keep, prefix="lumora-selection-")
-    status = 1
-    started = time.time()
-    try:
-        status = run(session)
-    except Failure as e:
-        print("FAIL " + str(e))
-        if session.app:
-            print("program output (last 40 lines):")
-            for line in session.app.tail(40):
-                print("  " + line)
-    finally:
-        session.close()
-        print("%.1f s" % (time.time() - started))
-    return status
+    return run_test(run, "lumora-selection-")
 
 
 if __name__ == "__main__":

@@ -9,6 +9,7 @@ Nothing here waits a fixed time for the program: a test waits for a log line, or
 screenshots until what it checks is drawn (Session.settle), each with a time-out
 generous enough for a busy machine. The short sleeps left only pace the pointer.
 """
+import argparse
 import json
 import os
 import shutil
@@ -63,6 +64,19 @@ def near(c, ref, tol=12):
     return all(abs(a - b) <= tol for a, b in zip(c, ref))
 
 
+def line_run(shot, rows, x0, colour):
+    """Longest run of `colour` pixels starting at x0 on any of `rows`: the right end x."""
+    best = -1
+    for y in rows:
+        x = x0
+        if not near(shot.px(x, y), colour):
+            continue
+        while x + 1 < shot.w and near(shot.px(x + 1, y), colour):
+            x += 1
+        best = max(best, x)
+    return best
+
+
 def brightness(c):
     return sum(c) / 3.0
 
@@ -105,6 +119,10 @@ class Screenshot:
                 if test(self.px(x, y)):
                     out.append((x, y))
         return out
+
+    def crop(self, x0, y0, x1, y1):
+        """The bytes of the box [x0, x1) x [y0, y1), row by row (for comparing pictures)."""
+        return b"".join(self.raw[(y * self.w + x0) * 3:(y * self.w + x1) * 3] for y in range(y0, y1))
 
     def near_any(self, x, y, test, reach=2):
         """Whether a pixel within `reach` of (x, y) passes test."""
@@ -323,6 +341,13 @@ class Session:
                 print("ok   " + message, flush=True)
             return shot
 
+    def wait_still(self, name, box, seconds=1.0, timeout=90):
+        """Screenshots until the box (x0, y0, x1, y1) has not changed for `seconds`: a tween
+        that moves it has ended. Returns the last screenshot."""
+        still = Steady(seconds)
+        return self.settle(name, lambda shot: check(still(shot.crop(*box)), "%s: the picture is at rest" % name),
+                           timeout)
+
     # ---------------------------------------------------------------- the usual road
     def fetch_and_go(self):
         """Start screen to main view: the download button once the rows are typed, then GO."""
@@ -340,3 +365,31 @@ class Session:
         self.press(516, 388, "go button pressed")
         if not self.app.wait_for("Satellite data allocated internally.", 120):
             raise Failure("the main view did not fill its records")
+
+
+def run_test(run, prefix, add_arguments=None, tail=40):
+    """The command line the session-driven window tests share (--build, --source, --keep and
+    what add_arguments(parser) adds): run(session, args) in a fresh Session; a Failure is
+    reported with the end of the program's output. Returns the exit status."""
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--build", required=True)
+    ap.add_argument("--source", required=True)
+    ap.add_argument("--keep", action="store_true", help="keep the temporary folder")
+    if add_arguments:
+        add_arguments(ap)
+    args = ap.parse_args()
+    session = Session(args.build, args.source, args.keep, prefix=prefix)
+    status = 1
+    started = time.time()
+    try:
+        status = run(session, args)
+    except Failure as e:
+        print("FAIL " + str(e))
+        if session.app:
+            print("program output (last %d lines):" % tail)
+            for line in session.app.tail(tail):
+                print("  " + line)
+    finally:
+        session.close()
+        print("%.1f s" % (time.time() - started))
+    return status
