@@ -44,6 +44,7 @@
 #include "app_harness.h"
 #include "DownloadSupport.h"
 #include "ofxJSONElement.h"
+#include "kit_reading.h"
 
 namespace {
 
@@ -141,14 +142,7 @@ void loadIntoTrees(const std::string& satcatPath, const std::string& tlePath, Tr
         const Json::Value& e = ofxJsonAt(out.satcat, t);
         if (!keptInTree(e)) continue;
         Satellite& s = out.sats[k++];
-        s.apogee = ofToDouble(ofxJsonText(e, "APOGEE"));
-        s.perigee = ofToDouble(ofxJsonText(e, "PERIGEE"));
-        s.objID = ofxJsonText(e, "OBJECT_ID");
-        s.country = ofxJsonText(e, "COUNTRY");
-        s.launchSite = ofxJsonText(e, "SITE");
-        s.objType = ofxJsonText(e, "OBJECT_TYPE");
-        s.objName = ofxJsonText(e, "OBJECT_NAME");
-        s.launchDate = ofxJsonText(e, "LAUNCH");
+        readCatalogueFields(e, s);
         s.parseDesignator();
     }
 }
@@ -163,12 +157,7 @@ int scanTree(const Json::Value& doc, Satellite& record) {
         static const char kId[] = "OBJECT_ID";
         const Json::Value* id = entry.find(kId, kId + sizeof kId - 1);
         if (id == nullptr || !id->isString() || id->asString() != record.objID) continue;
-        record.eccentricity = ofToDouble(ofxJsonText(entry, "ECCENTRICITY"));
-        record.semimajorAxis = ofToDouble(ofxJsonText(entry, "SEMIMAJOR_AXIS"));
-        record.inclination = ofToDouble(ofxJsonText(entry, "INCLINATION"));
-        record.longOfAscNode = ofToDouble(ofxJsonText(entry, "RA_OF_ASC_NODE"));
-        record.argOfPeri = ofToDouble(ofxJsonText(entry, "ARG_OF_PERICENTER"));
-        record.meanAnomaly = ofToDouble(ofxJsonText(entry, "MEAN_ANOMALY"));
+        readElementFields(entry, record);
         ++matches;
     }
     return matches;

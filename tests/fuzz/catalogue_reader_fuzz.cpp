@@ -17,6 +17,7 @@
 #include "CatalogueRules.h"
 #include "ofUtils.h"
 #include "ofxJSONElement.h"
+#include "kit_reading.h"
 
 namespace {
 
@@ -51,17 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<Satellite> expected;
     for (Json::ArrayIndex t = 0; t < ofxJsonArraySize(doc); ++t) {
         const Json::Value& e = ofxJsonAt(doc, t);
-        const double apogee = ofToDouble(ofxJsonText(e, "APOGEE"));
-        if (!catalogue::passesKeepTest(ofxJsonText(e, "COMMENT"), apogee)) continue;
         Satellite s;
-        s.apogee = apogee;
-        s.perigee = ofToDouble(ofxJsonText(e, "PERIGEE"));
-        s.objID = ofxJsonText(e, "OBJECT_ID");
-        s.country = ofxJsonText(e, "COUNTRY");
-        s.launchSite = ofxJsonText(e, "SITE");
-        s.objType = ofxJsonText(e, "OBJECT_TYPE");
-        s.objName = ofxJsonText(e, "OBJECT_NAME");
-        s.launchDate = ofxJsonText(e, "LAUNCH");
+        readCatalogueFields(e, s);
+        if (!catalogue::passesKeepTest(ofxJsonText(e, "COMMENT"), s.apogee)) continue;
         s.parseDesignator();
         expected.push_back(s);
     }

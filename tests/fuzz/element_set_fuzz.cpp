@@ -15,6 +15,7 @@
 #include "CatalogueDocuments.h"
 #include "ofUtils.h"
 #include "ofxJSONElement.h"
+#include "kit_reading.h"
 
 namespace {
 
@@ -31,12 +32,7 @@ bool scan(const Json::Value& doc, const std::string& objID, ElementSet& out) {
         const Json::Value& e = ofxJsonAt(doc, t);
         const Json::Value* id = e.isObject() ? e.find("OBJECT_ID", "OBJECT_ID" + 9) : nullptr;
         if (id == nullptr || !id->isString() || id->asString() != objID) continue;
-        out.eccentricity = ofToDouble(ofxJsonText(e, "ECCENTRICITY"));
-        out.semimajorAxis = ofToDouble(ofxJsonText(e, "SEMIMAJOR_AXIS"));
-        out.inclination = ofToDouble(ofxJsonText(e, "INCLINATION"));
-        out.longOfAscNode = ofToDouble(ofxJsonText(e, "RA_OF_ASC_NODE"));
-        out.argOfPeri = ofToDouble(ofxJsonText(e, "ARG_OF_PERICENTER"));
-        out.meanAnomaly = ofToDouble(ofxJsonText(e, "MEAN_ANOMALY"));
+        readElementFields(e, out);
         found = true;
     }
     return found;

@@ -18,6 +18,7 @@
 #include "CatalogueRules.h"
 #include "ofUtils.h"
 #include "ofxJSONElement.h"
+#include "kit_reading.h"
 
 namespace {
 
@@ -227,17 +228,9 @@ std::vector<Satellite> readThroughTheKit(const std::string& json) {
     for (Json::ArrayIndex i = 0; i < ofxJsonArraySize(doc); ++i) {
         const Json::Value& e = ofxJsonAt(doc, i);
         const std::string comment = ofxJsonText(e, "COMMENT");
-        const double apogee = ofToDouble(ofxJsonText(e, "APOGEE"));
-        if (!(comment.empty() || comment.compare(0, 9, "DOCKED TO") == 0) || !(apogee > 0)) continue;
         Satellite s;
-        s.apogee = apogee;
-        s.perigee = ofToDouble(ofxJsonText(e, "PERIGEE"));
-        s.objID = ofxJsonText(e, "OBJECT_ID");
-        s.country = ofxJsonText(e, "COUNTRY");
-        s.launchSite = ofxJsonText(e, "SITE");
-        s.objType = ofxJsonText(e, "OBJECT_TYPE");
-        s.objName = ofxJsonText(e, "OBJECT_NAME");
-        s.launchDate = ofxJsonText(e, "LAUNCH");
+        readCatalogueFields(e, s);
+        if (!(comment.empty() || comment.compare(0, 9, "DOCKED TO") == 0) || !(s.apogee > 0)) continue;
         out.push_back(s);
     }
     return out;
