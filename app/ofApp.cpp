@@ -298,7 +298,7 @@ void ofApp::drawMainViewBranch() const {
         ofScopedMatrix matrix;
         ofSetupScreenOrtho(windowWidth, windowHeight, -1000, 1000);
         ofTranslate(0, 0, 100);
-        if (wereFilterRingsDrawn) drawFilterRings();
+        drawFilterRings();   // under the same gate as update's placement
         if (isAltitudeDataShown && (arcs.levelHovered.empty() || !arcs.levelHovered[0]))
             drawAltitudeScaleLayer();
         ofSetupScreenPerspective(-1, -1, 60, 0, 0);

@@ -91,7 +91,7 @@ void ofApp::placeFilterRings() {
         // Every item needs its two ids; a ring whose lists disagree shows the items both cover.
         const size_t n = std::min(ring.boundaryAngles.size(), ring.itemIds.size());
         if (n < 2) continue;
-        arcs.placeRing(L, std::vector<float>(ring.boundaryAngles.begin(), ring.boundaryAngles.begin() + (long)n));
+        arcs.placeRing(L, ring.boundaryAngles, n);
         // The item under the mouse in a ring without a choice is the hovered range the
         // object passes of the next frame stand out by.
         if (isLevelSelected(L)) continue;

@@ -142,13 +142,15 @@ ofVec3f Arcs::toRingFrame(int L, float x, float y) const {
     return L >= 1 ? ofVec3f(-dy, dx, 0) : ofVec3f(dx, dy, 0);
 }
 
-void Arcs::placeRing(int L, const std::vector<float>& angles) {
+void Arcs::placeRing(int L, const std::vector<float>& angles, size_t count) {
     if (L < 0 || L >= ringCount) return;
-    drawnAngles[L] = angles;
+    count = std::min(count, angles.size());
+    // Into the list the ring already holds: no allocation once it has its size.
+    drawnAngles[L].assign(angles.begin(), angles.begin() + (long)count);
     drawnFrame[L] = ofGetFrameNum();
     // A ring with more items than its slots grows instead of indexing past the end.
-    if (arcHovered[L].size() < angles.size()) arcHovered[L].resize(angles.size(), false);
-    if (arcSelected[L].size() < angles.size()) arcSelected[L].resize(angles.size(), false);
+    if (arcHovered[L].size() < count) arcHovered[L].resize(count, false);
+    if (arcSelected[L].size() < count) arcSelected[L].resize(count, false);
     hitTestRing(L, mousePos.x, mousePos.y);
 }
 

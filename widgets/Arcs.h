@@ -26,10 +26,10 @@ public:
     void setup();
     // Stores the frame inputs, steps the pulse and brings the ring latches up to date.
     void update(ofVec3f center, ofVec3f mousePos, float earthRadiusPx, bool isLocked);
-    // Ring L is shown this frame with these boundary angles (radians; arc i spans angles
-    // i - 1 to i): its flag lists grow to hold every arc, and every arc is hit-tested
-    // against the mouse. A release reaches only the rings placed in its frame.
-    void placeRing(int L, const std::vector<float>& angles);
+    // Ring L is shown this frame with the first `count` of these boundary angles (radians;
+    // arc i spans angles i - 1 to i): its flag lists grow to hold every arc, and every arc
+    // is hit-tested against the mouse. A release reaches only the rings placed in its frame.
+    void placeRing(int L, const std::vector<float>& angles, size_t count = SIZE_MAX);
     // Draws arc i of ring L as placed this frame; it only draws.
     void drawArc(int L, int i, const Palette& palette) const;
     // Toggles the hovered arc of the ring just below the deepest selection (or unselects
