@@ -18,7 +18,6 @@ struct DownloadSession {
     int progressPipe[2] = {0, 0};      // [0]: the read end of its meter; the write end is the child's
     bool isProgressPipeOpen = false;
     std::string progressTail;          // the end of the child's standard error
-    std::string fetchFileName;         // output of the running child
     bool isSatcatChildStarted = false, isTleChildStarted = false;
     bool isSatcatFetched = false, isTleFetched = false;    // reaped, with a usable document
     bool wasSatcatExitReported = false, wasTleExitReported = false;

@@ -1,9 +1,19 @@
 #pragma once
 // Pieces of the download that need no application object: the service address
 // setting, the login form, curl's argument list, the reading of a finished child,
-// and the SIGCHLD handler with its installation.
+// the SIGCHLD handler with its installation, and small file and pipe helpers.
+#include <atomic>
+#include <cstddef>
 #include <string>
 #include <vector>
+
+#include "ScopedGuards.h"
+
+// Set only by the SIGCHLD handler (the catalogue child, then the element-set child,
+// ended), read and cleared by ofApp.
+extern std::atomic<bool> isJsonMade_satcat;
+extern std::atomic<bool> isJsonMade_tle;
+static_assert(std::atomic<bool>::is_always_lock_free, "the child-exit flags must be lock-free");
 
 namespace download {
 
@@ -101,6 +111,15 @@ std::string fetchFailureReason(int waitStatus, const std::string& stderrTail, co
 void sigchldHandler(int signalNumber);
 // Installs the handler once (sigaction, SA_NOCLDSTOP | SA_RESTART); false on failure.
 bool installSigchldHandler();
+
+// Up to `limit` bytes from the start of a file ("" when it cannot be read).
+std::string fileHead(const std::string& path, size_t limit);
+// "<what>: <the system's words for errno>."
+std::string systemError(const std::string& what);
+// Writes over a string's bytes before it is released (the form body holds the password).
+void scrub(std::string& s);
+// Both ends of a new pipe (O_CLOEXEC), each in its own guard; false when no pipe was made.
+bool makePipe(UniqueFd& readEnd, UniqueFd& writeEnd);
 
 }  // namespace download
 

@@ -24,6 +24,7 @@
 #include "CatalogueDocuments.h"
 #include "ControlMenu.h"
 #include "DownloadState.h"
+#include "DownloadSupport.h"
 #include "FilterEngine.h"
 #include "DotColumn.h"
 #include "EarthGlobe.h"
@@ -34,10 +35,6 @@
 #include "ZoomControl.h"
 #include "ofMain.h"
 
-// Set only by the SIGCHLD handler, read and cleared by ofApp.
-extern std::atomic<bool> isJsonMade_satcat;
-extern std::atomic<bool> isJsonMade_tle;
-static_assert(std::atomic<bool>::is_always_lock_free, "the child-exit flags must be lock-free");
 
 // Which screen the program is on: the start screen before the main view was first
 // shown (its offer reads "to generate the visualization."), the main view, or the start
