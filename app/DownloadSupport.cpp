@@ -396,9 +396,9 @@ UniqueFd lockExclusively(const std::string& lockPath) {
 }
 
 namespace {
-bool syncPath(const std::string& path, int flags) {
-    const UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | flags));
-    return fd && fsync(fd.get()) == 0;
+void syncFolder(const std::string& path) {
+    const UniqueFd fd(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd) fsync(fd.get());
 }
 
 std::string folderOf(const std::string& path) {
@@ -409,8 +409,6 @@ std::string folderOf(const std::string& path) {
 
 bool replacePair(const std::string& newFirst, const std::string& first, const std::string& newSecond,
                  const std::string& second) {
-    // On disk before they replace anything: a crash after the renames leaves whole files.
-    if (!syncPath(newFirst, 0) || !syncPath(newSecond, 0)) return false;
     // An exchange keeps the old first document (under the new one's name) until the
     // second is in place; with no old one there is nothing to exchange with.
     const bool exchanged = renameat2(AT_FDCWD, newFirst.c_str(), AT_FDCWD, first.c_str(), RENAME_EXCHANGE) == 0;
@@ -422,7 +420,8 @@ bool replacePair(const std::string& newFirst, const std::string& first, const st
         errno = saved;
         return false;
     }
-    syncPath(folderOf(first), O_DIRECTORY);
+    // The new names on disk too.
+    syncFolder(folderOf(first));
     return true;
 }
 

@@ -138,10 +138,10 @@ bool createOwnerOnlyFile(const std::string& path, bool truncate);
 // lives; an empty guard when another process holds it (errno EWOULDBLOCK) or the
 // file cannot be opened.
 UniqueFd lockExclusively(const std::string& lockPath);
-// Puts two new documents in place of two old ones as a pair: both new ones are
-// flushed to disk first, and when the second cannot be put in place the first is put
-// back, so either both are the new ones or both the old. The first old document ends
-// under the first new one's name (removed by the caller). False, with errno, on failure.
+// Puts two new documents (already flushed to disk) in place of two old ones as a pair:
+// when the second cannot be put in place the first is put back, so either both are the
+// new ones or both the old. The first old document ends under the first new one's name
+// (removed by the caller). False, with errno, on failure.
 bool replacePair(const std::string& newFirst, const std::string& first, const std::string& newSecond,
                  const std::string& second);
 // Up to `limit` bytes from the start of a file ("" when it cannot be read).

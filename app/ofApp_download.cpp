@@ -359,8 +359,9 @@ void ofApp::completeDownload() {
     // The first call starts reading both documents off the frame thread; the frames go
     // on meanwhile, and a later call takes what the read found.
     if (!session.downloadRead) {
+        // Flushed to disk there too: a crash after they replace the old pair leaves whole files.
         session.downloadRead =
-            std::make_unique<catalogue::PairRead>(ofToDataPath(satcatPart), ofToDataPath(tlePart));
+            std::make_unique<catalogue::PairRead>(ofToDataPath(satcatPart), ofToDataPath(tlePart), true);
         return;
     }
     if (!session.downloadRead->isDone()) return;
@@ -393,6 +394,11 @@ void ofApp::completeDownload() {
     }
     if (read.elementSets.index.empty()) {
         failDownload(kNoElementSetsReason);
+        return;
+    }
+    if (read.flushError != 0) {
+        errno = read.flushError;
+        failDownload(systemError("Cannot store the downloads"));
         return;
     }
     if (!replacePair(ofToDataPath(satcatPart), ofToDataPath(kSatcatFile), ofToDataPath(tlePart),

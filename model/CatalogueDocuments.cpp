@@ -602,8 +602,23 @@ bool DocumentReader::walkElementSets(ElementSetRecords& out) {
 // ---------------------------------------------------------------------------------
 // Both documents of a download on a thread of their own
 
-PairRead::PairRead(std::string satcatPath, std::string tlePath) {
-    auto run = [this, satcat = std::move(satcatPath), tle = std::move(tlePath)] {
+namespace {
+// 0 when the file's data is on disk, else errno.
+int flushFile(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    const int error = fsync(fd) == 0 ? 0 : errno;
+    close(fd);
+    return error;
+}
+}  // namespace
+
+PairRead::PairRead(std::string satcatPath, std::string tlePath, bool flushToDisk) {
+    auto run = [this, satcat = std::move(satcatPath), tle = std::move(tlePath), flushToDisk] {
+        if (flushToDisk) {
+            result_.flushError = flushFile(satcat);
+            if (result_.flushError == 0) result_.flushError = flushFile(tle);
+        }
         try {
             // One buffer and one parser, sized for the larger document, serve both.
             reader_.reserve(std::max(fileSize(satcat), fileSize(tle)));
@@ -614,7 +629,9 @@ PairRead::PairRead(std::string satcatPath, std::string tlePath) {
             result_.elementSetError = reader_.lastError();
             result_.isElementSetOutOfMemory = reader_.lastFailedForMemory();
         } catch (const std::bad_alloc& e) {
+            const int flushError = result_.flushError;
             result_ = Result();
+            result_.flushError = flushError;
             result_.catalogueError = result_.elementSetError = e.what();
             result_.isCatalogueOutOfMemory = result_.isElementSetOutOfMemory = true;
         } catch (const std::exception& e) {

@@ -140,9 +140,12 @@ public:
         bool isElementSetSound = false;
         std::string catalogueError, elementSetError;   // why a document was turned away
         bool isCatalogueOutOfMemory = false, isElementSetOutOfMemory = false;   // turned away for want of memory
+        int flushError = 0;   // errno of a failed flush to disk (0: flushed, or not asked for)
     };
 
-    PairRead(std::string satcatPath, std::string tlePath);
+    // With flushToDisk, both files are flushed to disk (fsync) on the thread before they
+    // are read, so that they can replace older ones without the frames waiting for the disk.
+    PairRead(std::string satcatPath, std::string tlePath, bool flushToDisk = false);
     ~PairRead();
     PairRead(const PairRead&) = delete;
     PairRead& operator=(const PairRead&) = delete;

@@ -632,9 +632,8 @@ TEST(DownloadCredentials, OnlyARegularFileOfAtMost64kBIsRead) {
         auto read = std::async(std::launch::async, [&] { return readCredentials(path); });
         if (read.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
             // Still blocked in open: a writer lets it go, so the test can end.
-            const int unblock = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+            close(open(path.c_str(), O_WRONLY | O_NONBLOCK));
             read.wait();
-            close(unblock);
             ADD_FAILURE() << "reading auth.json blocked";
             continue;
         }
