@@ -49,6 +49,15 @@ bool isJsonList(const std::string& text) {
     return parser.parse(json).get(root) == simdjson::SUCCESS && root.is_array();
 }
 
+// How many entries of a JSON list the kit's reading takes, or -1 when the kit cannot read it.
+int countEntries(const std::string& text, bool (*takes)(const Json::Value&)) {
+    ofxJSONElement doc;
+    if (!doc.parse(text)) return -1;
+    int n = 0;
+    for (Json::ArrayIndex i = 0; i < ofxJsonArraySize(doc); ++i) n += takes(ofxJsonAt(doc, i));
+    return n;
+}
+
 [[noreturn]] void fault(const char* what) {
     std::fprintf(stderr, "catalogue_load_fuzz: %s\n", what);
     std::abort();
@@ -134,24 +143,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // element-set entries are objects with a designator given as text (each -1 when the
     // kit cannot read a document the parser takes).
     const bool sound = isJsonList(satcat) && isJsonList(tle);
-    int keepable = -1;
-    ofxJSONElement satcatDoc;
-    if (sound && satcatDoc.parse(satcat)) {
-        keepable = 0;
-        for (Json::ArrayIndex i = 0; i < ofxJsonArraySize(satcatDoc); ++i) {
-            const Json::Value& e = ofxJsonAt(satcatDoc, i);
-            keepable += catalogue::passesKeepTest(ofxJsonText(e, "COMMENT"), ofToDouble(ofxJsonText(e, "APOGEE")));
-        }
-    }
-    int elementSets = -1;
-    ofxJSONElement tleDoc;
-    if (sound && tleDoc.parse(tle)) {
-        elementSets = 0;
-        for (Json::ArrayIndex i = 0; i < ofxJsonArraySize(tleDoc); ++i) {
-            const Json::Value& e = ofxJsonAt(tleDoc, i);
-            elementSets += e.isObject() && e["OBJECT_ID"].isString();
-        }
-    }
+    const int keepable = sound ? countEntries(satcat, [](const Json::Value& e) {
+        return catalogue::passesKeepTest(ofxJsonText(e, "COMMENT"), ofToDouble(ofxJsonText(e, "APOGEE")));
+    }) : -1;
+    const int elementSets =
+        sound ? countEntries(tle, [](const Json::Value& e) { return e.isObject() && e["OBJECT_ID"].isString(); }) : -1;
 
     const Kept before(h);
     const bool taken = h.deliverDownload(satcat, tle);
