@@ -177,8 +177,9 @@ bool ofApp::startFetchChild(const std::string& queryPath, const std::string& fil
     const std::string loginReplyPath = ofToDataPath(fileName + kLoginReplySuffix);
     const std::string headersPath = ofToDataPath(fileName + kHeadersSuffix);
     // The login reply can echo the form; neither it nor the answer's headers are for others.
-    for (const std::string& path : {loginReplyPath, headersPath})
-        if (!createOwnerOnlyFile(path, true)) return fail(systemError("Cannot create " + path));
+    for (const char* suffix : {kLoginReplySuffix, kHeadersSuffix})
+        if (!createOwnerOnlyFile(ofToDataPath(fileName + suffix), true))
+            return fail(systemError("Cannot create " + fileName + suffix));
     std::vector<std::string> args = curlArguments(service.base, queryPath, jar, loginReplyPath,
                                                   stallSecondsFromSetting(std::getenv(kStallSecondsSetting)),
                                                   headersPath);
