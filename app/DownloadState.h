@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "CatalogueDocuments.h"
+#include "ScopedGuards.h"
 
 // One download: a child per document, the catalogue first, then the element sets.
 struct DownloadSession {
@@ -22,6 +23,10 @@ struct DownloadSession {
     bool isSatcatFetched = false, isTleFetched = false;    // reaped, with a usable document
     bool wasSatcatExitReported = false, wasTleExitReported = false;
     bool hadDataBeforeDownload = false;
+    // The data folder's download lock, held from the request to the end of the download;
+    // empty when another copy of the program holds it (or it could not be made: lockProblem).
+    UniqueFd lock;
+    std::string lockProblem;
     // The read of both documents off the frame thread, from its start until it is taken.
     std::unique_ptr<catalogue::PairRead> downloadRead;
 };

@@ -3,6 +3,7 @@
 // finished child, the SIGCHLD handler, and small file and pipe helpers.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -72,6 +73,15 @@ std::string loginFormBody(const std::string& email, const std::string& password)
     return "identity=" + formEncode(email) + "&password=" + formEncode(password);
 }
 
+std::string redactSecret(std::string text, const std::string& secret) {
+    if (secret.empty()) return text;
+    for (const std::string& spelling : {secret, formEncode(secret)}) {
+        for (size_t at = text.find(spelling); at != std::string::npos; at = text.find(spelling, at + 3))
+            text.replace(at, spelling.size(), "***");
+    }
+    return text;
+}
+
 int stallSecondsFromSetting(const char* setting) {
     if (!setting || !*setting) return kDefaultStallSeconds;
     char* end = nullptr;
@@ -83,7 +93,7 @@ int stallSecondsFromSetting(const char* setting) {
 
 std::vector<std::string> curlArguments(const std::string& base, const std::string& queryPath,
                                        const std::string& cookieJar, const std::string& loginReplyPath,
-                                       int stallSeconds) {
+                                       int stallSeconds, const std::string& headersPath) {
     // Options of one transfer; --next resets them, so the query gets them again. An
     // HTTP error fails the transfer but keeps its body, which holds the service's
     // reason (the rate limit, for one); a transfer that stays below 1 byte/s for the
@@ -97,6 +107,7 @@ std::vector<std::string> curlArguments(const std::string& base, const std::strin
     args.insert(args.end(), each.begin(), each.end());
     args.insert(args.end(), {"--data-binary", "@-", "-o", loginReplyPath, base + kLoginPath, "--next"});
     args.insert(args.end(), each.begin(), each.end());
+    if (!headersPath.empty()) args.insert(args.end(), {"-D", headersPath});
     args.push_back(base + queryPath);
     return args;
 }
@@ -123,14 +134,25 @@ Credentials readCredentials(const std::string& path) {
     Credentials result;
     const std::string name = kCredentialsFile;
     const std::string needs = name + " needs an \"email\" and a \"password\".";
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without blocking: a FIFO or a device in its place must not hold the frame thread.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         result.problem = needs;
         return result;
     }
-    // Like ssh with a key file: a secret others can read is worth a word, not a refusal.
     struct stat st;
-    if (fstat(fd, &st) == 0 && (st.st_mode & (S_IRGRP | S_IROTH))) {
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        result.problem = name + " is not a regular file.";
+        return result;
+    }
+    if (st.st_size > kLargestCredentialsFile) {
+        close(fd);
+        result.problem = name + " is larger than 64 kB.";
+        return result;
+    }
+    // Like ssh with a key file: a secret others can read is worth a word, not a refusal.
+    if (st.st_mode & (S_IRGRP | S_IROTH)) {
         char mode[8];
         std::snprintf(mode, sizeof mode, "0%03o", (unsigned)(st.st_mode & 0777));
         result.warning = "Warning: " + name + " is readable by other users (mode " + mode +
@@ -140,6 +162,11 @@ Credentials readCredentials(const std::string& path) {
     char buffer[4096];
     for (;;) {
         const ssize_t n = read(fd, buffer, sizeof buffer);
+        // A file that grew after fstat is read no further than the limit.
+        if (n > 0 && text.size() + (size_t)n > (size_t)kLargestCredentialsFile) {
+            result.problem = name + " is larger than 64 kB.";
+            break;
+        }
         if (n > 0) {
             text.append(buffer, (size_t)n);
             continue;
@@ -149,6 +176,10 @@ Credentials readCredentials(const std::string& path) {
     }
     std::fill(buffer, buffer + sizeof buffer, '\0');
     close(fd);
+    if (!result.problem.empty()) {
+        std::fill(text.begin(), text.end(), '\0');
+        return result;
+    }
 
     Json::CharReaderBuilder builder;
     Json::CharReaderBuilder::strictMode(&builder.settings_);
@@ -194,7 +225,10 @@ bool mentionsRateLimit(const std::string& text) {
     return lower.find("violated your query rate limit") != std::string::npos;
 }
 
-std::string loginReplyText(const std::string& loginReply) {
+std::string loginReplyText(const std::string& rawReply, const std::string& secret) {
+    // The secret goes before anything is read, and again from what decoding and the
+    // joining of blanks made of the text.
+    const std::string loginReply = redactSecret(rawReply, secret);
     size_t first = 0;
     while (first < loginReply.size() && std::isspace((unsigned char)loginReply[first])) ++first;
     if (first == loginReply.size() || loginReply[first] == '<') return "";
@@ -217,6 +251,7 @@ std::string loginReplyText(const std::string& loginReply) {
     } else {
         said = loginReply.substr(first, loginReply.find_first_of("\r\n", first) - first);
     }
+    said = redactSecret(said, secret);
     // One printable line, short enough for the start screen.
     std::string line;
     for (unsigned char c : said) {
@@ -226,6 +261,7 @@ std::string loginReplyText(const std::string& loginReply) {
         else if (c >= 0x20 && c < 0x7f) line += (char)c;
     }
     while (!line.empty() && line.back() == ' ') line.pop_back();
+    line = redactSecret(line, secret);
     constexpr size_t kLongest = 100;
     if (line.size() > kLongest) line = line.substr(0, kLongest - 3) + "...";
     return line;
@@ -285,8 +321,22 @@ std::string describeChildFailure(int waitStatus, const std::string& stderrTail) 
     }
 }
 
+int httpStatusOfHeaders(const std::string& headers) {
+    int status = 0;
+    for (size_t at = 0; at < headers.size();) {
+        const size_t end = headers.find('\n', at);
+        const std::string line = headers.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        int code = 0;
+        if (line.rfind("HTTP/", 0) == 0 && std::sscanf(line.c_str(), "HTTP/%*s %d", &code) == 1) status = code;
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+    return status;
+}
+
 std::string fetchFailureReason(int waitStatus, const std::string& stderrTail, const std::string& loginReply,
-                               const std::string& answerHead, bool isTleQuery) {
+                               const std::string& answerHead, bool isTleQuery, const std::string& secret,
+                               int answerStatus) {
     if (mentionsRateLimit(loginReply)) return kRateLimitReason;
     if (isRefusedLogin(loginReply)) return kLoginRefusedReason;
     const bool isList = looksLikeJsonArray(answerHead);
@@ -296,9 +346,12 @@ std::string fetchFailureReason(int waitStatus, const std::string& stderrTail, co
         // An HTTP error after a login that said something other than a plain success:
         // the login's own words tell the user more than the status does.
         const bool isHttpError = WIFEXITED(waitStatus) && WEXITSTATUS(waitStatus) == 22;
-        const std::string said = isHttpError ? loginReplyText(loginReply) : "";
+        const std::string said = isHttpError ? loginReplyText(loginReply, secret) : "";
         return said.empty() ? failure : "The service refused the login: " + said;
     }
+    // curl follows no redirect: its answer is a page about the move, not the document.
+    if (answerStatus >= 300 && answerStatus < 400)
+        return "The service answered with a redirect (HTTP " + std::to_string(answerStatus) + ").";
     if (!isList)
         return isTleQuery ? "The element-set answer is not a JSON list." : "The catalogue answer is not a JSON list.";
     return "";
@@ -321,6 +374,55 @@ bool installSigchldHandler() {
     action.sa_flags = SA_NOCLDSTOP | SA_RESTART;
     installed = sigaction(SIGCHLD, &action, nullptr) == 0;
     return installed;
+}
+
+bool createOwnerOnlyFile(const std::string& path, bool truncate) {
+    const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (truncate ? O_TRUNC : 0);
+    const UniqueFd fd(open(path.c_str(), flags, 0600));
+    return fd && fchmod(fd.get(), 0600) == 0;
+}
+
+UniqueFd lockExclusively(const std::string& lockPath) {
+    UniqueFd fd(open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd) return fd;
+    while (flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR) continue;
+        const int saved = errno;
+        fd.reset();
+        errno = saved;
+        break;
+    }
+    return fd;
+}
+
+namespace {
+void syncFolder(const std::string& path) {
+    const UniqueFd fd(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd) fsync(fd.get());
+}
+
+std::string folderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+}  // namespace
+
+bool replacePair(const std::string& newFirst, const std::string& first, const std::string& newSecond,
+                 const std::string& second) {
+    // An exchange keeps the old first document (under the new one's name) until the
+    // second is in place; with no old one there is nothing to exchange with.
+    const bool exchanged = renameat2(AT_FDCWD, newFirst.c_str(), AT_FDCWD, first.c_str(), RENAME_EXCHANGE) == 0;
+    if (!exchanged && std::rename(newFirst.c_str(), first.c_str()) != 0) return false;
+    if (std::rename(newSecond.c_str(), second.c_str()) != 0) {
+        const int saved = errno;
+        if (exchanged) renameat2(AT_FDCWD, newFirst.c_str(), AT_FDCWD, first.c_str(), RENAME_EXCHANGE);
+        else std::rename(first.c_str(), newFirst.c_str());
+        errno = saved;
+        return false;
+    }
+    // The new names on disk too.
+    syncFolder(folderOf(first));
+    return true;
 }
 
 std::string fileHead(const std::string& path, size_t limit) {

@@ -32,12 +32,21 @@ constexpr const char* kCredentialsFile = "auth.json";
 // and the reply to the login post (read back, then removed).
 constexpr const char* kPartSuffix = ".part";
 constexpr const char* kLoginReplySuffix = ".login";
+// The headers of the query's answer, read back for its HTTP status, then removed.
+constexpr const char* kHeadersSuffix = ".head";
+// Held (flock) for the length of a download, so two copies of the program on one data
+// folder never write the same files.
+constexpr const char* kDownloadLockFile = "download.lock";
+// An auth.json longer than this is not a credentials file.
+constexpr long kLargestCredentialsFile = 64 * 1024;
 
 // Why a download failed, in the words the start screen shows.
 constexpr const char* kLoginRefusedReason = "Login refused: check auth.json.";
 constexpr const char* kRateLimitReason = "The service's rate limit was reached: wait a minute and try again.";
 constexpr const char* kStalledReason = "The download stalled.";
 constexpr const char* kNoObjectsReason = "The catalogue answer holds no objects.";
+constexpr const char* kNoElementSetsReason = "The element-set answer holds no element sets.";
+constexpr const char* kAnotherCopyReason = "Another copy of the program is downloading into this data folder.";
 
 // curl ends a transfer that moves less than 1 byte a second for this many seconds.
 // LUMORA_STALL_SECONDS shortens it (a whole number from 1 to 3600), for tests only.
@@ -63,6 +72,9 @@ ServiceAddress serviceAddressFromSetting(const char* setting);
 std::string formEncode(const std::string& value);
 // "identity=<e-mail>&password=<password>", both encoded, neither shortened.
 std::string loginFormBody(const std::string& email, const std::string& password);
+// The text with every spelling of the secret that a service could echo (as it is and
+// form-encoded) replaced by "***"; an empty secret changes nothing.
+std::string redactSecret(std::string text, const std::string& secret);
 
 // curl's arguments (argv[0] "curl" first): the login post with the body read from
 // standard input, its reply into loginReplyPath, then --next the query with the
@@ -70,9 +82,10 @@ std::string loginFormBody(const std::string& email, const std::string& password)
 // (exit 22) with the answer's body kept, so its text can be read; a transfer slower
 // than 1 byte/s for stallSeconds ends it too (exit 28). The body never appears here,
 // and nothing here turns certificate verification off.
+// With headersPath, the query's answer headers are written there (-D) for its status.
 std::vector<std::string> curlArguments(const std::string& base, const std::string& queryPath,
                                        const std::string& cookieJar, const std::string& loginReplyPath,
-                                       int stallSeconds = kDefaultStallSeconds);
+                                       int stallSeconds = kDefaultStallSeconds, const std::string& headersPath = "");
 
 // The credentials file, read for one child. `problem` is the one line that stops the
 // download ("" when email and password are there); `warning` is set when the file is
@@ -91,8 +104,9 @@ bool isRefusedLogin(const std::string& loginReply);
 bool mentionsRateLimit(const std::string& text);
 // What a login reply other than a good one says, as one short printable line: the
 // text of a plain-text reply, of a JSON string, or of an object's "error" or
-// "message" member; "" for an empty reply, an HTML page or anything else.
-std::string loginReplyText(const std::string& loginReply);
+// "message" member; "" for an empty reply, an HTML page or anything else. The
+// secret (the password) never appears in it (redactSecret).
+std::string loginReplyText(const std::string& loginReply, const std::string& secret = "");
 // The first byte that is not white space is "[" (a JSON array starts here).
 bool looksLikeJsonArray(const std::string& head);
 // One line on why a child that ended with this wait status did not fetch its
@@ -101,10 +115,15 @@ bool looksLikeJsonArray(const std::string& head);
 std::string describeChildFailure(int waitStatus, const std::string& stderrTail);
 // One line on why a fetch failed, "" when its answer can be used: the login reply's
 // verdict first (rate limit, refused credentials), then a rate-limit answer to the
-// query, then how the child ended (with the login reply's own words when it ended on
-// an HTTP error), then whether the answer (its first bytes, answerHead) is a JSON list.
+// query, then how the child ended (with the login reply's own words, the secret
+// hidden, when it ended on an HTTP error), then a redirect (answerStatus, the HTTP
+// status of the query's answer, 0 when unknown), then whether the answer (its first
+// bytes, answerHead) is a JSON list.
 std::string fetchFailureReason(int waitStatus, const std::string& stderrTail, const std::string& loginReply,
-                               const std::string& answerHead, bool isTleQuery);
+                               const std::string& answerHead, bool isTleQuery, const std::string& secret = "",
+                               int answerStatus = 0);
+// The status of the last response in a header dump ("HTTP/1.1 302 Found" gives 302), or 0.
+int httpStatusOfHeaders(const std::string& headers);
 
 // The SIGCHLD handler: marks the catalogue fetch finished at the first child
 // exit of a download and the element-set fetch at the next one; nothing else.
@@ -112,6 +131,19 @@ void sigchldHandler(int signalNumber);
 // Installs the handler once (sigaction, SA_NOCLDSTOP | SA_RESTART); false on failure.
 bool installSigchldHandler();
 
+// Creates (or empties) a file that only the owner may read, before curl writes it
+// (curl keeps the mode of a file that exists); false when it cannot.
+bool createOwnerOnlyFile(const std::string& path, bool truncate);
+// An exclusive flock on the lock file (created when missing), held while the guard
+// lives; an empty guard when another process holds it (errno EWOULDBLOCK) or the
+// file cannot be opened.
+UniqueFd lockExclusively(const std::string& lockPath);
+// Puts two new documents (already flushed to disk) in place of two old ones as a pair:
+// when the second cannot be put in place the first is put back, so either both are the
+// new ones or both the old. The first old document ends under the first new one's name
+// (removed by the caller). False, with errno, on failure.
+bool replacePair(const std::string& newFirst, const std::string& first, const std::string& newSecond,
+                 const std::string& second);
 // Up to `limit` bytes from the start of a file ("" when it cannot be read).
 std::string fileHead(const std::string& path, size_t limit);
 // "<what>: <the system's words for errno>."

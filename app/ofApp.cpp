@@ -32,7 +32,7 @@ void ofApp::setup() {
     isAltitudeDataShown = false;
     margin = 20;
 
-    // A font that cannot be found stays unloaded and draws nothing; the loads are not checked.
+    // A font that cannot be found stays unloaded and draws nothing; each missing one is named once below.
     fontDinLig10.loadFont("DINLig", 10, true, true, false, 0.3f, 0);
     fontDinLig10.setLetterSpacing(1.2f);
     fontDinBla10.loadFont("DINBla", 10, true, true, false, 0.3f, 0);
@@ -45,6 +45,9 @@ void ofApp::setup() {
     fontDinEng14.setLetterSpacing(1.0f);
     fontDinEng24.loadFont("DINEng", 24, true, true, false, 0.3f, 0);
     fontDinBlaHalfHeight.loadFont("DINBla", ofGetHeight() / 2, true, true, false, 0.3f, 0);
+    reportMissingFonts();
+    // Files an earlier run left behind when it was killed mid-download.
+    removeDownloadLeftovers();
 
     zones.zoneLabelEarthRadius = "AVERAGE EARTH RADIUS";
     zones.zoneLabelLeo = "LOW EARTH ORBIT";
@@ -504,6 +507,16 @@ void ofApp::drawCursorCross() const {
     ofDrawLine(mousePos.x + 5, mousePos.y - 5, mousePos.x - 5, mousePos.y + 5);
     ofNoFill();
     ofDrawCircle(mousePos.x, mousePos.y, 7);
+}
+
+void ofApp::reportMissingFonts() const {
+    const std::pair<const ofTrueTypeFont*, const char*> fonts[] = {
+        {&fontDinLig10, "DINLig"}, {&fontDinBla10, "DINBla"}, {&fontDinEng14, "DINEng"}};
+    for (const auto& font : fonts)
+        if (!font.first->isLoaded())
+            ofLogError("ofApp::setup", std::string("The font file ") + font.second + ".ttf (or " + font.second +
+                                           ".otf) is missing from the data folder " + ofToDataPath("") +
+                                           "; run scripts/prepare-data.sh to put the fonts there.");
 }
 
 // ---------------------------------------------------------------- exit and window

@@ -235,6 +235,15 @@ public:
     bool startFetchChild(const std::string& queryPath, const std::string& fileName);
     // Ends a running curl child, closes its pipe and removes its partial files.
     void abandonDownload();
+    // Takes the data folder's download lock for a new download (or says why not).
+    void lockDownloadFolder();
+    // Removes the files a download writes beside its documents and releases the lock;
+    // only a download that holds the lock wrote them (another copy's files stay).
+    void releaseDownloadFolder();
+    // At start: files an earlier run left (ended by a signal) go, unless another copy is downloading.
+    void removeDownloadLeftovers();
+    // One error line for each font family set-up could not load, naming its file.
+    void reportMissingFonts() const;
     void readProgressPipe();           // every byte the pipe holds now, without waiting
     // A download was asked for on the start screen and has not loaded yet: update runs
     // its step and draw shows its progress.

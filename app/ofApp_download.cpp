@@ -3,6 +3,7 @@
 // child's end, and, once both documents are in and sound, the load.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -50,6 +51,11 @@ bool ofApp::isDownloadStepDue() const {
 
 void ofApp::updateDownloadStep() {
     DownloadSession& session = downloadSession;
+    // Another copy of the program downloading into this folder would write the same files.
+    if (!session.lock) {
+        failDownload(session.lockProblem);
+        return;
+    }
     startScreen.isDownloading = true;
 
     if (session.isSatcatFetched) fetchQueryResult(true, session.isTleChildStarted, kTleQueryPath, kTleFile);
@@ -81,14 +87,35 @@ void ofApp::abandonDownload() {
         downloadSession.childPid = 0;
     }
     closeProgressPipe();
+    releaseDownloadFolder();
+}
+
+void ofApp::lockDownloadFolder() {
+    DownloadSession& session = downloadSession;
+    session.lockProblem.clear();
+    session.lock = lockExclusively(ofToDataPath(kDownloadLockFile));
+    if (!session.lock)
+        session.lockProblem = errno == EWOULDBLOCK ? std::string(kAnotherCopyReason)
+                                                   : systemError(std::string("Cannot lock ") + kDownloadLockFile);
+}
+
+void ofApp::releaseDownloadFolder() {
+    if (!downloadSession.lock) return;
     for (const char* file : {kSatcatFile, kTleFile})
-        for (const char* suffix : {kPartSuffix, kLoginReplySuffix})
+        for (const char* suffix : {kPartSuffix, kLoginReplySuffix, kHeadersSuffix})
             unlink(ofToDataPath(std::string(file) + suffix).c_str());
+    downloadSession.lock.reset();
+}
+
+void ofApp::removeDownloadLeftovers() {
+    lockDownloadFolder();
+    releaseDownloadFolder();
 }
 
 void ofApp::resetDownloadVars() {
     // A child left from an earlier download cannot outlive the new one.
     abandonDownload();
+    lockDownloadFolder();
     downloadSession.hadDataBeforeDownload = areVarsInitiated;
     areVarsInitiated = false;
     downloadSession.isTleChildStarted = false;
@@ -148,9 +175,14 @@ bool ofApp::startFetchChild(const std::string& queryPath, const std::string& fil
 
     const std::string partPath = ofToDataPath(fileName + kPartSuffix);
     const std::string loginReplyPath = ofToDataPath(fileName + kLoginReplySuffix);
-    unlink(loginReplyPath.c_str());
+    const std::string headersPath = ofToDataPath(fileName + kHeadersSuffix);
+    // The login reply can echo the form; neither it nor the answer's headers are for others.
+    for (const char* suffix : {kLoginReplySuffix, kHeadersSuffix})
+        if (!createOwnerOnlyFile(ofToDataPath(fileName + suffix), true))
+            return fail(systemError("Cannot create " + fileName + suffix));
     std::vector<std::string> args = curlArguments(service.base, queryPath, jar, loginReplyPath,
-                                                  stallSecondsFromSetting(std::getenv(kStallSecondsSetting)));
+                                                  stallSecondsFromSetting(std::getenv(kStallSecondsSetting)),
+                                                  headersPath);
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(&a[0]);
     argv.push_back(nullptr);
@@ -179,11 +211,15 @@ bool ofApp::startFetchChild(const std::string& queryPath, const std::string& fil
     // Nothing buffered may be written twice by the child.
     std::cout.flush();
     std::fflush(stdout);
+    const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid < 0) return fail(systemError("Can't fork"));
     if (pid == 0) {
         // The child: only calls that are safe after a fork (it leaves by exec or _exit,
-        // so no guard of this scope runs in it).
+        // so no guard of this scope runs in it). It dies with the program, however the
+        // program ends; a program already gone before the request took effect ends it here.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) _exit(kExitCurlNotStarted);
         static const char running[] = "Child process running...\n";
         if (write(STDOUT_FILENO, running, sizeof running - 1) < 0) {}
         dup2(meterOut.get(), STDERR_FILENO);
@@ -300,9 +336,16 @@ void ofApp::reapFetchChild(bool isTleQuery, const std::string& fileName) {
     const std::string loginReplyPath = ofToDataPath(fileName + kLoginReplySuffix);
     const std::string loginReply = fileHead(loginReplyPath, 4096);
     unlink(loginReplyPath.c_str());
+    const std::string headersPath = ofToDataPath(fileName + kHeadersSuffix);
+    const int answerStatus = httpStatusOfHeaders(fileHead(headersPath, 16384));
+    unlink(headersPath.c_str());
 
-    const std::string reason =
-        fetchFailureReason(status, downloadSession.progressTail, loginReply, fileHead(partPath, 4096), isTleQuery);
+    // A reply may repeat the posted form: the password is read again only to hide it.
+    Credentials credentials = readCredentials(ofToDataPath(kCredentialsFile));
+    const auto scrubCredentials = onScopeExit([&credentials] { credentials.scrub(); });
+    const std::string reason = fetchFailureReason(status, downloadSession.progressTail, loginReply,
+                                                  fileHead(partPath, 4096), isTleQuery, credentials.password,
+                                                  answerStatus);
     if (!reason.empty()) {
         failDownload(reason);
         return;
@@ -317,8 +360,9 @@ void ofApp::completeDownload() {
     // The first call starts reading both documents off the frame thread; the frames go
     // on meanwhile, and a later call takes what the read found.
     if (!session.downloadRead) {
+        // Flushed to disk there too: a crash after they replace the old pair leaves whole files.
         session.downloadRead =
-            std::make_unique<catalogue::PairRead>(ofToDataPath(satcatPart), ofToDataPath(tlePart));
+            std::make_unique<catalogue::PairRead>(ofToDataPath(satcatPart), ofToDataPath(tlePart), true);
         return;
     }
     if (!session.downloadRead->isDone()) return;
@@ -333,21 +377,38 @@ void ofApp::completeDownload() {
         ofLogError("DocumentReader", tlePart + ": " + read.elementSetError);
         ofLogError("ofApp::setup", "Failed to parse JSON in TLE file.");
     }
-    if (!read.isCatalogueSound || !read.isElementSetSound) {
-        failDownload(!read.isCatalogueSound ? "The catalogue did not parse as JSON."
-                                            : "The element sets did not parse as JSON.");
+    if (!read.isCatalogueSound) {
+        failDownload(read.isCatalogueOutOfMemory ? "Not enough memory to read the catalogue."
+                                                 : "The catalogue did not parse as JSON.");
         return;
     }
-    // A list without one object to draw is no catalogue: the one in use stays.
+    if (!read.isElementSetSound) {
+        failDownload(read.isElementSetOutOfMemory ? "Not enough memory to read the element sets."
+                                                  : "The element sets did not parse as JSON.");
+        return;
+    }
+    // A list without one object to draw is no catalogue, and one without an element set
+    // would leave every orbit flat: the pair in use stays.
     if (read.catalogue.records.empty()) {
         failDownload(kNoObjectsReason);
         return;
     }
-    if (std::rename(ofToDataPath(satcatPart).c_str(), ofToDataPath(kSatcatFile).c_str()) != 0 ||
-        std::rename(ofToDataPath(tlePart).c_str(), ofToDataPath(kTleFile).c_str()) != 0) {
+    if (read.elementSets.index.empty()) {
+        failDownload(kNoElementSetsReason);
+        return;
+    }
+    if (read.flushError != 0) {
+        errno = read.flushError;
         failDownload(systemError("Cannot store the downloads"));
         return;
     }
+    if (!replacePair(ofToDataPath(satcatPart), ofToDataPath(kSatcatFile), ofToDataPath(tlePart),
+                     ofToDataPath(kTleFile))) {
+        failDownload(systemError("Cannot store the downloads"));
+        return;
+    }
+    // The download has ended: the old catalogue left under the .part name goes, and the lock.
+    releaseDownloadFolder();
 
     std::cout << "Data retrieval finished. " << std::endl;
     std::cout << "Stored at your app's location, in your app bundle's Contents/Resources/"

@@ -47,7 +47,7 @@ static_assert(std::atomic<bool>::is_always_lock_free, "the signal flag must be l
 void onTerminationSignal(int) { signalled.store(true); }
 
 struct SignalGuard {
-    struct sigaction oldInt {}, oldTerm {};
+    struct sigaction oldInt {}, oldTerm {}, oldHup {};
     SignalGuard() {
         struct sigaction sa {};
         sa.sa_handler = onTerminationSignal;
@@ -55,10 +55,13 @@ struct SignalGuard {
         sa.sa_flags = SA_RESTART;
         sigaction(SIGINT, &sa, &oldInt);
         sigaction(SIGTERM, &sa, &oldTerm);
+        // A closed terminal or a lost session ends the program as cleanly as SIGTERM.
+        sigaction(SIGHUP, &sa, &oldHup);
     }
     ~SignalGuard() {
         sigaction(SIGINT, &oldInt, nullptr);
         sigaction(SIGTERM, &oldTerm, nullptr);
+        sigaction(SIGHUP, &oldHup, nullptr);
     }
 };
 

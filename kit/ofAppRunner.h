@@ -29,7 +29,7 @@ public:
 // switches it to full screen. Nothing opens until ofRunApp.
 void ofSetupOpenGL(int width, int height, ofWindowMode mode);
 // Opens the window, calls setup once, then per frame update, draw, event
-// polling, paced to the frame rate. ESC, window close, SIGINT and SIGTERM end
+// polling, paced to the frame rate. ESC, window close, SIGINT, SIGTERM and SIGHUP end
 // the loop; exit is called once. Takes ownership of the app. Returns the exit
 // status: the one given to ofExit, else 0; 1 when the window or its GL context
 // cannot be made (said on standard error, and neither setup nor exit runs).

@@ -438,20 +438,17 @@ void DocumentReader::release() { state_ = std::make_unique<State>(); }
 bool DocumentReader::readFile(const std::string& path) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        lastError_ = std::string("cannot open the file: ") + std::strerror(errno);
-        return false;
+        return fail(std::string("cannot open the file: ") + std::strerror(errno));
     }
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
-        lastError_ = "not a regular file";
-        return false;
+        return fail("not a regular file");
     }
     const size_t size = (size_t)st.st_size;
     if (!state_->reserve(size)) {
         close(fd);
-        lastError_ = "no memory for the document";
-        return false;
+        return fail("no memory for the document", true);
     }
     PaddedBuffer& buffer = state_->buffer;
     buffer.populate(size);
@@ -464,9 +461,8 @@ bool DocumentReader::readFile(const std::string& path) {
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
-            lastError_ = std::string("cannot read the file: ") + std::strerror(errno);
             close(fd);
-            return false;
+            return fail(std::string("cannot read the file: ") + std::strerror(errno));
         }
         break;   // the file got shorter while it was read: what is there is the document
     }
@@ -476,10 +472,7 @@ bool DocumentReader::readFile(const std::string& path) {
 }
 
 bool DocumentReader::takeText(std::string_view json) {
-    if (!state_->reserve(json.size())) {
-        lastError_ = "no memory for the document";
-        return false;
-    }
+    if (!state_->reserve(json.size())) return fail("no memory for the document", true);
     if (!json.empty()) std::memcpy(state_->buffer.data(), json.data(), json.size());
     state_->length = json.size();
     return true;
@@ -494,13 +487,9 @@ bool DocumentReader::walkArray(size_t& entryCount, const std::function<void(size
     size_t from = 0;
     if (s.length >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0) from = 3;   // a byte-order mark
 
-    auto fail = [&](const std::string& why) {
-        lastError_ = why;
-        return false;
-    };
     ondemand::document doc;
     if (error_code e = s.parser.iterate(data + from, s.length - from, s.buffer.paddedCapacity() - from).get(doc))
-        return fail(simdjson::error_message(e));
+        return fail(simdjson::error_message(e), e == simdjson::MEMALLOC);
     ondemand::array array;
     if (error_code e = doc.get_array().get(array))
         return fail(e == simdjson::INCORRECT_TYPE ? "the document is not a list" : simdjson::error_message(e));
@@ -517,7 +506,14 @@ bool DocumentReader::walkArray(size_t& entryCount, const std::function<void(size
     // Nothing but white space may follow the list.
     if (doc.current_location().error() != simdjson::OUT_OF_BOUNDS) return fail("text follows the list");
     lastError_.clear();
+    outOfMemory_ = false;
     return true;
+}
+
+bool DocumentReader::fail(const std::string& why, bool forMemory) {
+    lastError_ = why;
+    outOfMemory_ = forMemory;
+    return false;
 }
 
 bool DocumentReader::readCatalogueFile(const std::string& path, CatalogueRecords& out) {
@@ -567,7 +563,7 @@ bool DocumentReader::walkCatalogue(CatalogueRecords& out) {
     try {
         if (walkArray(out.entryCount, reserve, onEntry)) return true;
     } catch (const std::bad_alloc&) {
-        lastError_ = "no memory for the records";
+        fail("no memory for the records", true);
     }
     out = CatalogueRecords();
     return false;
@@ -597,7 +593,7 @@ bool DocumentReader::walkElementSets(ElementSetRecords& out) {
             return true;
         }
     } catch (const std::bad_alloc&) {
-        lastError_ = "no memory for the element sets";
+        fail("no memory for the element sets", true);
     }
     out = ElementSetRecords();
     return false;
@@ -606,15 +602,38 @@ bool DocumentReader::walkElementSets(ElementSetRecords& out) {
 // ---------------------------------------------------------------------------------
 // Both documents of a download on a thread of their own
 
-PairRead::PairRead(std::string satcatPath, std::string tlePath) {
-    auto run = [this, satcat = std::move(satcatPath), tle = std::move(tlePath)] {
+namespace {
+// 0 when the file's data is on disk, else errno.
+int flushFile(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    const int error = fsync(fd) == 0 ? 0 : errno;
+    close(fd);
+    return error;
+}
+}  // namespace
+
+PairRead::PairRead(std::string satcatPath, std::string tlePath, bool flushToDisk) {
+    auto run = [this, satcat = std::move(satcatPath), tle = std::move(tlePath), flushToDisk] {
+        if (flushToDisk) {
+            result_.flushError = flushFile(satcat);
+            if (result_.flushError == 0) result_.flushError = flushFile(tle);
+        }
         try {
             // One buffer and one parser, sized for the larger document, serve both.
             reader_.reserve(std::max(fileSize(satcat), fileSize(tle)));
             result_.isCatalogueSound = reader_.readCatalogueFile(satcat, result_.catalogue);
             result_.catalogueError = reader_.lastError();
+            result_.isCatalogueOutOfMemory = reader_.lastFailedForMemory();
             result_.isElementSetSound = reader_.readElementSetFile(tle, result_.elementSets);
             result_.elementSetError = reader_.lastError();
+            result_.isElementSetOutOfMemory = reader_.lastFailedForMemory();
+        } catch (const std::bad_alloc& e) {
+            const int flushError = result_.flushError;
+            result_ = Result();
+            result_.flushError = flushError;
+            result_.catalogueError = result_.elementSetError = e.what();
+            result_.isCatalogueOutOfMemory = result_.isElementSetOutOfMemory = true;
         } catch (const std::exception& e) {
             result_ = Result();
             result_.catalogueError = result_.elementSetError = e.what();

@@ -102,6 +102,8 @@ public:
 
     // Why the last read failed, in a few words ("" after a good read).
     const std::string& lastError() const { return lastError_; }
+    // The last read failed for want of memory (the document itself may be sound).
+    bool lastFailedForMemory() const { return outOfMemory_; }
 
     // Gives the buffer and the parser back (the next read makes new ones).
     void release();
@@ -118,7 +120,10 @@ private:
     bool walkArray(size_t& entryCount, const std::function<void(size_t)>& reserveEntries, OnEntry&& onEntry);
 
     std::unique_ptr<State> state_;
+    bool fail(const std::string& why, bool forMemory = false);
+
     std::string lastError_;
+    bool outOfMemory_ = false;
     std::atomic<bool> stop_{false};
 };
 
@@ -134,9 +139,13 @@ public:
         bool isCatalogueSound = false;
         bool isElementSetSound = false;
         std::string catalogueError, elementSetError;   // why a document was turned away
+        bool isCatalogueOutOfMemory = false, isElementSetOutOfMemory = false;   // turned away for want of memory
+        int flushError = 0;   // errno of a failed flush to disk (0: flushed, or not asked for)
     };
 
-    PairRead(std::string satcatPath, std::string tlePath);
+    // With flushToDisk, both files are flushed to disk (fsync) on the thread before they
+    // are read, so that they can replace older ones without the frames waiting for the disk.
+    PairRead(std::string satcatPath, std::string tlePath, bool flushToDisk = false);
     ~PairRead();
     PairRead(const PairRead&) = delete;
     PairRead& operator=(const PairRead&) = delete;

@@ -74,9 +74,12 @@ MAX_FORM_BYTES = 64 * 1024
 CHUNK_BYTES = 16 * 1024
 
 FAIL_MODES = ("none", "http500", "garbage", "error-object", "truncated", "truncated-json",
-              "rate-limit", "empty-list", "stall")
-# Modes that can hit the login post as well as the queries.
-LOGIN_FAIL_MODES = ("http500", "rate-limit")
+              "rate-limit", "empty-list", "stall", "redirect", "echo-form")
+# Modes that can hit the login post as well as the queries (echo-form hits only the login).
+LOGIN_FAIL_MODES = ("http500", "rate-limit", "redirect", "echo-form")
+# Where a redirect answer sends the client (a captive page, a moved service).
+REDIRECT_LOCATION = "https://portal.invalid/login"
+REDIRECT_BODY = b"<html><body>Moved: see the portal.</body></html>\n"
 FAIL_TARGETS = ("both", "satcat", "gp", "login")
 GARBAGE_BODY = (b"<!DOCTYPE html>\n<html><head><title>Service unavailable</title></head>\n"
                 b"<body><h1>The service is down for maintenance</h1></body></html>\n")
@@ -235,7 +238,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if form is None:
             return
         if self._fails_here("login"):
-            if self.server.fail_mode == "rate-limit":
+            if self.server.fail_mode == "echo-form":
+                # A careless service repeats what was posted, as sent and decoded.
+                password = form.get("password", [""])[0]
+                self._send(401, "Wrong password %s for %s\n" % (password, self._raw_form),
+                           note="fail-mode echo-form")
+            elif self.server.fail_mode == "redirect":
+                self._send(302, REDIRECT_BODY, content_type="text/html; charset=utf-8",
+                           headers=(("Location", REDIRECT_LOCATION),), note="fail-mode redirect")
+            elif self.server.fail_mode == "rate-limit":
                 self._send(500, RATE_LIMIT_BODY, content_type="application/json",
                            note="fail-mode rate-limit")
             else:
@@ -297,6 +308,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 return
             if mode == "stall":
                 self._stall(doc)
+                return
+            if mode == "redirect":
+                self._send(302, REDIRECT_BODY, content_type="text/html; charset=utf-8",
+                           headers=(("Location", REDIRECT_LOCATION),), note="fail-mode redirect")
                 return
             if mode == "http500":
                 self._send(500, "<html><body><h1>Internal Server Error</h1></body></html>\n",
@@ -398,6 +413,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             text = raw.decode("utf-8")
         except UnicodeDecodeError:
             text = raw.decode("latin-1")
+        self._raw_form = text   # for echo-form only; never logged
         return urllib.parse.parse_qs(text, keep_blank_values=True)
 
     def _discard_body(self):
@@ -481,10 +497,11 @@ def parse_args(argv):
                         "truncated-json (complete answer, JSON cut in half), rate-limit "
                         "(HTTP 500 saying the query rate limit was violated), empty-list "
                         "(HTTP 200, []), stall (headers and half the body, then silence on "
-                        "an open connection)")
+                        "an open connection), redirect (HTTP 302 to another site), echo-form "
+                        "(login only: HTTP 401 whose text repeats the posted form)")
     p.add_argument("--fail-on", choices=FAIL_TARGETS, default="both",
                    help="what the fail mode hits: both queries (default), satcat, gp, or "
-                        "login (the login post; http500 and rate-limit only)")
+                        "login (the login post; http500, rate-limit, redirect and echo-form only)")
     p.add_argument("--rate-per-minute", type=int, default=30,
                    help="a client must stay below this many requests a minute (default 30)")
     p.add_argument("--rate-per-hour", type=int, default=300,

@@ -2,7 +2,7 @@
 // when the second download child has ended: both answers are written where the children
 // leave them ("*.part"), and completeDownload checks the pair and either puts it in place
 // and sets it up, or rejects it. A pair is taken only when both documents are JSON lists,
-// and then stored byte for byte; a rejected pair must leave the stored files and the
+// holding an object to draw and an element set, and then stored byte for byte; a rejected pair must leave the stored files and the
 // records of the last good load exactly as they were. A taken pair then goes through the record pass and a few frames of the main
 // view that draw the records and drill into the first decade and year items.
 //
@@ -47,6 +47,15 @@ bool isJsonList(const std::string& text) {
     const std::string json = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? text.substr(3) : text;
     simdjson::dom::element root;
     return parser.parse(json).get(root) == simdjson::SUCCESS && root.is_array();
+}
+
+// How many entries of a JSON list the kit's reading takes, or -1 when the kit cannot read it.
+int countEntries(const std::string& text, bool (*takes)(const Json::Value&)) {
+    ofxJSONElement doc;
+    if (!doc.parse(text)) return -1;
+    int n = 0;
+    for (Json::ArrayIndex i = 0; i < ofxJsonArraySize(doc); ++i) n += takes(ofxJsonAt(doc, i));
+    return n;
 }
 
 [[noreturn]] void fault(const char* what) {
@@ -130,18 +139,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // What the pair holds, read apart from the program's download step: both documents
     // JSON lists (the parser's whole-document check is the judge; a byte-order mark may
-    // lead), and how many catalogue entries the kit's text reading would keep (-1 when
-    // the kit cannot read a document the parser takes).
+    // lead), how many catalogue entries the kit's text reading would keep, and how many
+    // element-set entries are objects with a designator given as text (each -1 when the
+    // kit cannot read a document the parser takes).
     const bool sound = isJsonList(satcat) && isJsonList(tle);
-    int keepable = -1;
-    ofxJSONElement satcatDoc;
-    if (sound && satcatDoc.parse(satcat)) {
-        keepable = 0;
-        for (Json::ArrayIndex i = 0; i < ofxJsonArraySize(satcatDoc); ++i) {
-            const Json::Value& e = ofxJsonAt(satcatDoc, i);
-            keepable += catalogue::passesKeepTest(ofxJsonText(e, "COMMENT"), ofToDouble(ofxJsonText(e, "APOGEE")));
-        }
-    }
+    const int keepable = sound ? countEntries(satcat, [](const Json::Value& e) {
+        return catalogue::passesKeepTest(ofxJsonText(e, "COMMENT"), ofToDouble(ofxJsonText(e, "APOGEE")));
+    }) : -1;
+    const int elementSets =
+        sound ? countEntries(tle, [](const Json::Value& e) { return e.isObject() && e["OBJECT_ID"].isString(); }) : -1;
 
     const Kept before(h);
     const bool taken = h.deliverDownload(satcat, tle);
@@ -149,8 +155,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         exists(std::string(download::kTleFile) + download::kPartSuffix))
         fault("a partial download was left behind");
     if (!taken) {
-        // A sound pair is only turned away when its catalogue holds no object to show.
-        if (sound && keepable != 0) fault("a pair of two sound lists was rejected");
+        // A sound pair is only turned away when its catalogue holds no object to show or
+        // its element-set answer no element set.
+        if (sound && keepable != 0 && elementSets != 0) fault("a pair of two sound lists was rejected");
         if (h->startScreen.downloadFailureReason.empty()) fault("a rejected download gave no reason");
         if (!(Kept(h) == before)) fault("a rejected download changed the stored files or the records");
         if (h->areVarsInitiated != before.varsInitiated) fault("a rejected download changed the data-ready state");
@@ -158,6 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     if (!sound) fault("a pair that is not two JSON lists was taken");
+    if (elementSets == 0) fault("a pair without an element set was taken");
     if (readFile(download::kSatcatFile) != satcat || readFile(download::kTleFile) != tle)
         fault("a taken download was not stored as it arrived");
     if (h->sats.size() != (size_t)h->numResults_SATCAT) fault("the records do not match the kept count");

@@ -259,6 +259,8 @@ class FailModeTest(StandinCase):
             ("error-object", lambda rc, body: rc == 0 and isinstance(json.loads(body), dict)),
             ("truncated", lambda rc, body: rc not in (0, 22) and len(body or b"") < len(whole)),
             ("truncated-json", lambda rc, body: rc == 0 and body == whole[:len(whole) // 2]),
+            # curl follows no redirect: it keeps the page about the move.
+            ("redirect", lambda rc, body: rc == 0 and body.startswith(b"<html>")),
         )
         for mode, check in cases:
             with self.subTest(mode):
@@ -294,6 +296,24 @@ class FailModeTest(StandinCase):
                 self.assertFalse(os.path.exists(self.file("query.json")))
                 with open(log, encoding="utf-8") as f:
                     self.assertNotIn("basicspacedata", f.read())
+
+    def test_login_modes_that_answer_otherwise(self):
+        """echo-form refuses the login with a text that repeats the posted form (the
+        password as sent and decoded); redirect sends the login elsewhere. Either way no
+        session is opened, so the query is refused too."""
+        cases = (("echo-form", 22, lambda reply: b"Wrong password " in reply and
+                  GOOD_BODY.encode("utf-8") in reply),
+                 ("redirect", 22, lambda reply: reply.startswith(b"<html>")))
+        for mode, code, check in cases:
+            with self.subTest(mode):
+                self.work = tempfile.mkdtemp(dir=self.tmp)
+                svc = standin.Service(self.certdir, "--fail-mode", mode, "--fail-on", "login")
+                try:
+                    rc, err = self.download(service=svc)
+                finally:
+                    svc.stop()
+                self.assertEqual(rc, code, err)
+                self.assertTrue(check(self.read("login_reply.txt")), self.read("login_reply.txt")[:200])
 
     def test_stall_holds_the_connection_until_curl_gives_up(self):
         svc = standin.Service(self.certdir, "--fail-mode", "stall", "--fail-on", "gp")

@@ -1,10 +1,14 @@
 // The application object without a window: its state after set-up, the frame
 // update (zoom tween and zoom state, dot-grid scroll, selection count, the copy
 // of the selected ring item's bounds), exit and window resizing.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <deque>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -69,6 +73,40 @@ TEST(AppSetup, StateBeforeTheFirstFrame) {
 
     EXPECT_EQ(a.dotGrid.dotGridFbo.getWidth(), 1024);
     EXPECT_EQ(a.dotGrid.dotGridFbo.getHeight(), 768);
+}
+
+// A data folder without one of its fonts draws blank labels; set-up names the missing
+// font file and the script that puts the fonts there, once for each missing family.
+TEST(AppSetup, AMissingFontIsNamedWithTheWayToPrepareIt) {
+    const std::string prepared = defaultTestDataRoot();
+    if (prepared.empty() || !std::ifstream(prepared + "/DINEng.otf").good())
+        GTEST_SKIP() << "fonts not prepared (scripts/prepare-data.sh)";
+    const std::vector<std::string> families = {"DINLig", "DINBla", "DINEng"};
+    const std::vector<std::string> files = {"DINLig.ttf", "DINBla.ttf", "DINEng.otf"};
+    for (size_t missing = 0; missing <= families.size(); ++missing) {
+        SCOPED_TRACE(missing < families.size() ? families[missing] : "none missing");
+        char pattern[] = "/tmp/lumora-fonts-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        const std::string root = pattern;
+        for (size_t i = 0; i < files.size(); ++i)
+            if (i != missing) ASSERT_EQ(symlink((prepared + "/" + files[i]).c_str(), (root + "/" + files[i]).c_str()), 0);
+        AppHarness::Options o;
+        o.dataRoot = root;
+        testing::internal::CaptureStderr();
+        { AppHarness h(o); }
+        const std::string errors = testing::internal::GetCapturedStderr();
+        std::system(("rm -rf " + root).c_str());
+        for (size_t i = 0; i < families.size(); ++i) {
+            const std::string line = "The font file " + families[i] + ".ttf (or " + families[i] +
+                                     ".otf) is missing from the data folder ";
+            const size_t at = errors.find(line);
+            EXPECT_EQ(at != std::string::npos, i == missing) << errors;
+            if (at == std::string::npos) continue;
+            const std::string rest = errors.substr(at, errors.find('\n', at) - at);
+            EXPECT_NE(rest.find("run scripts/prepare-data.sh"), std::string::npos) << rest;
+            EXPECT_EQ(errors.find(line, at + 1), std::string::npos) << "said more than once";
+        }
+    }
 }
 
 // Width / 30 + 1 columns, one every 30 pixels, even when the width divides evenly.

@@ -1,9 +1,14 @@
 // The catalogue load and the record pass: the keep test, malformed documents, the
 // angles of the records, the decade ring and its end id.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -142,7 +147,13 @@ TEST(CatalogueLoad, ADownloadedPairIsCheckedBeforeItReplacesTheData) {
         {"entries of every type", R"([1, "x", null, true, [], {}, {"OBJECT_ID":"1999-001A","APOGEE":"400"}])",
          goodTle.c_str(), nullptr, false, false, 7, 1, 1},
         {"a byte-order mark and blank lines", "\xEF\xBB\xBF\n\n[{\"OBJECT_ID\":\"2001-001A\",\"APOGEE\":\"1\"}]\n",
-         "\n[]\n", nullptr, false, false, 1, 1, 0},
+         "\n[{\"OBJECT_ID\":\"2001-001A\"}]\n", nullptr, false, false, 1, 1, 1},
+        // Sound lists, but no element set to draw an orbit from: the pair in use stays.
+        {"no element sets", oneKept.c_str(), "[]", "The element-set answer holds no element sets.", false, false, 0,
+         0, 0},
+        {"element sets without a designator as text", oneKept.c_str(),
+         R"([1, "x", null, {}, {"OBJECT_ID":25544,"INCLINATION":"51.6"}, {"OBJECT_NAME":"ISS"}])",
+         "The element-set answer holds no element sets.", false, false, 0, 0, 0},
         {"a sound pair", previousSatcat.c_str(), goodTle.c_str(), nullptr, false, false, 2, 2, 1},
     };
     for (const bool afterAGoodLoad : {false, true}) {
@@ -263,6 +274,59 @@ TEST(CatalogueLoad, AReadStillRunningStopsCleanly) {
         EXPECT_TRUE(h->sats.empty());
         EXPECT_FALSE(std::ifstream("spaceTrackQuery_SATCAT.json.part").good());
         EXPECT_FALSE(std::ifstream("spaceTrackQuery_TLE.json.part").good());
+    }
+}
+
+// The new pair replaces the old one as a pair: when the element sets cannot be put in
+// place (here a folder holds their name), the catalogue stays the old one too, and
+// the download fails with the system's reason.
+TEST(CatalogueLoad, APairThatCannotBeStoredWholeLeavesTheOldPair) {
+    AppHarness h(quietOptions());
+    const std::string oldSatcat = R"([{"OBJECT_ID":"1970-001A","APOGEE":"900","COMMENT":null}])";
+    const std::string oldTle = R"([{"OBJECT_ID":"1970-001A"}])";
+    ASSERT_TRUE(h.deliverDownload(oldSatcat, oldTle)) << h->startScreen.downloadFailureReason;
+    h->fillSatelliteRecords();
+    ASSERT_EQ(std::remove(download::kTleFile), 0);
+    ASSERT_EQ(mkdir(download::kTleFile, 0700), 0);
+    std::ofstream(std::string(download::kTleFile) + "/in-the-way") << "x";
+    const std::string newSatcat = R"([{"OBJECT_ID":"1998-067A","APOGEE":"420","COMMENT":null}])";
+    const std::string newTle = R"([{"OBJECT_ID":"1998-067A"}])";
+    EXPECT_FALSE(h.deliverDownload(newSatcat, newTle));
+    EXPECT_EQ(h->startScreen.downloadFailureReason.rfind("Cannot store the downloads: ", 0), 0u)
+        << h->startScreen.downloadFailureReason;
+    EXPECT_EQ(readFile(download::kSatcatFile), oldSatcat);
+    EXPECT_FALSE(exists("spaceTrackQuery_SATCAT.json.part"));
+    EXPECT_FALSE(exists("spaceTrackQuery_TLE.json.part"));
+    ASSERT_EQ(h->sats.size(), 1u);
+    EXPECT_EQ(h->sats[0].objID, "1970-001A");
+    EXPECT_TRUE(h->areVarsInitiated);
+}
+
+// A document too large for the memory there is is not called malformed: the reason
+// says what happened. (A sparse file of 8 TB asks for more than the machine has.)
+TEST(CatalogueLoad, RunningOutOfMemoryIsSaidAsSuch) {
+    if (std::ifstream("/proc/sys/vm/overcommit_memory").get() == '1')
+        GTEST_SKIP() << "memory is overcommitted without limit here";
+    struct Case {
+        const char* name;
+        bool catalogueTooLarge;
+        const char* reason;
+    };
+    for (const Case& c : {Case{"catalogue", true, "Not enough memory to read the catalogue."},
+                          Case{"element sets", false, "Not enough memory to read the element sets."}}) {
+        SCOPED_TRACE(c.name);
+        AppHarness h(quietOptions());
+        const std::string satcat = R"([{"OBJECT_ID":"1998-067A","APOGEE":"420","COMMENT":null}])";
+        const std::string tle = R"([{"OBJECT_ID":"1998-067A"}])";
+        h.downloadArrives(&satcat, &tle);
+        const std::string huge = std::string(c.catalogueTooLarge ? download::kSatcatFile : download::kTleFile) +
+                                 download::kPartSuffix;
+        ASSERT_EQ(truncate(huge.c_str(), (off_t)1 << 43), 0) << std::strerror(errno);
+        h->completeDownload();
+        h->waitForDownloadRead();
+        h->completeDownload();
+        EXPECT_EQ(h->startScreen.downloadFailureReason, c.reason);
+        EXPECT_FALSE(exists(huge));
     }
 }
 

@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -13,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <future>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -50,6 +54,45 @@ bool exists(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0;
 }
+
+// Another copy of the program downloading into the working folder: a process that
+// holds the folder's download lock until the test lets it go.
+class OtherCopy {
+public:
+    OtherCopy() {
+        int ready[2], hold[2];
+        if (pipe(ready) != 0 || pipe(hold) != 0) throw std::runtime_error("pipe");
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(ready[0]);
+            close(hold[1]);
+            const int fd = open(download::kDownloadLockFile, O_RDWR | O_CREAT, 0600);
+            char c = fd >= 0 && flock(fd, LOCK_EX) == 0 ? 'L' : 'x';
+            if (write(ready[1], &c, 1) != 1) _exit(1);
+            while (read(hold[0], &c, 1) < 0 && errno == EINTR) {}   // until the test closes its end
+            _exit(0);
+        }
+        close(ready[1]);
+        close(hold[0]);
+        hold_ = hold[1];
+        char c = 0;
+        locked_ = read(ready[0], &c, 1) == 1 && c == 'L';
+        close(ready[0]);
+    }
+    ~OtherCopy() { finish(); }
+    bool locked() const { return locked_; }
+    void finish() {
+        if (pid_ <= 0) return;
+        close(hold_);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int hold_ = -1;
+    bool locked_ = false;
+};
 
 // ---------------------------------------------------------------- the pieces
 
@@ -266,6 +309,62 @@ TEST(DownloadChildResult, TheServicesOwnWordsComeFirst) {
     EXPECT_EQ(loginReplyText("{\"Login\":\"Success\"}"), "");
     EXPECT_EQ(loginReplyText("[1,2]"), "");
     EXPECT_EQ(loginReplyText(" \n "), "");
+}
+
+// A service, proxy or captive page that repeats the posted form must not put the
+// password on the start screen or in the log: every spelling of it becomes "***".
+TEST(DownloadChildResult, ThePasswordInAServiceTextIsHidden) {
+    auto exited = [](int code) { return code << 8; };
+    const std::string http401 = "curl: (22) The requested URL returned error: 401\n";
+    const std::string pw = "p&ss=w+rd%20 x";   // form-encoded: p%26ss%3Dw%2Brd%2520%20x
+    struct Case {
+        const char* name;
+        std::string reply;
+        const char* said;   // what the reason quotes
+    };
+    const Case cases[] = {
+        {"at the start", pw + " is wrong", "*** is wrong"},
+        {"in the middle", "Wrong password " + pw + " for a@b.c", "Wrong password *** for a@b.c"},
+        {"at the end", "Wrong password: " + pw, "Wrong password: ***"},
+        {"repeated", pw + pw + " and " + pw, "****** and ***"},
+        {"form-encoded", "Wrong password for identity=a%40b.c&password=" + formEncode(pw),
+         "Wrong password for identity=a%40b.c&password=***"},
+        {"both spellings", "Bad " + formEncode(pw) + " / " + pw, "Bad *** / ***"},
+        {"as a JSON string with escapes", R"({"error":"Wrong password p\u0026ss=w+rd%20 x"})", "Wrong password ***"},
+        {"beyond the cut to one line", std::string(90, 'a') + " " + pw, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string reason = fetchFailureReason(exited(22), http401, c.reply, "", false, pw);
+        EXPECT_EQ(reason.find(pw), std::string::npos) << reason;
+        EXPECT_EQ(reason.find(formEncode(pw)), std::string::npos) << reason;
+        EXPECT_EQ(reason.find("p&ss"), std::string::npos) << reason;
+        if (c.said) EXPECT_EQ(reason, std::string("The service refused the login: ") + c.said);
+    }
+    // Without a secret, or one the text does not hold, the text is as it came.
+    EXPECT_EQ(redactSecret("Wrong password", ""), "Wrong password");
+    EXPECT_EQ(redactSecret("Wrong password", "hunter2"), "Wrong password");
+}
+
+// curl follows no redirect: a redirect answer is named as one, with its status.
+TEST(DownloadChildResult, ARedirectIsNamed) {
+    const std::string page = "<html><body>Moved</body></html>";
+    EXPECT_EQ(fetchFailureReason(0, "", "", page, false, "", 302), "The service answered with a redirect (HTTP 302).");
+    EXPECT_EQ(fetchFailureReason(0, "", "", "", true, "", 301), "The service answered with a redirect (HTTP 301).");
+    EXPECT_EQ(fetchFailureReason(0, "", "", "[]", true, "", 200), "");
+    EXPECT_EQ(fetchFailureReason(0, "", "", page, false, "", 200), "The catalogue answer is not a JSON list.");
+    struct Case {
+        const char* headers;
+        int status;
+    };
+    const Case cases[] = {
+        {"HTTP/1.1 302 Found\r\nLocation: https://x\r\n\r\n", 302},
+        {"HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Type: x\r\n\r\n", 200},
+        {"HTTP/2 301 \r\n\r\n", 301},
+        {"", 0},
+        {"garbage", 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(httpStatusOfHeaders(c.headers), c.status) << c.headers;
 }
 
 TEST(DownloadStallSetting, AWholeNumberOfSecondsElseSixty) {
@@ -508,6 +607,43 @@ TEST(DownloadProgress, TheFrameDrawsTheTableOnlyWhileTheDownloadIsDue) {
     }
 }
 
+// auth.json is opened without blocking and read only when it is a regular file of at
+// most 64 kB: a FIFO in its place (nobody writing) would otherwise hold the frame thread.
+TEST(DownloadCredentials, OnlyARegularFileOfAtMost64kBIsRead) {
+    const std::string dir = makeTempDir();
+    const std::string path = dir + "/auth.json";
+    const std::string good = R"({"email": "a@b.c", "password": "secret"})";
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"a FIFO", [&] { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }, "auth.json is not a regular file."},
+        {"a folder", [&] { ASSERT_EQ(mkdir(path.c_str(), 0700), 0); }, "auth.json is not a regular file."},
+        {"over 64 kB", [&] { writeFile(path, good + std::string(64 * 1024, ' ')); }, "auth.json is larger than 64 kB."},
+        {"64 kB exactly", [&] { writeFile(path, good + std::string(64 * 1024 - good.size(), ' ')); }, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::system(("rm -rf " + path).c_str());
+        c.make();
+        chmod(path.c_str(), 0600);
+        auto read = std::async(std::launch::async, [&] { return readCredentials(path); });
+        if (read.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+            // Still blocked in open: a writer lets it go, so the test can end.
+            close(open(path.c_str(), O_WRONLY | O_NONBLOCK));
+            read.wait();
+            ADD_FAILURE() << "reading auth.json blocked";
+            continue;
+        }
+        const Credentials got = read.get();
+        EXPECT_EQ(got.problem, c.problem);
+        EXPECT_EQ(got.password.empty(), *c.problem != 0);
+    }
+    std::system(("rm -rf " + dir).c_str());
+}
+
 // ---------------------------------------------------------------- against the stand-in
 
 // One stand-in process; its first line on standard output is "PORT <n>".
@@ -626,6 +762,8 @@ protected:
                   R"j([{"OBJECT_ID":"1998-067X","APOGEE":"400","COMMENT":"DECAYED PIECE"},)j"
                   R"j({"OBJECT_ID":"2024-315ABC","APOGEE":null,"COMMENT":null},)j"
                   R"j({"OBJECT_ID":"2024-316A","APOGEE":"0","COMMENT":""}])j");
+        // A list without one element set: entries of other types, no designator as text.
+        writeFile(dir_ + "/gp_noelementsets.json", R"j([1, "x", {}, {"OBJECT_ID":25544}, {"NAME":"ISS"}])j");
         caBundle_ = new ScopedEnv("CURL_CA_BUNDLE", (dir_ + "/ca.pem").c_str());
     }
     static void TearDownTestSuite() {
@@ -669,6 +807,10 @@ protected:
             if (kind == "empty") options = {"--fail-mode", "empty-list", "--fail-on", "satcat"};
             if (kind == "nokept") options = {"--satcat", dir_ + "/satcat_nokept.json"};
             if (kind == "stall") options = {"--fail-mode", "stall", "--fail-on", "satcat"};
+            if (kind == "empty-gp") options = {"--fail-mode", "empty-list", "--fail-on", "gp"};
+            if (kind == "noelementsets") options = {"--gp", dir_ + "/gp_noelementsets.json"};
+            if (kind == "redirect") options = {"--fail-mode", "redirect", "--fail-on", "satcat"};
+            if (kind == "echo-login") options = {"--fail-mode", "echo-form", "--fail-on", "login"};
             s = new StandIn(dir_, kind, options);
             EXPECT_GT(s->port(), 0) << "the " << kind << " stand-in did not start";
         }
@@ -775,6 +917,15 @@ TEST_F(DownloadService, FailuresKeepThePreviousDataAndOfferTheDownloadAgain) {
          "auth.json needs an \"email\" and a \"password\".", "{\"email\": \"a@b.c\"}"},
         {"auth.json not an object", service("good").url(), nullptr, "", kPassword,
          "auth.json needs an \"email\" and a \"password\".", "[\"a@b.c\", \"secret\"]"},
+        {"empty element-set answer", service("empty-gp").url(), nullptr, "", kPassword,
+         "The element-set answer holds no element sets."},
+        {"element-set answer without an element set", service("noelementsets").url(), nullptr, "", kPassword,
+         "The element-set answer holds no element sets."},
+        {"redirect in place of the catalogue", service("redirect").url(), nullptr, "", kPassword,
+         "The service answered with a redirect (HTTP 302)."},
+        // The refusal's text repeats the posted form, password and all.
+        {"login refusal that repeats the form", service("echo-login").url(), nullptr, "", kPassword,
+         "The service refused the login: Wrong password *** for identity=orbit.watcher"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -823,7 +974,11 @@ TEST_F(DownloadService, FailuresKeepThePreviousDataAndOfferTheDownloadAgain) {
         ASSERT_EQ(h->sats.size(), 3u);
         EXPECT_EQ(h->sats[0].objID, "1958-002B");
         EXPECT_EQ(h->filter.levels[0].itemIds, idsBefore);
-        EXPECT_EQ(h.out.text().find(c.password ? c.password : kPassword), std::string::npos);
+        for (const std::string& secret : {std::string(c.password ? c.password : kPassword),
+                                          formEncode(c.password ? c.password : kPassword)}) {
+            EXPECT_EQ(h.out.text().find(secret), std::string::npos) << secret;
+            EXPECT_EQ(reason.find(secret), std::string::npos) << secret;
+        }
     }
 }
 
@@ -872,6 +1027,15 @@ TEST_F(DownloadService, CredentialsNeverReachTheCommandLine) {
     struct stat jar;
     ASSERT_EQ(stat("cookies.txt", &jar), 0);
     EXPECT_EQ(jar.st_mode & 0777, 0600u);
+    // So is the login reply, which a service may fill with the posted form; the frames
+    // that would reap the child and remove it wait until it has been looked at.
+    const char* loginReply = "spaceTrackQuery_SATCAT.json.login";
+    const auto replyDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!exists(loginReply) && std::chrono::steady_clock::now() < replyDeadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    struct stat reply;
+    ASSERT_EQ(stat(loginReply, &reply), 0);
+    EXPECT_EQ(reply.st_mode & 0777, 0600u);
 
     // The throttled element sets arrive over many frames; every ready byte is read.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
@@ -893,15 +1057,26 @@ TEST_F(DownloadService, ExitDuringADownloadEndsTheChild) {
     AppHarness h(quietOptions());
     // The catalogue answer stalls half way, so the child is still in the query at exit.
     ScopedEnv url("SPACETRACK_URL", service("stall").url().c_str());
+    // The stand-in logs each answer it stalls.
+    const std::string log = dir_ + "/stall.log";
+    auto stalls = [&] {
+        const std::string text = readFile(log);
+        int n = 0;
+        for (size_t at = text.find("fail-mode stall"); at != std::string::npos; at = text.find("fail-mode stall", at + 1))
+            ++n;
+        return n;
+    };
+    const int stallsBefore = stalls();
     writeCredentials(kEmail, kPassword);
     h->startScreen.isDownloadRequested = true;
     h.step();
     const pid_t child = h->downloadSession.childPid;
     ASSERT_GT(child, 0);
-    // Until the login has been answered: the child then waits in the query.
+    // Until the stand-in has sent half the answer (its log says so): the child then waits in the query.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!exists("spaceTrackQuery_SATCAT.json.login") && std::chrono::steady_clock::now() < deadline)
+    while (stalls() == stallsBefore && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_GT(stalls(), stallsBefore);
     ASSERT_TRUE(exists("spaceTrackQuery_SATCAT.json.login"));
     ASSERT_TRUE(exists("spaceTrackQuery_SATCAT.json.part"));
     h.exitApp();
@@ -909,6 +1084,110 @@ TEST_F(DownloadService, ExitDuringADownloadEndsTheChild) {
     EXPECT_EQ(kill(child, 0), -1) << "the child was not reaped";
     for (const char* leftover : {"spaceTrackQuery_SATCAT.json.part", "spaceTrackQuery_SATCAT.json.login"})
         EXPECT_FALSE(exists(leftover)) << leftover;
+}
+
+// Two copies of the program on one data folder: while the other one downloads (it holds
+// the folder's lock), this one's download is refused with a reason, starts no child and
+// touches none of the other's files; its own data stays. With the lock free it runs.
+TEST_F(DownloadService, AnotherCopyDownloadingIntoTheFolderIsLeftAlone) {
+    AppHarness h(quietOptions());
+    ScopedEnv url("SPACETRACK_URL", service("good").url().c_str());
+    writeCredentials(kEmail, kPassword);
+    ASSERT_TRUE(runDownload(h));
+    h->fillSatelliteRecords();
+    const std::string satcatBefore = readFile(download::kSatcatFile), tleBefore = readFile(download::kTleFile);
+
+    OtherCopy other;
+    ASSERT_TRUE(other.locked());
+    const std::map<std::string, std::string> othersFiles = {{"spaceTrackQuery_SATCAT.json.part", "[{\"OBJECT_ID\":"},
+                                                            {"spaceTrackQuery_SATCAT.json.login", ""}};
+    for (const auto& f : othersFiles) writeFile(f.first, f.second);
+    h->startScreen.reset();   // "RELOAD DATA"
+    h.out.clear();
+    ASSERT_TRUE(runDownload(h));
+    EXPECT_EQ(h->startScreen.downloadFailureReason, kAnotherCopyReason);
+    EXPECT_EQ(h.out.countLine(std::string("Download failed: ") + kAnotherCopyReason), 1) << h.out.text();
+    EXPECT_FALSE(h.out.contains("Child process running"));
+    EXPECT_FALSE(h->startScreen.isDownloadRequested);
+    for (const auto& f : othersFiles) EXPECT_EQ(readFile(f.first), f.second) << f.first;
+    EXPECT_EQ(readFile(download::kSatcatFile), satcatBefore);
+    EXPECT_EQ(readFile(download::kTleFile), tleBefore);
+    EXPECT_TRUE(h->areVarsInitiated);
+    EXPECT_EQ(h->numResults_SATCAT, 3);
+
+    other.finish();
+    h->startScreen.reset();
+    ASSERT_TRUE(runDownload(h));
+    EXPECT_EQ(h->startScreen.downloadFailureReason, "");
+    EXPECT_TRUE(h->startScreen.isDataReady);
+    for (const auto& f : othersFiles) EXPECT_FALSE(exists(f.first)) << f.first;
+}
+
+// However the program ends (here SIGKILL, which no handler sees), its curl child does
+// not outlive it to write into the data folder.
+TEST_F(DownloadService, CurlDiesWithTheProgram) {
+    ScopedEnv url("SPACETRACK_URL", service("stall").url().c_str());
+    // Orphans are handed to this process, which can then wait for them.
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    const auto noSubreaper = [] { prctl(PR_SET_CHILD_SUBREAPER, 0); };
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    const pid_t program = fork();
+    if (program == 0) {
+        close(report[0]);
+        AppHarness h(quietOptions());
+        writeCredentials(kEmail, kPassword);
+        h->startScreen.isDownloadRequested = true;
+        h.step();
+        const pid_t curl = h->downloadSession.childPid;
+        if (write(report[1], &curl, sizeof curl) != (ssize_t)sizeof curl) _exit(1);
+        for (;;) pause();   // until killed
+    }
+    close(report[1]);
+    pid_t curl = 0;
+    const bool reported = read(report[0], &curl, sizeof curl) == (ssize_t)sizeof curl;
+    close(report[0]);
+    kill(program, SIGKILL);
+    waitpid(program, nullptr, 0);
+    if (!reported || curl <= 0) {
+        noSubreaper();
+        FAIL() << "the program started no child";
+    }
+    // The stalled query would keep curl alive for a minute; it goes with the program.
+    pid_t ended = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while ((ended = waitpid(curl, nullptr, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (ended == 0) {
+        kill(curl, SIGKILL);
+        waitpid(curl, nullptr, 0);
+    }
+    noSubreaper();
+    EXPECT_EQ(ended, curl) << "curl outlived the program";
+}
+
+// Files a run killed mid-download left beside the documents go at the next start,
+// unless another copy of the program is downloading (they are then its own).
+TEST(DownloadLeftovers, AStartRemovesThemUnlessAnotherCopyIsDownloading) {
+    const std::vector<std::string> leftovers = {
+        "spaceTrackQuery_SATCAT.json.part", "spaceTrackQuery_SATCAT.json.login", "spaceTrackQuery_TLE.json.part",
+        "spaceTrackQuery_TLE.json.login", "spaceTrackQuery_TLE.json.head"};
+    for (const bool anotherCopy : {false, true}) {
+        SCOPED_TRACE(anotherCopy ? "another copy downloading" : "alone");
+        AppHarness::Options o = quietOptions();
+        o.runSetup = false;
+        AppHarness h(o);
+        writeFile(download::kSatcatFile, "[]");
+        for (const std::string& f : leftovers) writeFile(f, "x");
+        std::unique_ptr<OtherCopy> other;
+        if (anotherCopy) {
+            other = std::make_unique<OtherCopy>();
+            ASSERT_TRUE(other->locked());
+        }
+        h.setup();
+        for (const std::string& f : leftovers) EXPECT_EQ(exists(f), anotherCopy) << f;
+        EXPECT_TRUE(exists(download::kSatcatFile));
+    }
 }
 
 // An auth.json that others may read still works, with one warning per download that

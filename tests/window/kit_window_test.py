@@ -2,7 +2,7 @@
 """The kit in a real window: runs tools/kit_demo under the display in DISPLAY
 (the test script starts an Xvfb), takes a screenshot once its first frames are
 drawn and checks the pixels of the shapes it draws, its input events and that
-ESC, SIGTERM and SIGINT end it cleanly with one exit call. Every wait is for a
+ESC, SIGTERM, SIGINT and SIGHUP end it cleanly with one exit call. Every wait is for a
 line the demo writes, with a time-out generous enough for a busy machine; the
 frame rate is measured by bench/run_loop_bench, and the frame limiter is checked
 on a manual clock by the unit tests."""
@@ -181,7 +181,7 @@ class KitWindowTest(unittest.TestCase):
         self.assertGreater(sum(left), sum(right) + 150, (left, right))
 
     def test_termination_signals_end_the_loop_with_one_exit(self):
-        for sig in (signal.SIGTERM, signal.SIGINT):
+        for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
             with self.subTest(signal=sig.name):
                 d = self.start("--seconds", "600")
                 d.proc.send_signal(sig)
