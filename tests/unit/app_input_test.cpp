@@ -548,6 +548,11 @@ TEST(AppRelease, BackButtonActsWhereTheReleaseHappens) {
         releaseAt(h, at);
         EXPECT_EQ(h->isReleased_backBtn, c.steps);
         EXPECT_EQ(h.out.countLine("isReleased_backBtn = 1"), c.steps ? 1 : 0);
+        // The step back, then the first frame without the selection: the button the
+        // mouse was on is said to be left.
+        h.step(2);
+        EXPECT_EQ(h->filter.isSatSelected, !c.steps);
+        EXPECT_EQ(h.out.countLine("Go back button not hovering anymore."), c.steps ? 1 : 0);
     }
 }
 
