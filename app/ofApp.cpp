@@ -199,6 +199,7 @@ void ofApp::updateMainView() {
     // The view the frame begins with is the view it draws, even if the reload hand-off
     // switches to the start screen on the way.
     isMainViewShown = phase == Phase::MainView;
+    isRecordPassFrame = false;
     if (!isMainViewShown) {
         wereFilterRingsDrawn = false;
         wasBackBtnDrawn = false;

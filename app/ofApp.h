@@ -127,6 +127,7 @@ public:
 
     // ---- What this frame shows, decided by update for draw and for the input between frames
     int selectedObjectIndex = -1;      // the selected object this frame draws, -1 none
+    bool isRecordPassFrame = false;    // this frame's update ran the record pass: no lines drawn yet
     // The filter rings were shown: a release reaches them only then, so it never acts on
     // hover flags they kept from before they were hidden.
     bool wereFilterRingsDrawn = false;
