@@ -395,7 +395,7 @@ AppHarness::Options quietOptions() {
     return o;
 }
 
-TEST(DownloadProgress, FirstDownloadSkipsTheHeaderLaterOnesStoreIt) {
+TEST(DownloadProgress, EveryChildsHeaderIsLeftOut) {
     AppHarness h(quietOptions());
     ASSERT_EQ(h->progressTable.progressRowLength, 79);
     ASSERT_EQ(h->progressTable.loadingProgressTxt_rows.size(), 1u);
@@ -423,12 +423,15 @@ TEST(DownloadProgress, FirstDownloadSkipsTheHeaderLaterOnesStoreIt) {
     EXPECT_GE(h->progressTable.progressNewestColumn, 0);
     EXPECT_LT(h->progressTable.progressNewestColumn, 79);
 
-    // The next download of the run stores its header lines as ordinary rows.
-    const std::string header1 = kMeter.substr(0, kMeter.find('\n'));
-    feed(h.app(), header1.substr(0, 78));
-    EXPECT_EQ(h->progressTable.loadingProgressTxt_rows[0].substr(1), header1.substr(0, 78));
-    feed(h.app(), kMeter.substr(78));
-    EXPECT_EQ(h->progressTable.loadingProgressTxt_rows[0].substr(1), kLastMeterLine);
+    // The next child leaves out its header as well; the line before stays shown meanwhile.
+    const std::string before = h->progressTable.loadingProgressTxt_rows[0];
+    h->progressTable.beginChild();
+    feed(h.app(), kMeter.substr(0, headerBytes));
+    EXPECT_EQ(h->progressTable.loadingProgressTxt_rows[0], before);
+    EXPECT_TRUE(h->progressTable.isShownInTable());
+    feed(h.app(), "\r  7");
+    EXPECT_EQ(h->progressTable.loadingProgressTxt_rows[0].substr(0, 4), "\r  7");
+    EXPECT_EQ(h->progressTable.progressNewestColumn, 3);
 }
 
 TEST(DownloadProgress, ALineWithoutBreaksWrapsAfterSeventyNineBytes) {
@@ -909,6 +912,40 @@ TEST_F(DownloadService, ExitDuringADownloadEndsTheChild) {
     EXPECT_EQ(kill(child, 0), -1) << "the child was not reaped";
     for (const char* leftover : {"spaceTrackQuery_SATCAT.json.part", "spaceTrackQuery_SATCAT.json.login"})
         EXPECT_FALSE(exists(leftover)) << leftover;
+}
+
+// The element-set child's meter, like the catalogue's, begins with its two header lines:
+// they do not reach the table, which keeps showing the catalogue's last line meanwhile.
+// A stand-in curl writes only the header and waits.
+TEST(DownloadChild, TheNextChildsHeaderDoesNotReachTheTable) {
+    AppHarness h(quietOptions());
+    const std::string bin = h.workDir() + "/bin";
+    ASSERT_EQ(mkdir(bin.c_str(), 0755), 0);
+    const size_t headerBytes = kMeter.find('\r');
+    writeFile(bin + "/header", kMeter.substr(0, headerBytes));
+    writeFile(bin + "/curl", "#!/bin/sh\ncat '" + bin + "/header' >&2\nexec sleep 60\n");
+    ASSERT_EQ(chmod((bin + "/curl").c_str(), 0755), 0);
+    const std::string path = bin + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
+    ScopedEnv searchPath("PATH", path.c_str());
+    ScopedEnv url("SPACETRACK_URL", "https://127.0.0.1:9");
+    writeFile("auth.json", "{\"email\": \"a@b.c\", \"password\": \"secret\"}");
+    chmod("auth.json", 0600);
+
+    feed(h.app(), kMeter);   // the catalogue child's meter, its last line in the table
+    const std::string shown = h->progressTable.loadingProgressTxt_rows[0];
+    h->downloadSession.isSatcatFetched = true;
+    ASSERT_TRUE(h->startFetchChild(download::kTleQueryPath, download::kTleFile));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (h->downloadSession.progressTail.size() < headerBytes && std::chrono::steady_clock::now() < deadline) {
+        h->readProgressPipe();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(h->downloadSession.progressTail.size(), headerBytes);
+    EXPECT_EQ(h->progressTable.loadingProgressTxt_rows[0], shown);
+    h.clearRecords();
+    h->drawDownloadStep();
+    EXPECT_EQ(h.renderer().ofKind(ofDrawRecord::Rectangle).size(), 79u);
+    h->abandonDownload();
 }
 
 // An auth.json that others may read still works, with one warning per download that
