@@ -189,7 +189,8 @@ void ofApp::update() {
 
     // The download step: children started or reaped, the meter read, and once both
     // documents are in, the load.
-    if (isDownloadStepDue()) updateDownloadStep();
+    wasDownloadStepRun = isDownloadStepDue();
+    if (wasDownloadStepRun) updateDownloadStep();
     updateMainView();
     // The globe drawn this frame (the start screen's, or the main view's behind a selection) turns now.
     if (!isMainViewShown || filter.isSatSelected) earthGlobe.updateShown(isMainViewShown);
@@ -493,7 +494,7 @@ void ofApp::drawStartScreenBranch() const {
     }
 
     controlMenu.drawFps(windowWidth, windowHeight, margin);
-    if (isDownloadStepDue()) drawDownloadStep();   // the progress table
+    if (wasDownloadStepRun) drawDownloadStep();   // the progress table, also in the frame that ends the download
 }
 
 void ofApp::drawCursorCross() const {

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -474,8 +475,9 @@ TEST(DownloadProgress, TableDrawsSeventyNineCellsAndTheNewestInTheHighlight) {
     EXPECT_EQ(after.back()->color, h->palette[PaletteRole::Highlight]);
 }
 
-// The frame's draw shows the table only while a download is due and its meter captured;
-// drawing decides nothing, so draw alone (no update) starts no child and changes no state.
+// A frame shows the table only when its update ran the download step (a download is due)
+// and the meter is captured; drawing decides nothing, so draw alone starts no child and
+// shows no table. Without auth.json the step ends the download in that update.
 TEST(DownloadProgress, TheFrameDrawsTheTableOnlyWhileTheDownloadIsDue) {
     struct Case {
         const char* name;
@@ -494,9 +496,14 @@ TEST(DownloadProgress, TheFrameDrawsTheTableOnlyWhileTheDownloadIsDue) {
         feed(h.app(), kMeter);
         h->progressTable.isProgressCaptured = c.captured;
         h->startScreen.isDownloadRequested = c.requested;
+        h->resetupDownloadVarsOnce = true;   // the request's reset has run
         h->phase = c.mainView ? Phase::MainView : Phase::FirstStart;
         h->areVarsInitiated = c.loaded;
         h.clearRecords();
+        h->draw();
+        EXPECT_TRUE(h.renderer().ofKind(ofDrawRecord::Rectangle).size() < 79) << "draw alone";
+        h.clearRecords();
+        h->update();
         h->draw();
         const float cellTop = (float)(50 - h->progressTable.progressCellHeight - 10);
         int cells = 0;
@@ -509,6 +516,45 @@ TEST(DownloadProgress, TheFrameDrawsTheTableOnlyWhileTheDownloadIsDue) {
         EXPECT_FALSE(h->startScreen.isDownloading);
         EXPECT_EQ(h.out.text().find("Child process running"), std::string::npos);
     }
+}
+
+// The frame whose update completes the first download draws the download as it ran
+// (the downloading row and the progress table); GO shows from the next frame.
+TEST(DownloadProgress, TheCompletingFrameShowsTheDownloadAndGoFollows) {
+    AppHarness h;
+    h.advanceMillis(2001);
+    h.step(60);   // the title typed
+    feed(h.app(), kMeter);
+    const std::string satcat = R"([{"OBJECT_ID":"1998-067A","APOGEE":"422","COMMENT":null}])", tle = "[]";
+    h.downloadArrives(&satcat, &tle);
+    h.step();   // the read of both documents starts
+    h->waitForDownloadRead();
+
+    struct Shown { bool downloading; int cells, goDiscs; };
+    auto shown = [&h] {
+        const float cellTop = (float)(50 - h->progressTable.progressCellHeight - 10);
+        const float goRadius = h->zones.geoKm / h->kmPerPx + h->earthRadiusPx;
+        Shown s{h.renderer().hasText("Downloading latest TLE data..."), 0, 0};
+        for (const auto* r : h.renderer().ofKind(ofDrawRecord::Rectangle))
+            if (r->points[0].y == cellTop && r->points[0].x >= 50) ++s.cells;
+        for (const auto* c : circlesOf(h.renderer()))
+            if (std::fabs(c->points[1].x / 2 - goRadius) < 0.01f) ++s.goDiscs;
+        return s;
+    };
+    h.clearRecords();
+    h.step();   // the read is taken and the data set up
+    ASSERT_TRUE(h->areVarsInitiated);
+    Shown completing = shown();
+    EXPECT_TRUE(completing.downloading);
+    EXPECT_EQ(completing.cells, 79);
+    EXPECT_EQ(completing.goDiscs, 0);
+
+    h.clearRecords();
+    h.step();
+    Shown next = shown();
+    EXPECT_FALSE(next.downloading);
+    EXPECT_EQ(next.cells, 0);
+    EXPECT_GE(next.goDiscs, 1);
 }
 
 // ---------------------------------------------------------------- against the stand-in
