@@ -191,7 +191,13 @@ void ofApp::update() {
     // documents are in, the load.
     wasDownloadStepRun = isDownloadStepDue();
     if (wasDownloadStepRun) updateDownloadStep();
+    const bool wasSatSelected = filter.isSatSelected;
     updateMainView();
+    // A selection made or ended just now changes the globe's rule (the dead zone and its
+    // speed): the frame that first shows the selected globe turns it, and tilts the orbit,
+    // by that rule.
+    if (filter.isSatSelected != wasSatSelected)
+        earthGlobe.update(globeRadius, windowCenter, maxMouseSpeed, frameTimeFactor, filter.isSatSelected, kmPerPx);
     // The globe drawn this frame (the start screen's, or the main view's behind a selection) turns now.
     if (!isMainViewShown || filter.isSatSelected) earthGlobe.updateShown(isMainViewShown);
 }
