@@ -429,7 +429,7 @@ void ofApp::drawBreadcrumbShareAndLines() const {
 
 void ofApp::handOffToReload() {
     startScreen.reset();
-    zoom.request(3);   // back to high orbit, served after any tween that runs now
+    zoom.request(Zoom::High);   // served after any tween that runs now
     phase = Phase::StartAgain;
     controlMenu.isReloadDataBtnReleased = false;
 }

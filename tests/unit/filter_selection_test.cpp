@@ -120,7 +120,7 @@ TEST_F(FilterSelection, BackButtonAfterAOneObjectLaunch) {
     ASSERT_EQ(app.zoom.zoomState, Zoom::Medium);
     h.out.clear();
     releaseBack();
-    app.zoom.zoomRequest[0] = true;
+    app.zoom.request(Zoom::Low);
     h.step(1, 500000);   // the zoom tween starts
     EXPECT_TRUE(app.filter.isSatSelected);
     EXPECT_EQ(h.out.countLine("Sat deselected."), 0);
