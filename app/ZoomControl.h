@@ -16,7 +16,6 @@ struct ZoomRequest {
     Zoom level = Zoom::High;
     ZoomFrom from = ZoomFrom::Either;
     bool operator==(const ZoomRequest& o) const { return level == o.level && from == o.from; }
-    bool operator!=(const ZoomRequest& o) const { return !(*this == o); }
 };
 
 class ZoomControl {
