@@ -1,12 +1,19 @@
 // The progress table's parser: the bytes of the curl meter into the table's rows.
 #include "DownloadState.h"
 
+void ProgressTable::beginChild() {
+    wasProgressCaptured = wasProgressCaptured || isProgressCaptured;
+    isProgressCaptured = false;
+    progressHeaderNewlines = progressHeaderBytes = 0;
+    progressColumn = progressRow = 0;
+}
+
 void ProgressTable::take(char byte) {
     if (progressRowLength <= 0 || progressRowCount <= 0) return;
     const bool isLineEnd = byte == '\r' || byte == '\n';
 
-    // The first download of a run leaves out the meter's two header lines (at most
-    // two rows' worth of bytes, should they not end in line breaks).
+    // Every child's meter leaves out its two header lines (at most two rows' worth of
+    // bytes, should they not end in line breaks).
     if (!isProgressCaptured) {
         ++progressHeaderBytes;
         if (byte == '\n') ++progressHeaderNewlines;

@@ -40,17 +40,24 @@ struct ProgressTable {
     std::vector<int> progressColumnStarts;          // the cell each label starts at
     std::vector<std::string> progressColumnLabels;
     std::vector<std::string> loadingProgressTxt_rows;
-    // The run's first download leaves out the meter's two header lines; once they are
-    // past, every byte is stored.
+    // Each child's meter begins with two header lines, left out; once they are past,
+    // every byte is stored.
     bool isProgressCaptured = false;
+    // An earlier child's meter was captured: its last line stays shown while this
+    // child's header goes by.
+    bool wasProgressCaptured = false;
     int progressHeaderNewlines = 0, progressHeaderBytes = 0;
     int progressColumn = 0, progressRow = 0;        // where the next byte goes
     int progressNewestRow = 0, progressNewestColumn = 0;   // the newest cell
     char progressByte = 0;                          // the last printable byte
 
+    // A new child's meter follows: its header is left out again and its first line
+    // goes to row 0, column 0.
+    void beginChild();
     // The meter's parser: one byte of the child's standard error into the table. A
     // table without rows or cells takes nothing.
     void take(char byte);
+    bool isShownInTable() const { return isProgressCaptured || wasProgressCaptured; }
     // A byte the table shows (printable ASCII); other bytes hold a cell but draw nothing.
     static bool isShown(char c) { return (unsigned char)c >= 0x20 && (unsigned char)c < 0x7f; }
 };

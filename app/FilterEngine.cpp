@@ -245,18 +245,21 @@ void FilterEngine::buildDecadeRing(RecordSpan recs) {
         if (s.launchYear == 0) continue;   // no year to read: the record stays in the open item
         const double fromTop = k * angleIncrementation;
         if (isFirstDecadePending) {
-            // The first item starts 6 degrees past the first record, whatever its year.
+            // The first item starts 6 degrees past the first record, unless that record
+            // opens a decade (its year ends in 0): then at the record, as every later item.
+            const bool opensDecade = s.launchYear % 10 == 0;
             ring.itemIds.push_back(s.objID);
-            ring.boundaryAngles.push_back((float)satAngles[(size_t)k] + lead);
+            ring.boundaryAngles.push_back((float)satAngles[(size_t)k] + (opensDecade ? 0.f : lead));
             ring.itemCount = 1;
             isFirstDecadePending = false;
             openDecade = s.launchDecade;
-            lastDecadeBoundary = fromTop + lead;
+            lastDecadeBoundary = fromTop + (opensDecade ? 0.0 : (double)lead);
+            if (opensDecade) std::cout << "decadeCounter = " << ring.itemCount << std::endl;
         } else if (s.launchDecade != openDecade) {
             openDecade = s.launchDecade;
-            // A decade whose first record still lies in the first item's lead joins that
-            // item (the few objects of the 1950s open the 1960s item).
-            if (fromTop > lastDecadeBoundary) {
+            // The 1960s open no item: the few objects of the 1950s share it. Nor does a
+            // decade whose first record still lies in the first item's lead.
+            if (s.launchDecade != 196 && fromTop > lastDecadeBoundary) {
                 ring.itemIds.push_back(s.objID);
                 ring.boundaryAngles.push_back((float)satAngles[(size_t)k]);
                 ++ring.itemCount;

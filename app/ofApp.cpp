@@ -192,8 +192,15 @@ void ofApp::update() {
 
     // The download step: children started or reaped, the meter read, and once both
     // documents are in, the load.
-    if (isDownloadStepDue()) updateDownloadStep();
+    wasDownloadStepRun = isDownloadStepDue();
+    if (wasDownloadStepRun) updateDownloadStep();
+    const bool wasSatSelected = filter.isSatSelected;
     updateMainView();
+    // A selection made or ended just now changes the globe's rule (the dead zone and its
+    // speed): the frame that first shows the selected globe turns it, and tilts the orbit,
+    // by that rule.
+    if (filter.isSatSelected != wasSatSelected)
+        earthGlobe.update(globeRadius, windowCenter, maxMouseSpeed, frameTimeFactor, filter.isSatSelected, kmPerPx);
     // The globe drawn this frame (the start screen's, or the main view's behind a selection) turns now.
     if (!isMainViewShown || filter.isSatSelected) earthGlobe.updateShown(isMainViewShown);
 }
@@ -202,6 +209,7 @@ void ofApp::updateMainView() {
     // The view the frame begins with is the view it draws, even if the reload hand-off
     // switches to the start screen on the way.
     isMainViewShown = phase == Phase::MainView;
+    isRecordPassFrame = false;
     if (!isMainViewShown) {
         wereFilterRingsDrawn = false;
         wasBackBtnDrawn = false;
@@ -424,7 +432,7 @@ void ofApp::drawBreadcrumbShareAndLines() const {
 
 void ofApp::handOffToReload() {
     startScreen.reset();
-    zoom.request(3);   // back to high orbit, served after any tween that runs now
+    zoom.request(Zoom::High);   // served after any tween that runs now
     phase = Phase::StartAgain;
     controlMenu.isReloadDataBtnReleased = false;
 }
@@ -495,7 +503,7 @@ void ofApp::drawStartScreenBranch() const {
     }
 
     controlMenu.drawFps(windowWidth, windowHeight, margin);
-    if (isDownloadStepDue()) drawDownloadStep();   // the progress table
+    if (wasDownloadStepRun) drawDownloadStep();   // the progress table, also in the frame that ends the download
 }
 
 void ofApp::drawCursorCross() const {

@@ -127,6 +127,8 @@ public:
 
     // ---- What this frame shows, decided by update for draw and for the input between frames
     int selectedObjectIndex = -1;      // the selected object this frame draws, -1 none
+    bool isRecordPassFrame = false;    // this frame's update ran the record pass: no lines drawn yet
+    bool wasDownloadStepRun = false;   // this frame's update ran the download step: draw shows its table
     // The filter rings were shown: a release reaches them only then, so it never acts on
     // hover flags they kept from before they were hidden.
     bool wereFilterRingsDrawn = false;
@@ -246,7 +248,7 @@ public:
     void reportMissingFonts() const;
     void readProgressPipe();           // every byte the pipe holds now, without waiting
     // A download was asked for on the start screen and has not loaded yet: update runs
-    // its step and draw shows its progress.
+    // its step, and draw shows its progress in that frame.
     bool isDownloadStepDue() const;
     // Starts each child, reads the meter, reaps, and once both documents are in, the load.
     void updateDownloadStep();

@@ -45,7 +45,7 @@ void ofApp::refreshStaleSatTrigCache() {
 }
 
 bool ofApp::areUnfilteredLinesShown() const {
-    return isSatDataAllocated && !isLevelSelected(0) && unfilteredRecordCount() > 0;
+    return isSatDataAllocated && !isRecordPassFrame && !isLevelSelected(0) && unfilteredRecordCount() > 0;
 }
 
 void ofApp::drawUnfilteredLines() const {
@@ -78,7 +78,10 @@ void ofApp::drawUnfilteredLines() const {
 void ofApp::runUnfilteredBlock() {
     if (!isSatDataAllocated) {
         // The first main-view frame fills the records and the decade ring; drawing starts next frame.
-        if (numEntries_SATCAT > 0) fillSatelliteRecords();
+        if (numEntries_SATCAT > 0) {
+            fillSatelliteRecords();
+            isRecordPassFrame = true;
+        }
         return;
     }
     filter.runUnfilteredBlock(records(), ringFlags());

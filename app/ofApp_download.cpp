@@ -75,7 +75,7 @@ void ofApp::updateDownloadStep() {
 }
 
 void ofApp::drawDownloadStep() const {
-    if (progressTable.isProgressCaptured) drawProgressTable();
+    if (progressTable.isShownInTable()) drawProgressTable();
 }
 
 void ofApp::abandonDownload() {
@@ -202,8 +202,7 @@ bool ofApp::startFetchChild(const std::string& queryPath, const std::string& fil
     if (!makePipe(meterIn, meterOut)) return fail(systemError("Can't make pipe"));
     fcntl(meterIn.get(), F_SETFL, O_NONBLOCK);
 
-    progressTable.progressColumn = 0;
-    progressTable.progressRow = 0;
+    progressTable.beginChild();
     downloadSession.progressTail.clear();
 
     if (!installSigchldHandler()) return fail(systemError("Could not install the SIGCHLD handler"));

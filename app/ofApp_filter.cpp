@@ -125,8 +125,9 @@ void ofApp::stepBackFromSelection() {
     // update (the menu holds the latches while hovered), so the stale latch cannot select again.
     if ((size_t)level < arcs.levelSelected.size()) arcs.levelSelected[(size_t)level] = false;
     filter.isSatSelected = false;
+    // The hover stays: the next update, without a selection, says the button is left.
+    // A second release cannot step back again: the button is no longer drawn.
     isReleased_backBtn = false;
-    isBackBtnHovered = false;   // the button goes with the selection: a second click must not step back again
     isDataAllocated_TLE = false;
     std::cout << "Sat deselected." << '\n';
 }

@@ -80,12 +80,13 @@ void ofApp::mouseReleased(int x, int y, int button) {
         if (controlMenu.areContentsOnScreen()) {
             const float fx = (float)x, fy = (float)y;
             if (controlMenu.lowBand.inside(fx, fy)) {
-                zoom.request(0);
+                zoom.request(Zoom::Low);
             } else if (controlMenu.mediumBand.inside(fx, fy)) {
-                if (kmPerPx < 90) zoom.request(1);
-                else if (kmPerPx > 90) zoom.request(2);
+                const float medium = kmPerPxOf(Zoom::Medium);
+                if (kmPerPx < medium) zoom.request(Zoom::Medium, ZoomFrom::Closer);
+                else if (kmPerPx > medium) zoom.request(Zoom::Medium, ZoomFrom::Farther);
             } else if (controlMenu.highBand.inside(fx, fy)) {
-                zoom.request(3);
+                zoom.request(Zoom::High);
             }
         }
 
@@ -106,7 +107,7 @@ void ofApp::mouseReleased(int x, int y, int button) {
     if (isSatDataAllocated && wasBackBtnDrawn && isBackBtnHovered && !isReleased_backBtn) {
         isReleased_backBtn = true;
         std::cout << "isReleased_backBtn = " << isReleased_backBtn << std::endl;
-        if (zoom.zoomState != Zoom::Low) zoom.request(0);   // the step back happens at low orbit
+        if (zoom.zoomState != Zoom::Low) zoom.request(Zoom::Low);   // the step back happens at low orbit
         arcs.depth -= 1;
     }
 

@@ -97,7 +97,7 @@ struct Scene {
         app->completeDownload();
         app->phase = Phase::MainView;
         step(3);
-        zoom(0);
+        zoom(Zoom::Low);
         ok = app->isSatDataAllocated;
     }
     ~Scene() {
@@ -112,9 +112,9 @@ struct Scene {
         }
         log.str("");
     }
-    // Requests a zoom (0 low, 1/2 medium, 3 high) and lets its tween end.
-    void zoom(int request) {
-        app->zoom.zoomRequest[(size_t)request] = true;
+    // Requests a zoom level and lets its tween end.
+    void zoom(Zoom level) {
+        app->zoom.request(level);
         step(40, 50000);
     }
     // Chooses the item of ring L holding `id` as a click would.
@@ -161,11 +161,11 @@ void report(benchmark::State& state, Scene& s) {
     state.counters["primitives"] = benchmark::Counter((double)s.renderer->count, benchmark::Counter::kAvgIterations);
 }
 
-// Unfiltered, at zoom request 0 (low), 1 (medium) or 3 (high).
-void BM_Unfiltered(benchmark::State& state, int request) {
+// Unfiltered, at one zoom level.
+void BM_Unfiltered(benchmark::State& state, Zoom level) {
     Scene s((int)state.range(0));
     if (!s.ok) return state.SkipWithError("no catalogue");
-    if (request != 0) s.zoom(request);
+    if (level != Zoom::Low) s.zoom(level);
     s.renderer->reset();
     for (auto _ : state) s.step(1);
     report(state, s);
@@ -230,9 +230,9 @@ void BM_Selected(benchmark::State& state) {
     report(state, s);
 }
 
-BENCHMARK_CAPTURE(BM_Unfiltered, low, 0)->Arg(33000)->Arg(100000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
-BENCHMARK_CAPTURE(BM_Unfiltered, medium, 1)->Arg(33000)->Arg(100000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
-BENCHMARK_CAPTURE(BM_Unfiltered, high, 3)->Arg(33000)->Arg(100000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(BM_Unfiltered, low, Zoom::Low)->Arg(33000)->Arg(100000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(BM_Unfiltered, medium, Zoom::Medium)->Arg(33000)->Arg(100000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(BM_Unfiltered, high, Zoom::High)->Arg(33000)->Arg(100000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_FilterTween)->Arg(33000)->Arg(100000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(5);
 BENCHMARK(BM_BusiestYearRing)->Arg(33000)->Arg(100000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_Selected)->Arg(33000)->Arg(100000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();

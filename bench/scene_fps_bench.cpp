@@ -81,9 +81,9 @@ struct Scene {
     std::streambuf* oldCout;
     bool ok = false;
 
-    // zoomRequest: 0 low, 1 medium, 3 high; busiestYear: show the launch-number ring of the
+    // zoom: the level shown; busiestYear: show the launch-number ring of the
     // year with the most launch numbers (at the low zoom).
-    Scene(int objects, int zoomRequest, bool busiestYear = false) : oldCout(std::cout.rdbuf(log.rdbuf())) {
+    Scene(int objects, Zoom zoom, bool busiestYear = false) : oldCout(std::cout.rdbuf(log.rdbuf())) {
         const std::string data = dataSet(objects);
         if (data.empty()) return;
         char templ[] = "/tmp/lumora-scene-fps-XXXXXX";
@@ -106,7 +106,7 @@ struct Scene {
         app->waitForDownloadRead();
         app->completeDownload();
         app->phase = Phase::MainView;
-        app->zoom.zoomRequest[(size_t)zoomRequest] = true;
+        app->zoom.request(zoom);
         // The zoom tween runs on the wall clock: let it end.
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1600);
         while (std::chrono::steady_clock::now() < end) frame();
@@ -204,8 +204,8 @@ double medianMs(std::vector<double> v) {
 
 // The program's frames and the raw lines' frames in turn, so a drifting machine load
 // slows both alike; the medians are reported as frames per second.
-void BM_AppFramesAgainstRawLines(benchmark::State& state, int zoomRequest, bool busiestYear) {
-    Scene scene((int)state.range(0), zoomRequest, busiestYear);
+void BM_AppFramesAgainstRawLines(benchmark::State& state, Zoom zoom, bool busiestYear) {
+    Scene scene((int)state.range(0), zoom, busiestYear);
     if (!scene.ok) return state.SkipWithError("no scene (catalogue or window missing)");
     using clock = std::chrono::steady_clock;
     auto ms = [](clock::time_point a, clock::time_point b) {
@@ -234,7 +234,7 @@ void BM_AppFramesAgainstRawLines(benchmark::State& state, int zoomRequest, bool 
 // Frames while the zoom tweens between the low and the medium orbit: each time a tween
 // has ended, the next one is asked for, so every measured frame but the turn is in a tween.
 void BM_ZoomTweenFramesAgainstRawLines(benchmark::State& state) {
-    Scene scene((int)state.range(0), 0);
+    Scene scene((int)state.range(0), Zoom::Low);
     if (!scene.ok) return state.SkipWithError("no scene (catalogue or window missing)");
     using clock = std::chrono::steady_clock;
     auto ms = [](clock::time_point a, clock::time_point b) {
@@ -244,8 +244,8 @@ void BM_ZoomTweenFramesAgainstRawLines(benchmark::State& state) {
     int tweens = 0;
     for (auto _ : state) {
         ofApp& a = *scene.app;
-        if (!a.zoom.isZoomTweenStarted && !a.zoom.zoomRequest[0] && !a.zoom.zoomRequest[1]) {
-            a.zoom.zoomRequest[a.zoom.zoomState == Zoom::Low ? 1 : 0] = true;
+        if (!a.zoom.isPending()) {
+            a.zoom.request(a.zoom.zoomState == Zoom::Low ? Zoom::Medium : Zoom::Low);
             ++tweens;
         }
         const bool inTween = a.zoom.isZoomTweenStarted;
@@ -267,11 +267,11 @@ void BM_ZoomTweenFramesAgainstRawLines(benchmark::State& state) {
     state.counters["tweens"] = tweens;
 }
 
-BENCHMARK_CAPTURE(BM_AppFramesAgainstRawLines, low, 0, false)->Arg(33000)->Arg(100000)
+BENCHMARK_CAPTURE(BM_AppFramesAgainstRawLines, low, Zoom::Low, false)->Arg(33000)->Arg(100000)
     ->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4.0);
-BENCHMARK_CAPTURE(BM_AppFramesAgainstRawLines, high, 3, false)->Arg(33000)
+BENCHMARK_CAPTURE(BM_AppFramesAgainstRawLines, high, Zoom::High, false)->Arg(33000)
     ->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4.0);
-BENCHMARK_CAPTURE(BM_AppFramesAgainstRawLines, busiest_year_ring, 0, true)->Arg(33000)
+BENCHMARK_CAPTURE(BM_AppFramesAgainstRawLines, busiest_year_ring, Zoom::Low, true)->Arg(33000)
     ->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4.0);
 BENCHMARK(BM_ZoomTweenFramesAgainstRawLines)->Arg(33000)
     ->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(6.0);

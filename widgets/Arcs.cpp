@@ -115,11 +115,11 @@ bool Arcs::isRingShownAt(int L, float earthRadiusPx_) { return innerRadius(L, ea
 
 void Arcs::arcSpan(const std::vector<float>& angles, int i, float& a0, float& a1) {
     a0 = ofRadToDeg(angles[i - 1]);
-    // A 1-degree gap before the next arc, but at most half the item: an item narrower than
-    // the gap would otherwise sweep the whole ring the other way round.
+    // A 1-degree gap before the next arc. An item of 1 degree or less, whose end would fall
+    // before its start and sweep the ring the other way round, keeps its first half instead.
     float span = ofRadToDeg(angles[i]) - a0;
     span -= 360.f * std::floor(span / 360.f);   // the clockwise sweep, also through 0 degrees
-    a1 = a0 + span - std::min(1.f, span / 2);
+    a1 = a0 + (span > 1 ? span - 1 : span / 2);
 }
 
 ofPolyline Arcs::arcOutline(float inner, float outer, float a0, float a1) {

@@ -48,6 +48,7 @@ void StartScreen::reset() {
     isCancelBtnHovered = false;
     isCancelBtnReleased = false;
     isDataReady = false;
+    isDownloadShown_ = false;
     typed_.fill(Typed{});
 }
 
@@ -81,7 +82,7 @@ bool StartScreen::isTyped(TypedLine line) const {
 }
 
 bool StartScreen::isGoBtnLive() const {
-    return (isDataLoaded && isFirstRun) || (isDataReady && !isFirstRun);
+    return ((isDataLoaded && isFirstRun) || (isDataReady && !isFirstRun)) && !isDownloadShown_;
 }
 
 bool StartScreen::isDownloadBtnLive() const {
@@ -219,6 +220,9 @@ void StartScreen::drawFailureRows(float boxX, float textX, int y, float width, c
 void StartScreen::updateShown(const Shown& shown) {
     goRadius = shown.goRadius;
     isDataLoaded = shown.isDataLoaded;
+    // A download asked for or running is what this frame shows, even when the app's
+    // download step ends it later in the same update: GO shows from the next frame.
+    isDownloadShown_ = isDownloading || isDownloadRequested;
     const Placement at = placement();
 
     // The rows type one after another, each once the one before it is typed out.
@@ -297,7 +301,7 @@ void StartScreen::draw(const Palette& palette) const {
             drawRow(typed(TypedLine::Version).text, titleX, titleX + 2, y3, row1Width, palette);
 
         const std::string label = downloadLabel();
-        if (isDownloading) {
+        if (isDownloadShown_) {
             // Inert while a download runs: no hover, half transparent.
             const ofColor inert = palette(PaletteRole::Background, 127);
             drawButton(downloadBtnRect, buttonFont, label, inert, inert, 127, 5, false, false);

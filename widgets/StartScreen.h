@@ -116,6 +116,7 @@ private:
     std::array<Typed, typedLineCount> typed_;
     std::string fetchedOn_;   // the fetch stamp's full text, from the last frame that showed GO
     float fadeAlpha_ = 0;     // the fade-out's alpha this frame
+    bool isDownloadShown_ = false;   // this frame shows the download running (from updateShown)
     // The rows of the failure reason, fitted again when the reason or the place changes.
     std::string fittedReason_;
     float fittedTextX_ = 0, fittedRight_ = 0;

@@ -88,7 +88,7 @@ struct Kept {
 // Brings the program to the main view with its records filled, as the first main-view frame does.
 void showMainView(AppHarness& h) {
     h->phase = Phase::MainView;
-    h->zoom.zoomRequest[0] = true;   // low orbit, where the rings are
+    h->zoom.request(Zoom::Low);   // where the rings are
     h.step(2, 1100000);         // the record pass, then the unfiltered view
 }
 

@@ -203,7 +203,10 @@ int main(int argc, char** argv) {
             // A zoom change as the menu's buttons request it, mostly back to low orbit
             // where the rings live.
             const float z = unit(rng);
-            h->zoom.zoomRequest[z < 0.6f ? 0 : z < 0.8f ? 1 : z < 0.9f ? 2 : 3] = true;
+            if (z < 0.6f) h->zoom.request(Zoom::Low);
+            else if (z < 0.8f) h->zoom.request(Zoom::Medium, ZoomFrom::Closer);
+            else if (z < 0.9f) h->zoom.request(Zoom::Medium, ZoomFrom::Farther);
+            else h->zoom.request(Zoom::High);
             ++zooms;
         } else if (roll < 0.637f) {
             const int v = (int)(unit(rng) * 3) % 3;

@@ -11,8 +11,6 @@
 #include "app_harness.h"
 
 namespace {
-using Flags = std::deque<bool>;
-
 constexpr float kCx = 512, kCy = 384;
 
 // Filled circles centred on the window centre, in the order drawn.
@@ -196,7 +194,7 @@ TEST(AppDraw, ReloadHandsBackToTheStartScreen) {
         showMainView(h);
         h->kmPerPx = 90;
         if (c.tweenRunning) {
-            h->zoom.zoomRequest[0] = true;
+            h->zoom.request(Zoom::Low);
             h.step(20);
             ASSERT_TRUE(h->zoom.isZoomTweenStarted);
         } else {
@@ -207,7 +205,7 @@ TEST(AppDraw, ReloadHandsBackToTheStartScreen) {
         h.step();
         EXPECT_EQ(h->phase, Phase::StartAgain);
         EXPECT_FALSE(h->controlMenu.isReloadDataBtnReleased);
-        EXPECT_TRUE(h->zoom.zoomRequest[3]);
+        EXPECT_EQ(h->zoom.pendingRequest(), ZoomRequest{Zoom::High});
         EXPECT_FALSE(centredCircles(h.renderer(), true).empty());   // still the main view
 
         h.clearRecords();
@@ -219,7 +217,7 @@ TEST(AppDraw, ReloadHandsBackToTheStartScreen) {
         h.step(150);
         EXPECT_EQ(h->kmPerPx, 570);
         EXPECT_EQ(h->zoom.zoomState, Zoom::High);
-        EXPECT_EQ(h->zoom.zoomRequest, Flags(4, false));
+        EXPECT_FALSE(h->zoom.isPending());
         EXPECT_EQ(h->phase, Phase::StartAgain);
     }
 }

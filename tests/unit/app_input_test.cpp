@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -208,7 +209,7 @@ TEST(AppRelease, BackButtonStepsBackOneLevel) {
         h.release(140, 60, c.button);
         EXPECT_TRUE(h->isReleased_backBtn);
         EXPECT_EQ(h->arcs.depth, 2);
-        EXPECT_EQ(h->zoom.zoomRequest[0], c.zoomsLow);
+        EXPECT_EQ(h->zoom.pendingRequest(), c.zoomsLow ? std::optional<ZoomRequest>(ZoomRequest{Zoom::Low}) : std::nullopt);
         EXPECT_EQ(h.out.countLine("isReleased_backBtn = 1"), 1);
     }
 }
@@ -237,21 +238,22 @@ TEST(AppRelease, SecondBackReleaseWhileTheStepIsPendingIsIgnored) {
 // ---------------------------------------------------------------- menu
 
 TEST(AppRelease, ZoomBands) {
+    using Request = std::optional<ZoomRequest>;
     struct Case {
         const char* name;
         int x, y;
         float km;
-        Flags requests;
+        Request request;
     };
     const Case cases[] = {
-        {"low band", 30, 310, 570, {true, false, false, false}},
-        {"medium band from closer", 60, 310, 18, {false, true, false, false}},
-        {"medium band from farther", 60, 310, 570, {false, false, true, false}},
-        {"medium band at exactly 90: nothing", 60, 310, 90, {false, false, false, false}},
-        {"medium band mid-tween below 90", 60, 310, 89.5f, {false, true, false, false}},
-        {"high band", 90, 310, 18, {false, false, false, true}},
-        {"outside every band", 200, 500, 18, {false, false, false, false}},
-        {"on the band's edge counts as outside", 20, 310, 570, {false, false, false, false}},
+        {"low band", 30, 310, 570, ZoomRequest{Zoom::Low}},
+        {"medium band from closer", 60, 310, 18, ZoomRequest{Zoom::Medium, ZoomFrom::Closer}},
+        {"medium band from farther", 60, 310, 570, ZoomRequest{Zoom::Medium, ZoomFrom::Farther}},
+        {"medium band at exactly 90: nothing", 60, 310, 90, std::nullopt},
+        {"medium band mid-tween below 90", 60, 310, 89.5f, ZoomRequest{Zoom::Medium, ZoomFrom::Closer}},
+        {"high band", 90, 310, 18, ZoomRequest{Zoom::High}},
+        {"outside every band", 200, 500, 18, std::nullopt},
+        {"on the band's edge counts as outside", 20, 310, 570, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -261,15 +263,14 @@ TEST(AppRelease, ZoomBands) {
         placeBands(h);
         h->kmPerPx = c.km;
         h.release(c.x, c.y);
-        EXPECT_EQ(h->zoom.zoomRequest, c.requests);
+        EXPECT_EQ(h->zoom.pendingRequest(), c.request);
     }
 }
 
 // The real band outlines take a release only in a frame that drew them.
 TEST(AppRelease, ZoomBandsTakeAReleaseOnlyWhileDrawn) {
-    struct Case { const char* name; bool open; Flags requests; };
-    for (const Case& c : {Case{"drawn", true, {true, false, false, false}},
-                          Case{"opening: not drawn yet", false, {false, false, false, false}}}) {
+    struct Case { const char* name; bool open; bool requested; };
+    for (const Case& c : {Case{"drawn", true, true}, Case{"opening: not drawn yet", false, false}}) {
         SCOPED_TRACE(c.name);
         AppHarness h;
         prepareMainView(h, 570);
@@ -286,7 +287,7 @@ TEST(AppRelease, ZoomBandsTakeAReleaseOnlyWhileDrawn) {
             h.step();
         }
         releaseAt(h, low);
-        EXPECT_EQ(h->zoom.zoomRequest, c.requests);
+        EXPECT_EQ(h->zoom.pendingRequest(), c.requested ? std::optional<ZoomRequest>(ZoomRequest{Zoom::Low}) : std::nullopt);
     }
 }
 
@@ -340,7 +341,7 @@ TEST(AppRelease, ClosedMenuIsNotEvaluated) {
         h->kmPerPx = 570;
         releaseAt(h, c.onToggle ? toggle : ofVec3f(60, 310, 0));   // the medium band's stand-in
         EXPECT_EQ(h->controlMenu.isMenuOpen, c.openAfter);
-        EXPECT_EQ(h->zoom.zoomRequest, Flags(4, false));
+        EXPECT_FALSE(h->zoom.isPending());
         EXPECT_EQ(h->viewState, OrbitView::Perigee);
         EXPECT_EQ(h->isAltitudeDataShown, c.modeCopied);
     }
@@ -355,7 +356,7 @@ TEST(AppRelease, BeforeTheRecordsExistOnlyTheStartScreenListens) {
     h->startScreen.isDataLoaded = true;
     h->startScreen.isFirstRun = true;
     h.release(30, 310);
-    EXPECT_EQ(h->zoom.zoomRequest, Flags(4, false));
+    EXPECT_FALSE(h->zoom.isPending());
     EXPECT_EQ(h->viewState, OrbitView::Perigee);
     EXPECT_FALSE(h->isReleased_backBtn);
     EXPECT_FALSE(h->startScreen.isGoBtnReleased);
@@ -548,6 +549,11 @@ TEST(AppRelease, BackButtonActsWhereTheReleaseHappens) {
         releaseAt(h, at);
         EXPECT_EQ(h->isReleased_backBtn, c.steps);
         EXPECT_EQ(h.out.countLine("isReleased_backBtn = 1"), c.steps ? 1 : 0);
+        // The step back, then the first frame without the selection: the button the
+        // mouse was on is said to be left.
+        h.step(2);
+        EXPECT_EQ(h->filter.isSatSelected, !c.steps);
+        EXPECT_EQ(h.out.countLine("Go back button not hovering anymore."), c.steps ? 1 : 0);
     }
 }
 
@@ -607,7 +613,7 @@ TEST(AppRelease, MainViewWithoutRecordsKeepsItsControls) {
             EXPECT_EQ(h->phase, Phase::StartAgain);
             break;
         case Toggle: EXPECT_FALSE(h->controlMenu.isMenuOpen); break;
-        case LowBand: EXPECT_EQ(h->zoom.zoomRequest, (Flags{true, false, false, false})); break;
+        case LowBand: EXPECT_EQ(h->zoom.pendingRequest(), ZoomRequest{Zoom::Low}); break;
         case Perigee: EXPECT_EQ(h->viewState, OrbitView::Perigee); break;
         }
     }
@@ -641,11 +647,7 @@ TEST(AppRelease, LastZoomChoiceDuringATweenWins) {
             click(band);
             h.step(5);
         }
-        ASSERT_TRUE(filter_fixture::stepUntil(h, [&] {
-            bool pending = h->zoom.isZoomTweenStarted;
-            for (bool r : h->zoom.zoomRequest) pending = pending || r;
-            return !pending;
-        }, 400, 16));
+        ASSERT_TRUE(filter_fixture::stepUntil(h, [&] { return !h->zoom.isPending(); }, 400, 16));
         EXPECT_EQ(h->kmPerPx, c.end);
         EXPECT_EQ(h->zoom.zoomState, c.state);
     }

@@ -27,7 +27,7 @@ TEST(AppSetup, StateBeforeTheFirstFrame) {
     ofApp& a = h.app();
     EXPECT_EQ(a.zoom.zoomState, kHigh);
     EXPECT_EQ(a.viewState, OrbitView::Apogee);
-    EXPECT_EQ(a.zoom.zoomRequest, (Flags{false, false, false, false}));
+    EXPECT_FALSE(a.zoom.isPending());
     EXPECT_EQ(a.ringHovered, Flags(6, false));
     EXPECT_FLOAT_EQ(a.kmPerPx, 570);
     EXPECT_FLOAT_EQ(a.earthRadiusPx, 11.177193f);
@@ -245,9 +245,7 @@ ZoomTrace runZoom(AppHarness& h, int maxFrames = 400) {
         t.km.push_back(h->kmPerPx);
         t.state.push_back(h->zoom.zoomState);
         ++t.frames;
-        bool pending = false;
-        for (bool r : h->zoom.zoomRequest) pending = pending || r;
-        if (!pending && !h->zoom.isZoomTweenStarted) break;
+        if (!h->zoom.isPending()) break;
     }
     return t;
 }
@@ -259,18 +257,18 @@ TEST(AppZoom, RequestsTweenToTheirLevel) {
     struct Case {
         const char* name;
         float from;
-        Flags requests;
+        std::vector<ZoomRequest> requests;   // made one after another before the next frame
         float to;
         Zoom state;
     };
     const Case cases[] = {
-        {"low from high", 570, {true, false, false, false}, 18, kLow},
-        {"medium from low", 18, {false, true, false, false}, 90, kMedium},
-        {"medium from high", 570, {false, false, true, false}, 90, kMedium},
-        {"high from medium", 90, {false, false, false, true}, 570, kHigh},
-        {"the level already shown", 570, {false, false, false, true}, 570, kHigh},
-        {"low wins over the others", 90, {true, true, false, true}, 18, kLow},
-        {"medium wins over high", 18, {false, false, true, true}, 90, kMedium},
+        {"low from high", 570, {{kLow}}, 18, kLow},
+        {"medium from low", 18, {{kMedium, ZoomFrom::Closer}}, 90, kMedium},
+        {"medium from high", 570, {{kMedium, ZoomFrom::Farther}}, 90, kMedium},
+        {"high from medium", 90, {{kHigh}}, 570, kHigh},
+        {"the level already shown", 570, {{kHigh}}, 570, kHigh},
+        {"the last of several wins: low", 90, {{kHigh}, {kMedium}, {kLow}}, 18, kLow},
+        {"the last of several wins: high", 18, {{kLow}, {kMedium, ZoomFrom::Closer}, {kHigh}}, 570, kHigh},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -278,12 +276,12 @@ TEST(AppZoom, RequestsTweenToTheirLevel) {
         h->kmPerPx = c.from;
         h->update();   // the state follows the starting level
         const Zoom before = h->zoom.zoomState;
-        h->zoom.zoomRequest = c.requests;
+        for (const ZoomRequest& r : c.requests) h->zoom.request(r.level, r.from);
         ZoomTrace t = runZoom(h);
 
         EXPECT_EQ(h->kmPerPx, c.to);
         EXPECT_EQ(h->zoom.zoomState, c.state);
-        EXPECT_EQ(h->zoom.zoomRequest, Flags(4, false));
+        EXPECT_FALSE(h->zoom.isPending());
         EXPECT_FALSE(h->zoom.isZoomTweenStarted);
         // One second at 60 frames per second, plus the frame that starts the tween
         // and the one that clears the requests.
@@ -302,7 +300,7 @@ TEST(AppZoom, RequestsTweenToTheirLevel) {
 
 TEST(AppZoom, TweenEasesBetweenLevelsWithoutLandingOnOne) {
     AppHarness h;
-    h->zoom.zoomRequest[0] = true;
+    h->zoom.request(kLow);
     ZoomTrace t = runZoom(h);
     int between = 0;
     for (size_t f = 0; f + 2 < t.km.size(); ++f) {
@@ -337,36 +335,38 @@ TEST(AppZoom, StateOnlyAtExactLevels) {
 // A request made while a tween runs is served once that tween has ended; of several,
 // the last one made decides where the zoom ends.
 TEST(AppZoom, RequestDuringATweenIsServedAfterIt) {
+    const ZoomRequest low{kLow}, high{kHigh}, mediumFromCloser{kMedium, ZoomFrom::Closer},
+        mediumFromFarther{kMedium, ZoomFrom::Farther};
     struct Case {
         const char* name;
-        int first;                  // request index set at the start
-        std::vector<int> during;    // request indices set one after another during the tween
+        ZoomRequest first;                  // made at the start
+        std::vector<ZoomRequest> during;    // made one after another during its tween
         float end;
         Zoom state;
     };
     const Case cases[] = {
-        {"medium while going low", 0, {1}, 90, kMedium},
-        {"high while going low (the reload hand-off)", 0, {3}, 570, kHigh},
-        {"low while going high", 3, {0}, 18, kLow},
-        {"the same level again", 0, {0}, 18, kLow},
-        {"medium, then high while going low", 0, {1, 3}, 570, kHigh},
-        {"high, then medium while going low", 0, {3, 1}, 90, kMedium},
-        {"medium, then low while going high", 3, {2, 0}, 18, kLow},
+        {"medium while going low", low, {mediumFromCloser}, 90, kMedium},
+        {"high while going low (the reload hand-off)", low, {high}, 570, kHigh},
+        {"low while going high", high, {low}, 18, kLow},
+        {"the same level again", low, {low}, 18, kLow},
+        {"medium, then high while going low", low, {mediumFromCloser, high}, 570, kHigh},
+        {"high, then medium while going low", low, {high, mediumFromCloser}, 90, kMedium},
+        {"medium, then low while going high", high, {mediumFromFarther, low}, 18, kLow},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         AppHarness h;
-        h->zoom.zoomRequest[(size_t)c.first] = true;
+        h->zoom.request(c.first.level, c.first.from);
         for (int f = 0; f < 30; ++f) h.step();
         ASSERT_TRUE(h->zoom.isZoomTweenStarted);
-        for (int k : c.during) {
-            h->zoom.zoomRequest[(size_t)k] = true;
+        for (const ZoomRequest& r : c.during) {
+            h->zoom.request(r.level, r.from);
             h.step(5);
         }
         runZoom(h);
         EXPECT_EQ(h->kmPerPx, c.end);
         EXPECT_EQ(h->zoom.zoomState, c.state);
-        EXPECT_EQ(h->zoom.zoomRequest, Flags(4, false));
+        EXPECT_FALSE(h->zoom.isPending());
     }
 }
 

@@ -3,6 +3,7 @@
 // than the default slot counts, and releases after a ring was hidden.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -139,6 +140,31 @@ TEST_F(ArcsTest, HitTestFindsTheArcWhereItIsDrawn) {
         // And the geometric middle of the band agrees with the drawn piece.
         frame(onArc(L, 2), {L});
         EXPECT_TRUE(arcs.arcHovered[L][2]);
+    }
+}
+
+// An item's fill ends 1 degree before the next item begins; an item of 1 degree or less,
+// which that gap would turn inside out, shows its first half.
+TEST_F(ArcsTest, FillLeavesAOneDegreeGapOrHalfANarrowItem) {
+    struct Case { float spanDeg, drawnDeg; };
+    for (const Case& c : {Case{10, 9}, Case{2, 1}, Case{1.5f, 0.5f}, Case{1, 0.5f}, Case{0.6f, 0.3f}}) {
+        SCOPED_TRACE(c.spanDeg);
+        const float a0 = ofDegToRad(100);
+        angles[0] = {a0, a0 + ofDegToRad(c.spanDeg), a0 + ofDegToRad(c.spanDeg + 30)};
+        frame(away, {});
+        drawOne(0, 1);
+        const auto tris = rec->ofKind(ofDrawRecord::Triangles);
+        ASSERT_EQ(tris.size(), 1u);
+        // The fill's extent in screen angle (degrees), from the points on the band.
+        float lo = 1e9f, hi = -1e9f;
+        for (const ofVec3f& p : tris[0]->points) {
+            if (p.distance(center) < 1) continue;   // the path's start at the centre
+            const float a = ofRadToDeg(std::atan2(p.y - center.y, p.x - center.x));
+            lo = std::min(lo, a);
+            hi = std::max(hi, a);
+        }
+        EXPECT_NEAR(lo, 100, 1e-2);
+        EXPECT_NEAR(hi - lo, c.drawnDeg, 1e-2);
     }
 }
 

@@ -406,6 +406,7 @@ struct DecadeCase {
     std::vector<std::pair<int, int>> perYear;
     std::vector<std::string> ids;   // expected first ids of the items, then the end id
     bool sixthItem;                 // a sixth item opens: "isLastYear true?: 1", then "... false?: 0"
+    bool firstAtItsRecord = false;  // item 1 starts at the first record, not 6 degrees past it
 };
 
 TEST(CatalogueDecades, OneItemPerDecadeOfTheDataAndAnEndSlot) {
@@ -418,8 +419,12 @@ TEST(CatalogueDecades, OneItemPerDecadeOfTheDataAndAnEndSlot) {
         {"today's catalogue", today,
          {"1958-001A", "1970-001A", "1980-001A", "1990-001A", "2000-001A", "2010-001A", "2020-001A", "2026-001AAA"},
          true},
-        {"a 1950s decade wider than the lead", {{1957, 100}, {1958, 100}, {1960, 50}, {1970, 50}},
-         {"1957-001A", "1960-001A", "1970-001A", "1971-001AAA"}, false},
+        {"a 1950s decade wider than the lead: the 1960s still open no item",
+         {{1957, 100}, {1958, 100}, {1960, 50}, {1970, 50}}, {"1957-001A", "1970-001A", "1971-001AAA"}, false},
+        {"starting in 1960", {{1960, 50}, {1965, 50}, {1970, 50}}, {"1960-001A", "1970-001A", "1971-001AAA"},
+         false, true},
+        {"starting at a decade's first year", {{1980, 50}, {1985, 50}, {1990, 50}, {2000, 50}},
+         {"1980-001A", "1990-001A", "2000-001A", "2001-001AAA"}, false, true},
         {"starting in 1961", {{1961, 50}, {1969, 50}, {1970, 50}, {1979, 50}},
          {"1961-001A", "1970-001A", "1980-001AAA"}, false},
         {"a missing decade", {{1975, 100}, {1999, 100}, {2001, 100}},
@@ -437,9 +442,18 @@ TEST(CatalogueDecades, OneItemPerDecadeOfTheDataAndAnEndSlot) {
         ASSERT_EQ(h->filter.levels[0].boundaryAngles.size(), c.ids.size());
         EXPECT_EQ(h->filter.levels[0].itemCount, (int)c.ids.size() - 1);
 
-        // Item 1 starts 6 degrees past the first record; every other item at its first
-        // record; the end slot 5 degrees before the top.
-        EXPECT_FLOAT_EQ(h->filter.levels[0].boundaryAngles[0], (float)h->filter.satAngles[0] + ofDegToRad(6));
+        // Item 1 starts 6 degrees past the first record unless that record's year ends in
+        // 0; every other item at its first record; the end slot 5 degrees before the top.
+        EXPECT_FLOAT_EQ(h->filter.levels[0].boundaryAngles[0],
+                        (float)h->filter.satAngles[0] + (c.firstAtItsRecord ? 0.f : ofDegToRad(6)));
+        // Every item opened at its record is counted, from 1 when item 1 is one of them.
+        std::vector<std::string> counted;
+        for (int i = c.firstAtItsRecord ? 1 : 2; i < (int)c.ids.size(); ++i)
+            counted.push_back("decadeCounter = " + std::to_string(i));
+        std::vector<std::string> logged;
+        for (const std::string& line : h.out.lines())
+            if (line.rfind("decadeCounter = ", 0) == 0) logged.push_back(line);
+        EXPECT_EQ(logged, counted);
         for (size_t i = 1; i + 1 < c.ids.size(); ++i) {
             size_t k = 0;
             while (h->sats[k].objID != c.ids[i]) ++k;

@@ -109,6 +109,23 @@ TEST_F(CatalogueView, RecordZeroPointsUpAndTheZoomThinsTheLines) {
     }
 }
 
+// The first main-view frame after a load runs the record pass: its objects are drawn
+// from the next frame on.
+TEST_F(CatalogueView, TheRecordPassFrameDrawsNoObject) {
+    setUpDocuments(h.app(), catalogueDocument(records({"1990-001A", "1990-002A", "1991-001A"})));
+    h->phase = Phase::MainView;
+    h->kmPerPx = 18;
+    h->zoom.zoomState = Zoom::Low;
+    const ofColor lineColour(h->palette[PaletteRole::Light], 64);
+    h.clearRecords();
+    h.step();
+    ASSERT_TRUE(h->isSatDataAllocated);
+    EXPECT_TRUE(objectLines(h, &lineColour).empty());
+    h.clearRecords();
+    h.step();
+    EXPECT_EQ(indices(objectLines(h, &lineColour)), (std::vector<int>{0, 1, 2}));
+}
+
 TEST_F(CatalogueView, ApogeeAndPerigeeViewDrawsBothLinesAndTips) {
     std::vector<Record> recs = records({"1990-001A", "1990-002A"});
     recs[0].perigee = 300;

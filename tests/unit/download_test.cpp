@@ -15,11 +15,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <functional>
-#include <future>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <map>
 #include <sstream>
 #include <string>
@@ -494,7 +495,7 @@ AppHarness::Options quietOptions() {
     return o;
 }
 
-TEST(DownloadProgress, FirstDownloadSkipsTheHeaderLaterOnesStoreIt) {
+TEST(DownloadProgress, EveryChildsHeaderIsLeftOut) {
     AppHarness h(quietOptions());
     ASSERT_EQ(h->progressTable.progressRowLength, 79);
     ASSERT_EQ(h->progressTable.loadingProgressTxt_rows.size(), 1u);
@@ -522,12 +523,15 @@ TEST(DownloadProgress, FirstDownloadSkipsTheHeaderLaterOnesStoreIt) {
     EXPECT_GE(h->progressTable.progressNewestColumn, 0);
     EXPECT_LT(h->progressTable.progressNewestColumn, 79);
 
-    // The next download of the run stores its header lines as ordinary rows.
-    const std::string header1 = kMeter.substr(0, kMeter.find('\n'));
-    feed(h.app(), header1.substr(0, 78));
-    EXPECT_EQ(h->progressTable.loadingProgressTxt_rows[0].substr(1), header1.substr(0, 78));
-    feed(h.app(), kMeter.substr(78));
-    EXPECT_EQ(h->progressTable.loadingProgressTxt_rows[0].substr(1), kLastMeterLine);
+    // The next child leaves out its header as well; the line before stays shown meanwhile.
+    const std::string before = h->progressTable.loadingProgressTxt_rows[0];
+    h->progressTable.beginChild();
+    feed(h.app(), kMeter.substr(0, headerBytes));
+    EXPECT_EQ(h->progressTable.loadingProgressTxt_rows[0], before);
+    EXPECT_TRUE(h->progressTable.isShownInTable());
+    feed(h.app(), "\r  7");
+    EXPECT_EQ(h->progressTable.loadingProgressTxt_rows[0].substr(0, 4), "\r  7");
+    EXPECT_EQ(h->progressTable.progressNewestColumn, 3);
 }
 
 TEST(DownloadProgress, ALineWithoutBreaksWrapsAfterSeventyNineBytes) {
@@ -570,8 +574,9 @@ TEST(DownloadProgress, TableDrawsSeventyNineCellsAndTheNewestInTheHighlight) {
     EXPECT_EQ(after.back()->color, h->palette[PaletteRole::Highlight]);
 }
 
-// The frame's draw shows the table only while a download is due and its meter captured;
-// drawing decides nothing, so draw alone (no update) starts no child and changes no state.
+// A frame shows the table only when its update ran the download step (a download is due)
+// and the meter is captured; drawing decides nothing, so draw alone starts no child and
+// shows no table. Without auth.json the step ends the download in that update.
 TEST(DownloadProgress, TheFrameDrawsTheTableOnlyWhileTheDownloadIsDue) {
     struct Case {
         const char* name;
@@ -590,9 +595,14 @@ TEST(DownloadProgress, TheFrameDrawsTheTableOnlyWhileTheDownloadIsDue) {
         feed(h.app(), kMeter);
         h->progressTable.isProgressCaptured = c.captured;
         h->startScreen.isDownloadRequested = c.requested;
+        h->resetupDownloadVarsOnce = true;   // the request's reset has run
         h->phase = c.mainView ? Phase::MainView : Phase::FirstStart;
         h->areVarsInitiated = c.loaded;
         h.clearRecords();
+        h->draw();
+        EXPECT_TRUE(h.renderer().ofKind(ofDrawRecord::Rectangle).size() < 79) << "draw alone";
+        h.clearRecords();
+        h->update();
         h->draw();
         const float cellTop = (float)(50 - h->progressTable.progressCellHeight - 10);
         int cells = 0;
@@ -642,6 +652,46 @@ TEST(DownloadCredentials, OnlyARegularFileOfAtMost64kBIsRead) {
         EXPECT_EQ(got.password.empty(), *c.problem != 0);
     }
     std::system(("rm -rf " + dir).c_str());
+}
+
+// The frame whose update completes the first download draws the download as it ran
+// (the downloading row and the progress table); GO shows from the next frame.
+TEST(DownloadProgress, TheCompletingFrameShowsTheDownloadAndGoFollows) {
+    AppHarness h;
+    h.advanceMillis(2001);
+    h.step(60);   // the title typed
+    feed(h.app(), kMeter);
+    const std::string satcat = R"([{"OBJECT_ID":"1998-067A","APOGEE":"422","COMMENT":null}])",
+                      tle = R"([{"OBJECT_ID":"1998-067A","INCLINATION":"51.6"}])";
+    h.downloadArrives(&satcat, &tle);
+    h.step();   // the read of both documents starts
+    h->waitForDownloadRead();
+
+    struct Shown { bool downloading; int cells, goDiscs; };
+    auto shown = [&h] {
+        const float cellTop = (float)(50 - h->progressTable.progressCellHeight - 10);
+        const float goRadius = h->zones.geoKm / h->kmPerPx + h->earthRadiusPx;
+        Shown s{h.renderer().hasText("Downloading latest TLE data..."), 0, 0};
+        for (const auto* r : h.renderer().ofKind(ofDrawRecord::Rectangle))
+            if (r->points[0].y == cellTop && r->points[0].x >= 50) ++s.cells;
+        for (const auto* c : circlesOf(h.renderer()))
+            if (std::fabs(c->points[1].x / 2 - goRadius) < 0.01f) ++s.goDiscs;
+        return s;
+    };
+    h.clearRecords();
+    h.step();   // the read is taken and the data set up
+    ASSERT_TRUE(h->areVarsInitiated);
+    Shown completing = shown();
+    EXPECT_TRUE(completing.downloading);
+    EXPECT_EQ(completing.cells, 79);
+    EXPECT_EQ(completing.goDiscs, 0);
+
+    h.clearRecords();
+    h.step();
+    Shown next = shown();
+    EXPECT_FALSE(next.downloading);
+    EXPECT_EQ(next.cells, 0);
+    EXPECT_GE(next.goDiscs, 1);
 }
 
 // ---------------------------------------------------------------- against the stand-in
@@ -1188,6 +1238,40 @@ TEST(DownloadLeftovers, AStartRemovesThemUnlessAnotherCopyIsDownloading) {
         for (const std::string& f : leftovers) EXPECT_EQ(exists(f), anotherCopy) << f;
         EXPECT_TRUE(exists(download::kSatcatFile));
     }
+}
+
+// The element-set child's meter, like the catalogue's, begins with its two header lines:
+// they do not reach the table, which keeps showing the catalogue's last line meanwhile.
+// A stand-in curl writes only the header and waits.
+TEST(DownloadChild, TheNextChildsHeaderDoesNotReachTheTable) {
+    AppHarness h(quietOptions());
+    const std::string bin = h.workDir() + "/bin";
+    ASSERT_EQ(mkdir(bin.c_str(), 0755), 0);
+    const size_t headerBytes = kMeter.find('\r');
+    writeFile(bin + "/header", kMeter.substr(0, headerBytes));
+    writeFile(bin + "/curl", "#!/bin/sh\ncat '" + bin + "/header' >&2\nexec sleep 60\n");
+    ASSERT_EQ(chmod((bin + "/curl").c_str(), 0755), 0);
+    const std::string path = bin + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
+    ScopedEnv searchPath("PATH", path.c_str());
+    ScopedEnv url("SPACETRACK_URL", "https://127.0.0.1:9");
+    writeFile("auth.json", "{\"email\": \"a@b.c\", \"password\": \"secret\"}");
+    chmod("auth.json", 0600);
+
+    feed(h.app(), kMeter);   // the catalogue child's meter, its last line in the table
+    const std::string shown = h->progressTable.loadingProgressTxt_rows[0];
+    h->downloadSession.isSatcatFetched = true;
+    ASSERT_TRUE(h->startFetchChild(download::kTleQueryPath, download::kTleFile));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (h->downloadSession.progressTail.size() < headerBytes && std::chrono::steady_clock::now() < deadline) {
+        h->readProgressPipe();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(h->downloadSession.progressTail.size(), headerBytes);
+    EXPECT_EQ(h->progressTable.loadingProgressTxt_rows[0], shown);
+    h.clearRecords();
+    h->drawDownloadStep();
+    EXPECT_EQ(h.renderer().ofKind(ofDrawRecord::Rectangle).size(), 79u);
+    h->abandonDownload();
 }
 
 // An auth.json that others may read still works, with one warning per download that

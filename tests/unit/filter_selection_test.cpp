@@ -120,7 +120,7 @@ TEST_F(FilterSelection, BackButtonAfterAOneObjectLaunch) {
     ASSERT_EQ(app.zoom.zoomState, Zoom::Medium);
     h.out.clear();
     releaseBack();
-    app.zoom.zoomRequest[0] = true;
+    app.zoom.request(Zoom::Low);
     h.step(1, 500000);   // the zoom tween starts
     EXPECT_TRUE(app.filter.isSatSelected);
     EXPECT_EQ(h.out.countLine("Sat deselected."), 0);
@@ -144,6 +144,22 @@ TEST_F(FilterSelection, BackButtonAfterAOneObjectLaunch) {
     EXPECT_FALSE(app.arcs.levelSelected[2]);
     EXPECT_TRUE(app.filter.isFirstFilterTweenStarted);
     EXPECT_FALSE(h.out.contains("deselected."));
+}
+
+// The frame that makes the selection turns the globe, whose turn tilts the orbit, by the
+// selected rule (its dead zone and speed) as every later frame does.
+TEST_F(FilterSelection, TheSelectionsFirstFrameTurnsTheGlobeAsTheNext) {
+    ofApp& app = h.app();
+    ASSERT_TRUE(drillTo(h, 0, "1998-066A"));
+    ASSERT_TRUE(drillTo(h, 1, "1998-066A"));
+    h.moveMouse(1000, 300);
+    ASSERT_GE(choose(h, 2, "1998-066A"), 1);
+    ASSERT_TRUE(stepUntil(h, [&] { return app.filter.isSatSelected; }, 400, 17));
+    const float firstSpin = app.earthGlobe.spinSpeedX;
+    EXPECT_TRUE(app.earthGlobe.isMouseRightOfDeadZone);
+    h.step(1, 17000);
+    ASSERT_TRUE(app.filter.isSatSelected);
+    EXPECT_FLOAT_EQ(firstSpin, app.earthGlobe.spinSpeedX);
 }
 
 TEST_F(FilterSelection, EmptySelectionDrawsAndLogsNothing) {

@@ -27,7 +27,7 @@ void chooseThe1990s(AppHarness& h) {
 
 // Frames of 1/60 s until the zoom tween toward high orbit has started.
 void startZoomOut(AppHarness& h) {
-    h->zoom.zoomRequest[3] = true;
+    h->zoom.request(Zoom::High);
     ASSERT_TRUE(stepUntil(h, [&] { return h->zoom.isZoomTweenStarted; }, 10, 16));
 }
 
@@ -116,7 +116,7 @@ TEST(RingsDuringZoomOut, ReleaseInFrame19ChangesOneRingAndTheBreadcrumbFollows) 
     EXPECT_LE(ringChanges(h.out), 1) << h.out.text();
 
     ASSERT_TRUE(stepUntil(h, [&] { return !h->zoom.isZoomTweenStarted && h->zoom.zoomState == Zoom::High; }, 200, 16));
-    h->zoom.zoomRequest[0] = true;
+    h->zoom.request(Zoom::Low);
     ASSERT_TRUE(stepUntil(h, [&] { return !h->zoom.isZoomTweenStarted && h->zoom.zoomState == Zoom::Low; }, 200, 16));
     h.step(10);
     h.clearRecords();

@@ -250,7 +250,7 @@ TEST(StaticLayer, CachedFramesShowWhatFramesWithoutTheCacheDraw) {
         {"zoom tween to medium orbit, both views",
          [](AppHarness& h, const std::function<void(int)>& step) {
              h->viewState = OrbitView::Both;
-             h->zoom.zoomRequest[1] = true;
+             h->zoom.request(Zoom::Medium, ZoomFrom::Closer);
              step(80);
          }},
         {"altitude mode", [](AppHarness& h, const std::function<void(int)>& step) {
