@@ -48,6 +48,8 @@ void StartScreen::reset() {
     isCancelBtnHovered = false;
     isCancelBtnReleased = false;
     isDataReady = false;
+    // Back to the offer: no download runs on a reset screen (ofApp ends one that did).
+    isDownloading = false;
     typed_.fill(Typed{});
 }
 
@@ -85,11 +87,15 @@ bool StartScreen::isGoBtnLive() const {
 }
 
 bool StartScreen::isDownloadBtnLive() const {
-    return isTyped(TypedLine::Title) && isTyped(TypedLine::TaglineEnd) && !isDownloading && !isDataReady;
+    // A release on GO or CANCEL & GO BACK fades the screen out: the offer takes no more.
+    return isTyped(TypedLine::Title) && isTyped(TypedLine::TaglineEnd) && !isDownloading && !isDataReady &&
+           !isGoBtnReleased && !isCancelBtnReleased;
 }
 
 bool StartScreen::isCancelBtnLive() const {
-    return isDownloadBtnLive() && !isFirstRun;
+    // After RELOAD DATA the way back stays open while a download runs: it ends the download.
+    return !isFirstRun && isTyped(TypedLine::Title) && isTyped(TypedLine::TaglineEnd) && !isDataReady &&
+           !isGoBtnReleased;
 }
 
 void StartScreen::advance(TypedLine line) {
@@ -229,11 +235,11 @@ void StartScreen::updateShown(const Shown& shown) {
         if (isTyped(TypedLine::TaglineEnd)) advance(TypedLine::Version);
 
         downloadBtnRect = buttonFont.getStringBoundingBox(downloadLabel(), at.fetchX, at.fetchCentreY - 20, true);
+        if (!isFirstRun && !isDataReady) {
+            cancelBtnRect = buttonFont.getStringBoundingBox(kCancelLabel, at.fetchX + downloadBtnRect.width + 20,
+                                                            at.fetchCentreY - 20, true);
+        }
         if (!isDownloading && !isDataReady) {
-            if (!isFirstRun) {
-                cancelBtnRect = buttonFont.getStringBoundingBox(kCancelLabel, at.fetchX + downloadBtnRect.width + 20,
-                                                                at.fetchCentreY - 20, true);
-            }
             if (isTyped(TypedLine::TaglineEnd)) {
                 advance(TypedLine::FetchOffer);
                 if (isTyped(TypedLine::FetchOffer)) advance(TypedLine::FetchPurpose);
@@ -270,6 +276,12 @@ void StartScreen::updateShown(const Shown& shown) {
     }
 }
 
+void StartScreen::drawCancelButton(const Palette& palette) const {
+    drawButton(cancelBtnRect, buttonFont, kCancelLabel, palette[PaletteRole::Background],
+               palette(PaletteRole::Background, (int)currentPulseAlpha), currentPulseAlpha, 5, isCancelBtnHovered,
+               false);
+}
+
 void StartScreen::draw(const Palette& palette) const {
     const ofColor dark = palette[PaletteRole::Background];
     const ofColor darkPulse = palette(PaletteRole::Background, (int)currentPulseAlpha);
@@ -302,13 +314,11 @@ void StartScreen::draw(const Palette& palette) const {
             const ofColor inert = palette(PaletteRole::Background, 127);
             drawButton(downloadBtnRect, buttonFont, label, inert, inert, 127, 5, false, false);
             drawRow(kDownloadingLine, fetchX - padding, fetchX + 2, y3, (float)(2 * padding + 8 * 30), palette);
+            if (isCancelBtnLive()) drawCancelButton(palette);
         } else if (!isDataReady && isTyped(TypedLine::TaglineEnd)) {
             drawButton(downloadBtnRect, buttonFont, label, dark, darkPulse, currentPulseAlpha, 5,
                        isDownloadBtnHovered, false);
-            if (!isFirstRun) {
-                drawButton(cancelBtnRect, buttonFont, kCancelLabel, dark, darkPulse, currentPulseAlpha, 5,
-                           isCancelBtnHovered, false);
-            }
+            if (!isFirstRun) drawCancelButton(palette);
             int yF = (int)at.fetchCentreY;
             ofFill();
             drawRow(typed(TypedLine::FetchOffer).text, fetchX - padding, fetchX + 2, yF, (float)fetchWidth, palette);
@@ -370,13 +380,14 @@ void StartScreen::draw(const Palette& palette) const {
 
 void StartScreen::mouseMoved(int x, int y) {
     isGoBtnHovered = isGoBtnLive() && goRadius > ofVec3f((float)x, (float)y, 0).distance(center);
-    if (isDownloading) return;
 
     auto inGrown = [x, y](const ofRectangle& r) {
         return x >= r.getMinX() - 5 && x <= r.getMaxX() + 5 && y >= r.getMinY() - 5 && y <= r.getMaxY() + 5;
     };
-    isDownloadBtnHovered = isDownloadBtnLive() && inGrown(downloadBtnRect);
     isCancelBtnHovered = isCancelBtnLive() && inGrown(cancelBtnRect);
+    // The inert download button keeps its flag while a download runs.
+    if (isDownloading) return;
+    isDownloadBtnHovered = isDownloadBtnLive() && inGrown(downloadBtnRect);
 }
 
 void StartScreen::mouseReleased(int x, int y) {
