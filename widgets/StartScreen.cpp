@@ -18,7 +18,6 @@ const char* const kUpdateLine = "to update the visualization.";
 const char* const kMinuteLine = "Download may take a minute.";
 const char* const kDownloadingLine = "Downloading latest TLE data...";
 const char* const kCancelLabel = "CANCEL & GO BACK";
-const char* const kCutMark = "...";
 // Rows a failure reason may take before it is cut.
 constexpr int kFailureRows = 3;
 }  // namespace
@@ -143,9 +142,6 @@ size_t fittingPrefix(const std::string& text, float textX, float right) {
     return lo;
 }
 
-void trimRight(std::string& text) {
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-}
 }  // namespace
 
 std::vector<std::string> StartScreen::fitRows(const std::string& text, float textX, float right, int maxRows) {
@@ -195,10 +191,7 @@ std::vector<std::string> StartScreen::fitRows(const std::string& text, float tex
     }
     if (isCut && !rows.empty()) {
         // The last row gives up as much as "..." needs.
-        std::string& last = rows.back();
-        while (!last.empty() && !fitsBefore(last + kCutMark, textX, right)) last.pop_back();
-        trimRight(last);
-        last += kCutMark;
+        rows.back() = cutWithMark(rows.back(), [&](const std::string& s) { return fitsBefore(s, textX, right); });
     }
     return rows;
 }
