@@ -98,22 +98,6 @@ void memoryKb(long& rss, long& hwm) {
     }
 }
 
-// A curl first on the search path that logs in and then never ends, with credentials
-// beside it: a download started on the start screen runs until the program ends it,
-// and never reaches a network.
-void installEndlessCurl(const std::string& dir) {
-    const std::string bin = dir + "/bin";
-    mkdir(bin.c_str(), 0755);
-    std::ofstream(bin + "/curl") << "#!/bin/sh\n"
-                                    "while [ $# -gt 0 ]; do [ \"$1\" = -o ] && : > \"$2\"; shift; done\n"
-                                    "exec sleep 600\n";
-    chmod((bin + "/curl").c_str(), 0755);
-    std::ofstream(dir + "/auth.json") << R"({"email": "soak@example.org", "password": "soak"})";
-    chmod((dir + "/auth.json").c_str(), 0600);
-    setenv("PATH", (bin + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin")).c_str(), 1);
-    setenv("SPACETRACK_URL", "https://127.0.0.1:9", 1);
-}
-
 int failures = 0;
 void fail(long frame, const std::string& what) {
     if (++failures <= 20) std::fprintf(stderr, "soak: frame %ld: %s\n", frame, what.c_str());
@@ -151,7 +135,10 @@ int main(int argc, char** argv) {
     }
     std::fprintf(stderr, "soak: loaded %d kept objects, %d element sets\n", h->numResults_SATCAT, h->numResults_TLE);
     const int loadedObjects = h->numResults_SATCAT;
-    installEndlessCurl(h.workDir());
+    // A download started on the start screen runs until the program ends it.
+    const std::string endlessCurl = writeEndlessCurl(h.workDir());
+    setenv("PATH", (endlessCurl + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin")).c_str(), 1);
+    setenv("SPACETRACK_URL", "https://127.0.0.1:9", 1);
     if (h->numResults_SATCAT <= 0) {
         std::fprintf(stderr, "soak: the catalogue loaded no objects\n");
         return 1;

@@ -228,6 +228,20 @@ bool AppHarness::deliverDownloadFiles(const std::string& satcatPath, const std::
     return taken(*app_);
 }
 
+std::string writeEndlessCurl(const std::string& dir) {
+    const std::string bin = dir + "/bin";
+    mkdir(bin.c_str(), 0755);
+    const std::string curl = bin + "/curl";
+    if (!writeWhole(curl, "#!/bin/sh\n"
+                          "while [ $# -gt 0 ]; do [ \"$1\" = -o ] && : > \"$2\"; shift; done\n"
+                          "exec sleep 600\n") ||
+        chmod(curl.c_str(), 0755) != 0 ||
+        !writeWhole(dir + "/auth.json", R"({"email": "someone@example.org", "password": "not-a-secret"})") ||
+        chmod((dir + "/auth.json").c_str(), 0600) != 0)
+        throw std::runtime_error("cannot write the endless curl into " + dir);
+    return bin;
+}
+
 CatalogueRecords catalogueRecordsOf(const std::string& json) {
     catalogue::DocumentReader reader;
     CatalogueRecords out;

@@ -939,22 +939,9 @@ TEST_F(DownloadService, CredentialsOpenToOthersWarnOncePerDownload) {
 
 // ---------------------------------------------------------------- leaving the start screen
 
-// A curl that logs in and then never ends (a service trickling a byte a second looks the
-// same to the program), first on the search path, and credentials beside it: every
-// download runs until the program ends it.
+// The endless curl first on the search path of the harness's program.
 std::unique_ptr<ScopedEnv> installEndlessCurl(AppHarness& h) {
-    const std::string bin = h.workDir() + "/bin";
-    mkdir(bin.c_str(), 0755);
-    writeFile(bin + "/curl",
-              "#!/bin/sh\n"
-              "while [ $# -gt 0 ]; do [ \"$1\" = -o ] && : > \"$2\"; shift; done\n"
-              "exec sleep 600\n");
-    chmod((bin + "/curl").c_str(), 0755);
-    Json::Value auth(Json::objectValue);
-    auth["email"] = kEmail;
-    auth["password"] = kPassword;
-    writeFile(h.workDir() + "/auth.json", auth.toStyledString());
-    chmod((h.workDir() + "/auth.json").c_str(), 0600);
+    const std::string bin = writeEndlessCurl(h.workDir());
     return std::make_unique<ScopedEnv>("PATH", (bin + ":" + std::getenv("PATH")).c_str());
 }
 
