@@ -24,7 +24,9 @@ void SatInfoCard::fitTo(float maxWidth) {
     if (maxWidth == fittedWidth_) return;
     fittedWidth_ = maxWidth;
     auto fitIn = [maxWidth](const ofTrueTypeFont& font) {
-        return [&font, maxWidth](const std::string& s) { return font.getStringBoundingBox(s, 0, 0, true).width <= maxWidth; };
+        return [&font, maxWidth](const std::string& s) {
+            return font.getStringBoundingBox(s, 0, 0, true).width <= maxWidth;
+        };
     };
     shownTitle = fitOrCut(title, fitIn(titleFont));
     const std::string* const lines[4] = {&typeLine, &ownershipLine, &launchSiteLine, &launchDateLine};
