@@ -129,6 +129,9 @@ void ofApp::update() {
 
     startScreen.update(phase == Phase::FirstStart);
 
+    // CANCEL & GO BACK ends a download under way; the data in use stays.
+    if (startScreen.isCancelBtnReleased && isDownloadUnderway()) cancelDownload();
+
     // The start screen hands over once its button was released and its fade has ended.
     if ((startScreen.isGoBtnReleased || startScreen.isCancelBtnReleased) && startScreen.fadeOutOnce &&
         startScreen.tweenFadeOut.isCompleted()) {
@@ -431,6 +434,8 @@ void ofApp::drawBreadcrumbShareAndLines() const {
 }
 
 void ofApp::handOffToReload() {
+    // The start screen comes back live: nothing of an earlier download may still run.
+    if (isDownloadUnderway()) cancelDownload();
     startScreen.reset();
     zoom.request(Zoom::High);   // served after any tween that runs now
     phase = Phase::StartAgain;

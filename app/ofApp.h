@@ -260,6 +260,13 @@ public:
     bool isReadingDownloads() const;   // a read started by completeDownload has not been taken
     void waitForDownloadRead();        // blocks until that read has ended (tests, benchmarks)
     void failDownload(const std::string& reason);
+    // A download requested, running, or with its child or read not yet ended.
+    bool isDownloadUnderway() const;
+    // CANCEL & GO BACK during a download: it ends, and the data from before it stays.
+    void cancelDownload();
+    // The end of a download that did not load: the child reaped, its files gone, the
+    // offer back and the data from before the download in use again.
+    void endDownload();
     void closeProgressPipe();
     void drawDownloadStep() const;     // the progress table, once the meter is captured
     void drawProgressTable() const;

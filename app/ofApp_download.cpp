@@ -423,13 +423,28 @@ void ofApp::waitForDownloadRead() {
 }
 
 void ofApp::failDownload(const std::string& reason) {
-    abandonDownload();
-
+    endDownload();
     std::cout << "Download failed: " << reason << std::endl;
     startScreen.downloadFailureReason = reason;
+}
+
+bool ofApp::isDownloadUnderway() const {
+    return startScreen.isDownloadRequested || startScreen.isDownloading || resetupDownloadVarsOnce ||
+           downloadSession.childPid > 0 || downloadSession.downloadRead != nullptr;
+}
+
+void ofApp::cancelDownload() {
+    endDownload();
+    std::cout << "Download cancelled." << std::endl;
+}
+
+void ofApp::endDownload() {
+    // Only a download whose reset has run has set the data in use aside.
+    const bool wasReset = resetupDownloadVarsOnce;
+    abandonDownload();
     // The start screen offers the download again; the data from before stays shown.
     startScreen.isDownloadRequested = false;
     startScreen.isDownloading = false;
     resetupDownloadVarsOnce = false;
-    areVarsInitiated = downloadSession.hadDataBeforeDownload;
+    if (wasReset) areVarsInitiated = downloadSession.hadDataBeforeDownload;
 }

@@ -80,12 +80,17 @@ ofRectangle ofApp::backButtonBox(ofRectangle box, float windowWidth, float title
 
 namespace {
 const std::string kBackLabel = "< GO BACK";
+constexpr float kCardMargin = 15;   // the card's margin and line gap
 }
 
 void ofApp::placeBackButton() {
     if (satInfo.empty() || satInfo.back() == nullptr) return;
+    SatInfoCard& card = *satInfo.back();
+    // The card's texts keep between the open menu and the right margin, so "< GO BACK"
+    // at the title's left edge stays on screen and clear of the menu.
+    card.fitTo(windowWidth - kCardMargin - (ControlMenu::openRightEdge() + kCardMargin));
     backBtnRect = backButtonBox(fontDinBla10.getStringBoundingBox(kBackLabel, 0, 0, true), windowWidth,
-                                satInfo.back()->titleBox.width, breadcrumbBox.height + 15, breadcrumbBox);
+                                card.titleBox.width, breadcrumbBox.height + 15, breadcrumbBox);
 }
 
 void ofApp::drawInfoCardAndBackButton() const {
@@ -98,7 +103,7 @@ void ofApp::drawInfoCardAndBackButton() const {
 
     {
         ofScopedStyle style;
-        card.draw(backBtnRect, ofVec3f(windowWidth, y, 0), 15, 15, textColour);
+        card.draw(backBtnRect, ofVec3f(windowWidth, y, 0), kCardMargin, kCardMargin, textColour);
     }
 
     ofScopedStyle style;

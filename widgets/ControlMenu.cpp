@@ -46,6 +46,8 @@ void ControlMenu::setup(ofTrueTypeFont labelFont_, ofTrueTypeFont menuFont_, con
     areTimerVarsInitiated = false;
 }
 
+float ControlMenu::openRightEdge() { return kLeft + kOpenWidth; }
+
 void ControlMenu::initTimerVars() {
     captureTimestamp = ofGetTimestampString();
     timerStartMillis = ofGetElapsedTimeMillis();

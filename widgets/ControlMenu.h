@@ -100,6 +100,8 @@ public:
     // RELOAD DATA), are shown in the current frame.
     bool isOnScreen() const;
     bool areContentsOnScreen() const;
+    // The right edge of the open panel, the widest the menu gets.
+    static float openRightEdge();
 
 private:
     bool isMainViewShown = false;               // from the last update

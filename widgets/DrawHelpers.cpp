@@ -1,7 +1,8 @@
-// The pulse, the typewriter step, the box button and the label callout.
+// The pulse, the typewriter step, the cut to a width, the box button and the label callout.
 #include "DrawHelpers.h"
 
 #include <cmath>
+#include <vector>
 
 #include "ofAppRunner.h"
 #include "ofClock.h"
@@ -31,6 +32,31 @@ std::pair<std::string, int> typewriterStep(const std::string& fullText, const st
         return {shownText + fullText[(size_t)position], position + 1};
     }
     return {shownText, position};
+}
+
+std::string cutWithMark(const std::string& text, const std::function<bool(const std::string&)>& fits) {
+    static const std::string kMark = "...";
+    // Where a start may end: before any byte that does not continue a UTF-8 character.
+    std::vector<size_t> ends;
+    for (size_t i = 1; i <= text.size(); ++i)
+        if (i == text.size() || ((unsigned char)text[i] & 0xC0) != 0x80) ends.push_back(i);
+    auto withMark = [&text](size_t n) {
+        std::string start = text.substr(0, n);
+        while (!start.empty() && start.back() == ' ') start.pop_back();
+        return start + kMark;
+    };
+    // The longest start that fits, by halving: a longer start is never narrower.
+    size_t lo = 0, hi = ends.size();   // ends[0 .. lo) fit; the answer lies in [lo, hi]
+    while (lo < hi) {
+        const size_t mid = (lo + hi) / 2;
+        if (fits(withMark(ends[mid]))) lo = mid + 1;
+        else hi = mid;
+    }
+    return lo == 0 ? kMark : withMark(ends[lo - 1]);
+}
+
+std::string fitOrCut(const std::string& text, const std::function<bool(const std::string&)>& fits) {
+    return fits(text) ? text : cutWithMark(text, fits);
 }
 
 void drawButton(const ofRectangle& rect, const ofTrueTypeFont& font, const std::string& label,

@@ -1,6 +1,8 @@
 #pragma once
 // Stateless drawing helpers shared by the widgets: the breathing pulse, the
-// typewriter reveal, the box button and the pointed label callout.
+// typewriter reveal, cutting a text to a width, the box button and the pointed
+// label callout.
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -18,6 +20,12 @@ float pulseAlpha(float phase);
 // appended to shownText. Returns the new shown text and the new position.
 std::pair<std::string, int> typewriterStep(const std::string& fullText, const std::string& shownText,
                                            int position);
+
+// `text` cut to its longest start that `fits` with "..." after it (blanks before the
+// mark dropped, never inside a UTF-8 character); "..." alone when no start fits.
+std::string cutWithMark(const std::string& text, const std::function<bool(const std::string&)>& fits);
+// `text` itself when it fits, else cut with "..." as above.
+std::string fitOrCut(const std::string& text, const std::function<bool(const std::string&)>& fits);
 
 // A box button around the text box `rect` grown by `padding`: filled while hovered
 // (color when pressed, hoverColor at `alpha` otherwise), a one-pixel shadow when not

@@ -1,6 +1,10 @@
-// The selected object's info card: its lines from the record, and drawing them
-// right-aligned under the rule.
+// The selected object's info card: its lines from the record, cut to the room it
+// has, and drawing them right-aligned under the rule.
 #include "SatInfoCard.h"
+
+#include <limits>
+
+#include "DrawHelpers.h"
 
 void SatInfoCard::setup(ofTrueTypeFont bodyFont_, ofTrueTypeFont titleFont_, Satellite record) {
     bodyFont = bodyFont_;
@@ -11,21 +15,37 @@ void SatInfoCard::setup(ofTrueTypeFont bodyFont_, ofTrueTypeFont titleFont_, Sat
     ownershipLine = "OWNERSHIP: " + record.country;
     launchSiteLine = "LAUNCH SITE: " + record.launchSite;
     launchDateLine = "LAUNCH DATE: " + record.launchDate;
-    titleBox = titleFont.getStringBoundingBox(title, 0, 0, true);
+    // Whole until the card is fitted to a window.
+    fittedWidth_ = -1;
+    fitTo(std::numeric_limits<float>::infinity());
+}
+
+void SatInfoCard::fitTo(float maxWidth) {
+    if (maxWidth == fittedWidth_) return;
+    fittedWidth_ = maxWidth;
+    auto fitIn = [maxWidth](const ofTrueTypeFont& font) {
+        return [&font, maxWidth](const std::string& s) {
+            return font.getStringBoundingBox(s, 0, 0, true).width <= maxWidth;
+        };
+    };
+    shownTitle = fitOrCut(title, fitIn(titleFont));
+    const std::string* const lines[4] = {&typeLine, &ownershipLine, &launchSiteLine, &launchDateLine};
+    for (int n = 0; n < 4; ++n) shownLines[n] = fitOrCut(*lines[n], fitIn(bodyFont));
+    titleBox = titleFont.getStringBoundingBox(shownTitle, 0, 0, true);
 }
 
 void SatInfoCard::draw(ofRectangle area, ofVec3f anchor, float margin, float lineGap, ofColor textColour) const {
     ofScopedStyle style;
     const float x = anchor.x, y = anchor.y, m = margin, g = lineGap;
-    const std::string* const lines[4] = {&typeLine, &ownershipLine, &launchSiteLine, &launchDateLine};
 
     // Each line right-aligned at x - m, hanging below the one above it.
-    const ofRectangle T = titleFont.getStringBoundingBox(title, x - (titleBox.width + m), y + titleBox.height + 2 * g, true);
+    const ofRectangle T =
+        titleFont.getStringBoundingBox(shownTitle, x - (titleBox.width + m), y + titleBox.height + 2 * g, true);
     ofRectangle boxes[4];
     float above = T.getMaxY();
     for (int n = 0; n < 4; ++n) {
-        const ofRectangle measured = bodyFont.getStringBoundingBox(*lines[n], 0, 0, true);
-        boxes[n] = bodyFont.getStringBoundingBox(*lines[n], x - (measured.width + m), measured.height + above + g, true);
+        const ofRectangle measured = bodyFont.getStringBoundingBox(shownLines[n], 0, 0, true);
+        boxes[n] = bodyFont.getStringBoundingBox(shownLines[n], x - (measured.width + m), measured.height + above + g, true);
         above = boxes[n].getMaxY();
     }
 
@@ -41,6 +61,6 @@ void SatInfoCard::draw(ofRectangle area, ofVec3f anchor, float margin, float lin
     const float ruleStart = float(ofGetWidth() / 2) + area.getMinX() > titleLeft ? area.getMinX() : titleLeft;
     ofDrawLine(ruleStart, ruleY, x - m, ruleY);
 
-    titleFont.drawString(title, T.getMinX(), T.getMaxY());
-    for (int n = 0; n < 4; ++n) bodyFont.drawString(*lines[n], boxes[n].getMinX(), boxes[n].getMaxY());
+    titleFont.drawString(shownTitle, T.getMinX(), T.getMaxY());
+    for (int n = 0; n < 4; ++n) bodyFont.drawString(shownLines[n], boxes[n].getMinX(), boxes[n].getMaxY());
 }

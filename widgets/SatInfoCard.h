@@ -11,6 +11,9 @@ class SatInfoCard {
 public:
     SatInfoCard() = default;
     void setup(ofTrueTypeFont bodyFont, ofTrueTypeFont titleFont, Satellite record);
+    // Cuts the shown title and lines with "..." where they are wider than maxWidth
+    // (pixels), and sets titleBox to the shown title; a text that fits shows whole.
+    void fitTo(float maxWidth);
     void update() {}
     // area: the back button's box; anchor: the top-right corner the card hangs from.
     void draw(ofRectangle area, ofVec3f anchor, float margin, float lineGap, ofColor textColour) const;
@@ -23,5 +26,11 @@ public:
     std::string ownershipLine;
     std::string launchSiteLine;
     std::string launchDateLine;
-    ofRectangle titleBox;   // the title in titleFont at (0, 0); ofApp places its button by its width
+    ofRectangle titleBox;   // the shown title in titleFont at (0, 0); ofApp places its button by its width
+    // What draw shows: the title and the four lines, as the last fitTo cut them.
+    std::string shownTitle;
+    std::string shownLines[4];
+
+private:
+    float fittedWidth_ = -1;   // the width of the last fitTo, -1 before one
 };

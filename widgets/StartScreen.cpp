@@ -18,7 +18,6 @@ const char* const kUpdateLine = "to update the visualization.";
 const char* const kMinuteLine = "Download may take a minute.";
 const char* const kDownloadingLine = "Downloading latest TLE data...";
 const char* const kCancelLabel = "CANCEL & GO BACK";
-const char* const kCutMark = "...";
 // Rows a failure reason may take before it is cut.
 constexpr int kFailureRows = 3;
 }  // namespace
@@ -49,6 +48,8 @@ void StartScreen::reset() {
     isCancelBtnReleased = false;
     isDataReady = false;
     isDownloadShown_ = false;
+    // Back to the offer: no download runs on a reset screen (ofApp ends one that did).
+    isDownloading = false;
     typed_.fill(Typed{});
 }
 
@@ -86,11 +87,15 @@ bool StartScreen::isGoBtnLive() const {
 }
 
 bool StartScreen::isDownloadBtnLive() const {
-    return isTyped(TypedLine::Title) && isTyped(TypedLine::TaglineEnd) && !isDownloading && !isDataReady;
+    // A release on GO or CANCEL & GO BACK fades the screen out: the offer takes no more.
+    return isTyped(TypedLine::Title) && isTyped(TypedLine::TaglineEnd) && !isDownloading && !isDataReady &&
+           !isGoBtnReleased && !isCancelBtnReleased;
 }
 
 bool StartScreen::isCancelBtnLive() const {
-    return isDownloadBtnLive() && !isFirstRun;
+    // After RELOAD DATA the way back stays open while a download runs: it ends the download.
+    return !isFirstRun && isTyped(TypedLine::Title) && isTyped(TypedLine::TaglineEnd) && !isDataReady &&
+           !isGoBtnReleased;
 }
 
 void StartScreen::advance(TypedLine line) {
@@ -138,9 +143,6 @@ size_t fittingPrefix(const std::string& text, float textX, float right) {
     return lo;
 }
 
-void trimRight(std::string& text) {
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-}
 }  // namespace
 
 std::vector<std::string> StartScreen::fitRows(const std::string& text, float textX, float right, int maxRows) {
@@ -190,10 +192,7 @@ std::vector<std::string> StartScreen::fitRows(const std::string& text, float tex
     }
     if (isCut && !rows.empty()) {
         // The last row gives up as much as "..." needs.
-        std::string& last = rows.back();
-        while (!last.empty() && !fitsBefore(last + kCutMark, textX, right)) last.pop_back();
-        trimRight(last);
-        last += kCutMark;
+        rows.back() = cutWithMark(rows.back(), [&](const std::string& s) { return fitsBefore(s, textX, right); });
     }
     return rows;
 }
@@ -233,11 +232,11 @@ void StartScreen::updateShown(const Shown& shown) {
         if (isTyped(TypedLine::TaglineEnd)) advance(TypedLine::Version);
 
         downloadBtnRect = buttonFont.getStringBoundingBox(downloadLabel(), at.fetchX, at.fetchCentreY - 20, true);
+        if (!isFirstRun && !isDataReady) {
+            cancelBtnRect = buttonFont.getStringBoundingBox(kCancelLabel, at.fetchX + downloadBtnRect.width + 20,
+                                                            at.fetchCentreY - 20, true);
+        }
         if (!isDownloading && !isDataReady) {
-            if (!isFirstRun) {
-                cancelBtnRect = buttonFont.getStringBoundingBox(kCancelLabel, at.fetchX + downloadBtnRect.width + 20,
-                                                                at.fetchCentreY - 20, true);
-            }
             if (isTyped(TypedLine::TaglineEnd)) {
                 advance(TypedLine::FetchOffer);
                 if (isTyped(TypedLine::FetchOffer)) advance(TypedLine::FetchPurpose);
@@ -274,6 +273,12 @@ void StartScreen::updateShown(const Shown& shown) {
     }
 }
 
+void StartScreen::drawCancelButton(const Palette& palette) const {
+    drawButton(cancelBtnRect, buttonFont, kCancelLabel, palette[PaletteRole::Background],
+               palette(PaletteRole::Background, (int)currentPulseAlpha), currentPulseAlpha, 5, isCancelBtnHovered,
+               false);
+}
+
 void StartScreen::draw(const Palette& palette) const {
     const ofColor dark = palette[PaletteRole::Background];
     const ofColor darkPulse = palette(PaletteRole::Background, (int)currentPulseAlpha);
@@ -306,13 +311,11 @@ void StartScreen::draw(const Palette& palette) const {
             const ofColor inert = palette(PaletteRole::Background, 127);
             drawButton(downloadBtnRect, buttonFont, label, inert, inert, 127, 5, false, false);
             drawRow(kDownloadingLine, fetchX - padding, fetchX + 2, y3, (float)(2 * padding + 8 * 30), palette);
+            if (isCancelBtnLive()) drawCancelButton(palette);
         } else if (!isDataReady && isTyped(TypedLine::TaglineEnd)) {
             drawButton(downloadBtnRect, buttonFont, label, dark, darkPulse, currentPulseAlpha, 5,
                        isDownloadBtnHovered, false);
-            if (!isFirstRun) {
-                drawButton(cancelBtnRect, buttonFont, kCancelLabel, dark, darkPulse, currentPulseAlpha, 5,
-                           isCancelBtnHovered, false);
-            }
+            if (!isFirstRun) drawCancelButton(palette);
             int yF = (int)at.fetchCentreY;
             ofFill();
             drawRow(typed(TypedLine::FetchOffer).text, fetchX - padding, fetchX + 2, yF, (float)fetchWidth, palette);
@@ -374,13 +377,14 @@ void StartScreen::draw(const Palette& palette) const {
 
 void StartScreen::mouseMoved(int x, int y) {
     isGoBtnHovered = isGoBtnLive() && goRadius > ofVec3f((float)x, (float)y, 0).distance(center);
-    if (isDownloading) return;
 
     auto inGrown = [x, y](const ofRectangle& r) {
         return x >= r.getMinX() - 5 && x <= r.getMaxX() + 5 && y >= r.getMinY() - 5 && y <= r.getMaxY() + 5;
     };
-    isDownloadBtnHovered = isDownloadBtnLive() && inGrown(downloadBtnRect);
     isCancelBtnHovered = isCancelBtnLive() && inGrown(cancelBtnRect);
+    // The inert download button keeps its flag while a download runs.
+    if (isDownloading) return;
+    isDownloadBtnHovered = isDownloadBtnLive() && inGrown(downloadBtnRect);
 }
 
 void StartScreen::mouseReleased(int x, int y) {

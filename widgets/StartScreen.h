@@ -110,6 +110,8 @@ private:
     // The failure reason's rows under the fetch rows, each in a dark box of the fetch
     // block's width that holds the bitmap font's tallest and deepest glyphs.
     void drawFailureRows(float boxX, float textX, int y, float width, const Palette& palette) const;
+    // "CANCEL & GO BACK", pulsing like the download button of the offer.
+    void drawCancelButton(const Palette& palette) const;
     // One text row: a background-coloured box of `width` behind light bitmap text.
     void drawRow(const std::string& text, float boxX, float textX, int y, float width, const Palette& palette) const;
 

@@ -1,8 +1,12 @@
 // Long run of the app without a window: the catalogue and element sets arrive as a
 // download does and go through the program's own check and set-up (completeDownload),
 // "GO" is clicked, then every frame gets bounded random input (mouse moves biased to
-// the rings, releases, zoom and view changes, odd frame lengths). Checks that no frame draws a non-finite coordinate, that the selection
-// flags stay consistent, and that resident memory stays flat after the warm-up.
+// the rings, releases, zoom and view changes, odd frame lengths; back on the start
+// screen, releases on its buttons at random frame gaps, where a download started runs
+// a curl stand-in that never ends). Checks that no frame draws a non-finite coordinate,
+// that the selection flags stay consistent, that the main view never comes back with a
+// download still under way or without its data, that the start screen always has a
+// live button, and that resident memory stays flat after the warm-up.
 //
 //   lumora_soak --satcat satcat.json --gp gp.json [--frames 20000] [--seed 1]
 //               [--data DATA_ROOT] [--warmup 2000] [--max-growth-mb 24]
@@ -130,6 +134,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::fprintf(stderr, "soak: loaded %d kept objects, %d element sets\n", h->numResults_SATCAT, h->numResults_TLE);
+    const int loadedObjects = h->numResults_SATCAT;
+    // A download started on the start screen runs until the program ends it.
+    const std::string endlessCurl = writeEndlessCurl(h.workDir());
+    setenv("PATH", (endlessCurl + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin")).c_str(), 1);
+    setenv("SPACETRACK_URL", "https://127.0.0.1:9", 1);
     if (h->numResults_SATCAT <= 0) {
         std::fprintf(stderr, "soak: the catalogue loaded no objects\n");
         return 1;
@@ -158,14 +167,37 @@ int main(int argc, char** argv) {
     int mx = (int)centre.x, my = (int)centre.y;
     long releases = 0, zooms = 0, selections = 0, logLines = 0;
     int deepest = -1;
-    long goClicks = 0, startScreenFrames = 0, depthMismatchFrames = 0;
+    long goClicks = 0, startScreenFrames = 0, depthMismatchFrames = 0, startScreenReleases = 0, downloads = 0;
+    long framesWithoutLiveButton = 0, reloads = 0;
     long rssWarm = -1, rssMin = -1, rssMax = -1, rss = 0, hwm = 0;
     const long sampleEvery = 250;
 
     for (long f = 0; f < args.frames; ++f) {
         const float roll = unit(rng);
         const bool goLive = h->startScreen.isGoBtnLive(), cancelLive = h->startScreen.isCancelBtnLive();
-        if (h->phase != Phase::MainView && (goLive || cancelLive) && unit(rng) < 0.02f) {
+        if (h->phase == Phase::MainView && h->controlMenu.areContentsOnScreen() && unit(rng) < 0.0015f) {
+            // Now and then RELOAD DATA, so the start screen's buttons get their share.
+            const ofVec3f target = h->controlMenu.reloadBtnBox.getCenter();
+            mx = (int)target.x;
+            my = (int)target.y;
+            h.moveMouse(mx, my);
+            h.release(mx, my);
+            ++reloads;
+        } else if (h->phase == Phase::StartAgain && unit(rng) < 0.05f) {
+            // A release on one of the start screen's buttons, live or not, at a random gap
+            // after the last one: a cancel and a download within one fade, a download and
+            // its cancel, a release on a button the fade has taken away.
+            const float which = unit(rng);
+            const ofRectangle& box = which < 0.4f ? h->startScreen.downloadBtnRect : h->startScreen.cancelBtnRect;
+            const ofVec3f target = which < 0.8f ? box.getCenter() : centre;
+            mx = (int)target.x;
+            my = (int)target.y;
+            h.moveMouse(mx, my);
+            const bool wasRequested = h->startScreen.isDownloadRequested;
+            h.release(mx, my);
+            if (!wasRequested && h->startScreen.isDownloadRequested) ++downloads;
+            ++startScreenReleases;
+        } else if (h->phase != Phase::MainView && (goLive || cancelLive) && unit(rng) < 0.02f) {
             // Back on the start screen (a release reached "RELOAD DATA"): "GO" or
             // "CANCEL & GO BACK" returns to the main view.
             const ofVec3f target = goLive ? centre : h->startScreen.cancelBtnRect.getCenter();
@@ -265,6 +297,21 @@ int main(int argc, char** argv) {
         if (h->filter.isSatSelected) ++selections;
         deepest = std::max(deepest, h->arcs.depth);
         if (h->phase != Phase::MainView) ++startScreenFrames;
+        // Back in the main view, the start screen's download has ended and the data is the one loaded.
+        if (h->phase == Phase::MainView) {
+            if (h->downloadSession.childPid != 0 || h->startScreen.isDownloadRequested || h->startScreen.isDownloading)
+                fail(f, "the main view came back with a download under way (child " +
+                            std::to_string(h->downloadSession.childPid) + ")");
+            if (!h->areVarsInitiated || h->numResults_SATCAT != loadedObjects)
+                fail(f, "the main view came back without its data (" + std::to_string(h->numResults_SATCAT) +
+                            " objects)");
+        }
+        // The start screen after RELOAD DATA always has a way on once its rows are typed.
+        const bool anyLive = h->startScreen.isGoBtnLive() || h->startScreen.isDownloadBtnLive() ||
+                             h->startScreen.isCancelBtnLive() || h->startScreen.isGoBtnReleased ||
+                             h->startScreen.isCancelBtnReleased;
+        framesWithoutLiveButton = h->phase == Phase::StartAgain && !anyLive ? framesWithoutLiveButton + 1 : 0;
+        if (framesWithoutLiveButton == 600) fail(f, "the start screen has shown no live button for 600 frames");
         // depth names the deepest ring with a selected arc (the back button's step
         // settles within a few frames).
         int selectedDeepest = -1;
@@ -309,8 +356,10 @@ int main(int argc, char** argv) {
 
     h.exitApp();
     std::fprintf(stderr, "soak: %ld frames, %ld releases, %ld zoom requests, %ld frames with a selection, "
-                         "%ld log lines, deepest ring %d, %ld frames on the start screen, %ld clicks on GO or CANCEL\n", args.frames,
-                 releases, zooms, selections, logLines, deepest, startScreenFrames, goClicks);
+                         "%ld log lines, deepest ring %d, %ld frames on the start screen, %ld clicks on GO or CANCEL, "
+                         "%ld clicks on RELOAD DATA, %ld releases on the start screen's buttons starting %ld downloads\n",
+                 args.frames, releases, zooms, selections, logLines, deepest, startScreenFrames, goClicks, reloads,
+                 startScreenReleases, downloads);
     if (rssWarm > 0) {
         const double growthMb = (rssMax - rssWarm) / 1024.0;
         std::fprintf(stderr, "soak: rss after warm-up %.1f MB, min %.1f MB, max %.1f MB, growth %.1f MB, peak %.1f MB\n",

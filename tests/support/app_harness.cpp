@@ -89,8 +89,10 @@ TempWorkDir::TempWorkDir(const std::string& source) {
             while (dirent* e = readdir(d)) {
                 std::string n = e->d_name;
                 if (n == "." || n == "..") continue;
-                // Downloads and credentials of a real run are not test data.
-                if (n == "auth.json" || n == "cookies.txt" || n.rfind("spaceTrackQuery_", 0) == 0) continue;
+                // Downloads, credentials and the download lock of a real run are not test data.
+                if (n == "auth.json" || n == "cookies.txt" || n == "download.lock" ||
+                    n.rfind("spaceTrackQuery_", 0) == 0)
+                    continue;
                 if (symlink((src + "/" + n).c_str(), (path_ + "/" + n).c_str()) != 0) {
                     closedir(d);
                     throw std::runtime_error("cannot link test data");
@@ -226,6 +228,20 @@ bool AppHarness::deliverDownloadFiles(const std::string& satcatPath, const std::
         throw std::runtime_error("cannot copy " + satcatPath + " and " + tlePath);
     completeDownloadRead(*app_);
     return taken(*app_);
+}
+
+std::string writeEndlessCurl(const std::string& dir) {
+    const std::string bin = dir + "/bin";
+    mkdir(bin.c_str(), 0755);
+    const std::string curl = bin + "/curl";
+    if (!writeWhole(curl, "#!/bin/sh\n"
+                          "while [ $# -gt 0 ]; do [ \"$1\" = -o ] && : > \"$2\"; shift; done\n"
+                          "exec sleep 600\n") ||
+        chmod(curl.c_str(), 0755) != 0 ||
+        !writeWhole(dir + "/auth.json", R"({"email": "someone@example.org", "password": "not-a-secret"})") ||
+        chmod((dir + "/auth.json").c_str(), 0600) != 0)
+        throw std::runtime_error("cannot write the endless curl into " + dir);
+    return bin;
 }
 
 CatalogueRecords catalogueRecordsOf(const std::string& json) {

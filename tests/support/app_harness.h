@@ -67,6 +67,12 @@ CatalogueRecords catalogueRecordsOf(const std::string& json);
 ElementSetRecords elementSetRecordsOf(const std::string& json);
 void setUpDocuments(ofApp& app, const std::string& satcat, const std::string& tle = "[]");
 
+// A curl that logs in (writes its login reply) and then never ends, as a service that
+// trickles a byte a second looks to the program, written as DIR/bin/curl with
+// credentials in DIR/auth.json: with DIR/bin first on the search path, every download
+// runs until the program ends it, and none reaches a network. Returns DIR/bin.
+std::string writeEndlessCurl(const std::string& dir);
+
 class AppHarness {
 public:
     struct Options {

@@ -1299,4 +1299,186 @@ TEST_F(DownloadService, CredentialsOpenToOthersWarnOncePerDownload) {
     }
 }
 
+// ---------------------------------------------------------------- leaving the start screen
+
+// The endless curl first on the search path of the harness's program.
+std::unique_ptr<ScopedEnv> installEndlessCurl(AppHarness& h) {
+    const std::string bin = writeEndlessCurl(h.workDir());
+    return std::make_unique<ScopedEnv>("PATH", (bin + ":" + std::getenv("PATH")).c_str());
+}
+
+void stepUntil(AppHarness& h, const std::function<bool()>& done, const char* what, int maxFrames = 600) {
+    for (int f = 0; f < maxFrames && !done(); ++f) h.step();
+    ASSERT_TRUE(done()) << "no " << what << " within " << maxFrames << " frames";
+}
+
+void releaseAt(AppHarness& h, const ofVec3f& p) {
+    h.moveMouse((int)p.x, (int)p.y);
+    h.release((int)p.x, (int)p.y);
+}
+
+// The start screen after RELOAD DATA with a catalogue loaded and the endless curl
+// installed. All on the harness's clock.
+class LeavingTheStartScreen : public testing::Test {
+protected:
+    void SetUp() override {
+        path_ = installEndlessCurl(h);
+        setUpDocuments(h.app(), kCatalogue, R"([{"OBJECT_ID":"1998-067A","INCLINATION":"51.6"}])");
+        stepUntil([&] { return h->startScreen.isGoBtnLive(); }, "GO offered");
+        releaseAt(ofVec3f(512, 384, 0));
+        stepUntil([&] { return h->phase == Phase::MainView && h->isSatDataAllocated; }, "the main view");
+        h.step();   // the frame after the record pass counts the selection
+        before = snapshot();
+        reloadData();
+    }
+
+    // What a return to the main view must keep as it was.
+    struct Kept {
+        std::vector<std::string> ids;
+        std::vector<std::vector<std::string>> ringItems;
+        int numResults = 0, selectionCount = 0;
+        bool areVarsInitiated = false, isSatDataAllocated = false, isUnfiltered = false;
+    };
+    void expectKept() {
+        const Kept now = snapshot();
+        EXPECT_EQ(now.ids, before.ids);
+        EXPECT_EQ(now.ringItems, before.ringItems);
+        EXPECT_EQ(now.numResults, before.numResults);
+        EXPECT_EQ(now.selectionCount, before.selectionCount);
+        EXPECT_EQ(now.areVarsInitiated, before.areVarsInitiated);
+        EXPECT_EQ(now.isSatDataAllocated, before.isSatDataAllocated);
+        EXPECT_EQ(now.isUnfiltered, before.isUnfiltered);
+    }
+    Kept snapshot() {
+        Kept k;
+        for (const Satellite& s : h->sats) k.ids.push_back(s.objID);
+        for (const auto& level : h->filter.levels) k.ringItems.push_back(level.itemIds);
+        k.numResults = h->numResults_SATCAT;
+        k.selectionCount = h->filter.selectionCount;
+        k.areVarsInitiated = h->areVarsInitiated;
+        k.isSatDataAllocated = h->isSatDataAllocated;
+        k.isUnfiltered = h->filter.isUnfiltered;
+        return k;
+    }
+
+    void stepUntil(const std::function<bool()>& done, const char* what) { ::stepUntil(h, done, what); }
+    void releaseAt(const ofVec3f& p) { ::releaseAt(h, p); }
+    // RELOAD DATA, then the offer typed out.
+    void reloadData() {
+        h->controlMenu.isReloadDataBtnReleased = true;
+        h.step();
+        ASSERT_EQ(h->phase, Phase::StartAgain);
+        stepUntil([&] { return h->startScreen.isDownloadBtnLive(); }, "live download button");
+    }
+    ofVec3f downloadButton() { return h->startScreen.downloadBtnRect.getCenter(); }
+    ofVec3f cancelButton() { return h->startScreen.cancelBtnRect.getCenter(); }
+    // The download's child has ended and nothing of it is left in the data folder.
+    void expectNoDownloadLeft(pid_t child) {
+        EXPECT_EQ(h->downloadSession.childPid, 0);
+        if (child > 0) {
+            EXPECT_EQ(waitpid(child, nullptr, WNOHANG), -1) << "the child was not reaped";
+            EXPECT_EQ(kill(child, 0), -1) << "the child still runs";
+        }
+        for (const char* leftover : {"spaceTrackQuery_SATCAT.json.part", "spaceTrackQuery_SATCAT.json.login"})
+            EXPECT_FALSE(exists(leftover)) << leftover;
+        EXPECT_FALSE(h->startScreen.isDownloadRequested);
+        EXPECT_FALSE(h->startScreen.isDownloading);
+        EXPECT_FALSE(h->resetupDownloadVarsOnce);
+    }
+    bool isCancelDrawn() {
+        for (const auto* t : h.renderer().ofKind(ofDrawRecord::Text))
+            if (t->text == "CANCEL & GO BACK") return true;
+        return false;
+    }
+
+    AppHarness h;
+    std::unique_ptr<ScopedEnv> path_;
+    Kept before;
+};
+
+// A release on CANCEL & GO BACK fades the screen out; a release on DOWNLOAD NEW DATA
+// within that fade starts nothing, the main view comes back with its data, and the
+// next RELOAD DATA offers a live start screen whose download can be started and left.
+TEST_F(LeavingTheStartScreen, DownloadReleasedWithinTheCancelsFadeStartsNothing) {
+    for (const int gapMs : {50, 100, 150}) {
+        SCOPED_TRACE(::testing::Message() << gapMs << " ms between the releases");
+        h.out.clear();
+        const ofVec3f download = downloadButton();
+        releaseAt(cancelButton());
+        for (int t = 0; t < gapMs; t += 17) h.step();
+        releaseAt(download);
+        stepUntil([&] { return h->phase == Phase::MainView; }, "main view");
+        h.step();
+
+        EXPECT_EQ(h.out.countLine("cancel button pressed"), 1);
+        EXPECT_EQ(h.out.countLine("dl button pressed"), 0);
+        EXPECT_FALSE(h.out.contains("Child process running"));
+        expectNoDownloadLeft(0);
+        expectKept();
+
+        reloadData();
+        EXPECT_FALSE(h->startScreen.isDownloading);
+    }
+    // The start screen after all that still downloads, and CANCEL & GO BACK still ends it.
+    releaseAt(downloadButton());
+    stepUntil([&] { return h->downloadSession.childPid > 0; }, "curl child");
+    const pid_t child = h->downloadSession.childPid;
+    releaseAt(cancelButton());
+    h.step();
+    expectNoDownloadLeft(child);
+}
+
+// CANCEL & GO BACK stays live while a download started after RELOAD DATA runs: it ends
+// the child, removes its partial files and returns to the data in use, nothing lost.
+// On the first start there is nothing to go back to, and no such button.
+TEST_F(LeavingTheStartScreen, CancelEndsARunningDownloadAndReturnsToTheDataInUse) {
+    releaseAt(downloadButton());
+    // The child logs in on its own time: frames run until its reply is there.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!exists("spaceTrackQuery_SATCAT.json.login") && std::chrono::steady_clock::now() < deadline) {
+        h.step();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(exists("spaceTrackQuery_SATCAT.json.login"));
+    const pid_t child = h->downloadSession.childPid;
+    ASSERT_GT(child, 0);
+    ASSERT_TRUE(h->startScreen.isDownloading);
+    h.advanceMillis(190'000);   // minutes pass without a byte: the download still runs
+    h.clearRecords();
+    h.step();
+    EXPECT_TRUE(isCancelDrawn());
+    EXPECT_TRUE(h->startScreen.isCancelBtnLive());
+
+    h.out.clear();
+    releaseAt(cancelButton());
+    h.step();
+    EXPECT_EQ(h.out.countLine("cancel button pressed"), 1);
+    EXPECT_EQ(h.out.countLine("Download cancelled."), 1);
+    expectNoDownloadLeft(child);
+    stepUntil([&] { return h->phase == Phase::MainView; }, "main view");
+    h.step();
+    expectKept();
+    EXPECT_EQ(h->startScreen.downloadFailureReason, "");
+    EXPECT_FALSE(h.out.contains("Download failed"));
+}
+
+TEST(FirstStart, TheDownloadHasNoCancel) {
+    AppHarness h;
+    const auto path = installEndlessCurl(h);
+    stepUntil(h, [&] { return h->startScreen.isDownloadBtnLive(); }, "live download button");
+    const ofRectangle d = h->startScreen.downloadBtnRect;
+    releaseAt(h, d.getCenter());
+    stepUntil(h, [&] { return h->downloadSession.childPid > 0; }, "curl child");
+    h.clearRecords();
+    h.step();
+    for (const auto* t : h.renderer().ofKind(ofDrawRecord::Text)) EXPECT_NE(t->text, "CANCEL & GO BACK");
+    EXPECT_FALSE(h->startScreen.isCancelBtnLive());
+    // Where the button stands on a later start: the release does nothing.
+    releaseAt(h, ofVec3f(d.getMaxX() + 60, d.getCenter().y, 0));
+    h.step();
+    EXPECT_FALSE(h->startScreen.isCancelBtnReleased);
+    EXPECT_GT(h->downloadSession.childPid, 0);
+    EXPECT_TRUE(h->startScreen.isDownloading);
+}
+
 }  // namespace

@@ -230,3 +230,27 @@ TEST_F(HelpersTest, CalloutOfAnEmptyLabelIsOnlyTheTip) {
 }
 
 }  // namespace
+
+// A cut keeps the longest start that fits with "...", drops the blanks before the mark and
+// never splits a UTF-8 character; a text that fits is left whole.
+TEST(TextCut, LongestStartThatFitsWithTheMark) {
+    const auto atMost = [](size_t bytes) { return [bytes](const std::string& s) { return s.size() <= bytes; }; };
+    struct Case {
+        const char* name;
+        std::string text;
+        size_t room;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"fits whole", "ISS (ZARYA)", 11, "ISS (ZARYA)"},
+        {"cut inside a word", "ABCDEFGHIJKLMNOP", 10, "ABCDEFG..."},
+        {"blank before the mark dropped", "ABCDEF GHIJKL", 10, "ABCDEF..."},
+        {"two-byte characters kept whole", "\xC3\x89\xC3\x89\xC3\x89\xC3\x89\xC3\x89", 8, "\xC3\x89\xC3\x89..."},
+        {"no start fits", "ABCDEFGHIJ", 2, "..."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(fitOrCut(c.text, atMost(c.room)), c.shown);
+    }
+    EXPECT_EQ(cutWithMark("ABC", atMost(10)), "ABC...");   // cut where more text was left over
+}

@@ -1,7 +1,9 @@
 // The selected object's orbit, card and back button, drawn through the recording
-// renderer: where perigee and apogee land on screen, the lookup's card and log.
+// renderer: where perigee and apogee land on screen, the lookup's card and log, and
+// the card and its back button kept inside the window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "app_harness.h"
@@ -121,5 +123,75 @@ TEST(BackButton, StaysClearOfTheBreadcrumb) {
         EXPECT_NEAR(box.getMaxX(), c.expectRight, 1e-3);
         EXPECT_NEAR(box.y, 25 + 2 - 10, 1e-3);
         EXPECT_NEAR(box.width, 60, 1e-3);
+    }
+}
+
+// A name or a card row too wide for the room between the open menu and the right margin
+// is cut with "..." so that every glyph stays there; "< GO BACK", at the title's left
+// edge, stays on screen clear of the menu and takes a release. Real names show whole.
+TEST(InfoCard, TextsStayBetweenTheMenuAndTheMarginAndTheWayBackStaysReachable) {
+    std::string endless;
+    while (endless.size() < 3000) endless += "VERY LONG NAME ";
+    struct Case {
+        const char* name;
+        std::string objName, launchSite;
+        int width;
+        bool isCut;
+    };
+    const Case cases[] = {
+        {"a real name", "ISS (ZARYA)", "TYMSC", 1024, false},
+        {"one of the longest real names", "COSMOS 2251 DEB (TRACKED)", "PKMTR", 1024, false},
+        {"a 3000-character name", endless, "TYMSC", 1024, true},
+        {"a 3000-character launch site", "ISS (ZARYA)", endless, 1024, true},
+        {"a long name in a narrow window", "COSMOS 2251 DEB (TRACKED)", "PKMTR", 640, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppHarness::Options options;
+        options.width = c.width;
+        AppHarness h(options);
+        if (!h->fontDinBla36.isLoaded()) GTEST_SKIP() << "fonts not prepared (scripts/prepare-data.sh)";
+        Satellite s;
+        s.objID = "2020-001B";
+        s.objName = c.objName;
+        s.launchSite = c.launchSite;
+        s.apogee = 550;
+        s.perigee = 540;
+        h->sats = {s};
+        h->phase = Phase::MainView;
+        h->isSatDataAllocated = true;
+        h->lookUpElementSet(0);
+        h->filter.isSatSelected = true;
+        h.step();
+        h.clearRecords();
+        h.step();
+
+        // The card's texts: its title and its four rows.
+        const float left = ControlMenu::openRightEdge(), right = (float)c.width;
+        int cardTexts = 0, cut = 0;
+        for (const ofDrawRecord* t : h.renderer().ofKind(ofDrawRecord::Text)) {
+            bool isCard = t->text.compare(0, 10, c.objName, 0, 10) == 0;
+            for (const char* row : {"OBJECT TYPE:", "OWNERSHIP:", "LAUNCH SITE:", "LAUNCH DATE:"})
+                isCard = isCard || t->text.rfind(row, 0) == 0;
+            if (!isCard) continue;
+            ++cardTexts;
+            if (t->text.size() >= 3 && t->text.compare(t->text.size() - 3, 3, "...") == 0) ++cut;
+            const long outside = std::count_if(t->glyphs.begin(), t->glyphs.end(), [&](const ofRectangle& g) {
+                return g.getMinX() < left || g.getMaxX() > right;
+            });
+            EXPECT_EQ(outside, 0) << t->text.substr(0, 40) << " from x " << t->glyphs.front().getMinX();
+        }
+        EXPECT_EQ(cardTexts, 5);
+        EXPECT_EQ(cut, c.isCut ? 1 : 0);
+        EXPECT_EQ(h->satInfo.back()->title, c.objName);   // the record's name, whole in the log
+        if (!c.isCut) EXPECT_TRUE(h.renderer().hasText(c.objName));
+
+        const ofRectangle back = h->backBtnRect;
+        EXPECT_GE(back.getMinX() - 5, left);
+        EXPECT_LE(back.getMaxX() + 5, (float)c.width);
+        EXPECT_TRUE(h.renderer().hasText("< GO BACK"));
+        h.out.clear();
+        h.release((int)back.getCenter().x, (int)back.getCenter().y);
+        EXPECT_EQ(h.out.countLine("isReleased_backBtn = 1"), 1);
     }
 }

@@ -128,7 +128,7 @@ TEST_F(StartScreenTest, ButtonsTakeTheMouseOnlyWhileDrawnLive) {
         {"first run, downloading", false, true, false, false, false, false, false},
         {"first run, data in", false, false, true, true, true, false, false},
         {"later run, offer, old data still loaded", true, false, false, true, false, true, true},
-        {"later run, downloading", true, true, false, true, false, false, false},
+        {"later run, downloading: the way back stays open", true, true, false, true, false, false, true},
         {"later run, new data in", true, false, true, true, true, false, false},
     };
     for (const LiveCase& c : cases) {
@@ -285,7 +285,10 @@ TEST_F(StartScreenTest, LabelsOfFirstAndLaterRunsAndTheDownloadingRow) {
     const ofDrawRecord* row = textRecord("Downloading latest TLE data...");
     ASSERT_TRUE(row);
     EXPECT_EQ(row->points[0], ofVec3f(616, 384 + 30 + 12, 0));
-    EXPECT_EQ(textRecord("CANCEL & GO BACK"), nullptr);
+    // After RELOAD DATA the way back stays live beside it, pulsing as on the offer.
+    const ofDrawRecord* cancel = textRecord("CANCEL & GO BACK");
+    ASSERT_TRUE(cancel);
+    EXPECT_EQ(cancel->color.a, (int)screen.currentPulseAlpha);
 }
 
 TEST_F(StartScreenTest, GoFadesOnceAndResetRetypesAtOnce) {

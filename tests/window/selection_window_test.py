@@ -346,7 +346,11 @@ def is_sand(c):
     return c[0] > 140 and c[0] > c[2] + 40
 
 
-def run(session, args=None):
+def select_one_object(session, name=None):
+    """Through real clicks to one selected object of a generated catalogue: download, GO,
+    the low-orbit zoom and the rings down to it. `name`: the object's name in the
+    catalogue the service sends (else the generated one). Returns (app, rec, road,
+    orbit, elements)."""
     session.ensure_display()
     # The generator is deterministic: the first seed whose catalogue holds a fitting launch.
     for seed in range(1, 21):
@@ -362,7 +366,16 @@ def run(session, args=None):
     else:
         raise Failure("no generated catalogue holds a launch that suits the test")
     rec = recs[target]
-    print("target %s (%s), %g x %g km; rings %s" % (rec["id"], rec["name"], rec["apogee"], rec["perigee"],
+    if name is not None:
+        with open(session.satcat) as f:
+            doc = json.load(f)
+        for e in doc:
+            if e.get("OBJECT_ID") == rec["id"]:
+                e["OBJECT_NAME"] = name
+        with open(session.satcat, "w") as f:
+            json.dump(doc, f)
+        rec["name"] = name
+    print("target %s (%s), %g x %g km; rings %s" % (rec["id"], rec["name"][:40], rec["apogee"], rec["perigee"],
                                                      [(L, i) for L, _, i in road]), flush=True)
 
     session.start_service()
@@ -420,6 +433,12 @@ def run(session, args=None):
                   ("argOfPeri = ", "ARG_OF_PERICENTER"))]
     check(all(abs(a - b) < 1e-3 * max(1, abs(b)) for a, b in looked_up),
           "its element set was looked up: %s" % looked_up)
+
+    return app, rec, road, orbit, elements
+
+
+def run(session, args=None):
+    app, rec, road, orbit, elements = select_one_object(session)
 
     # The mouse stays in the globe's dead zone below it, so the globe (and the orbit) keep still.
     session.move(CX + 10, HEIGHT - 30)
