@@ -118,8 +118,9 @@ public:
     bool smooth = false;
     size_t vertexCount = 0;
     void mesh(const ofDrawState& s, const std::vector<ofMeshVertex>& v, const std::vector<uint32_t>& i,
-              const ofMaterialState& m, const std::vector<ofLightState>& l, const ofColor& ga, bool sm) override {
-        ofRecordingRenderer::mesh(s, v, i, m, l, ga, sm);
+              const ofMaterialState& m, const std::vector<ofLightState>& l, const ofColor& ga, bool sm,
+              bool closed) override {
+        ofRecordingRenderer::mesh(s, v, i, m, l, ga, sm, closed);
         state = s;
         material = m;
         lights = l;
