@@ -323,6 +323,31 @@ void ofApp::drawMainViewBranch() const {
 
 // ---------------------------------------------------------------- the static layer
 
+namespace {
+// A kept layer's buffer at the window's size on the current renderer, made (its cache told
+// that what it held is gone) when it is not; false when none can be made.
+template <class Cache>
+bool layerBufferReady(ofFbo& fbo, Cache& cache, int w, int h) {
+    if (fbo.isOnCurrentRenderer() && (int)fbo.getWidth() == w && (int)fbo.getHeight() == h) return true;
+    cache.invalidate();
+    fbo.allocate(w, h, OF_GL_RGBA, 0);
+    // Shown on a pixel-aligned quad of its own size: every texel lands on its pixel.
+    fbo.getTexture().setTextureMinMagFilter(OF_GL_NEAREST, OF_GL_NEAREST);
+    return fbo.isOnCurrentRenderer();
+}
+
+// An opaque copy over the background the frame began with: the kept pixels as they were.
+void showKeptLayer(const ofFbo& fbo) {
+    ofScopedStyle style;
+    ofScopedMatrix matrix;
+    ofLoadIdentityMatrix();
+    ofDisableAlphaBlending();
+    ofSetColor(255);
+    ofSetRectMode(OF_RECTMODE_CORNER);
+    fbo.draw(0, 0);
+}
+}  // namespace
+
 StaticLayerKey ofApp::staticLayerKey() const {
     StaticLayerKey k;
     k.rendererGeneration = ofGetRendererGeneration();
@@ -379,16 +404,9 @@ void ofApp::drawStaticLayer() const {
 
     bool usable = false;
     if (isStaticLayerCached) {
-        const int w = key.targetWidth, h = key.targetHeight;
-        if (!staticLayerFbo.isOnCurrentRenderer() || (int)staticLayerFbo.getWidth() != w ||
-            (int)staticLayerFbo.getHeight() != h) {
-            staticLayerCache.invalidate();
-            staticLayerFbo.allocate(w, h, OF_GL_RGBA, 0);
-            // Shown on a pixel-aligned quad of its own size: every texel lands on its pixel.
-            staticLayerFbo.getTexture().setTextureMinMagFilter(OF_GL_NEAREST, OF_GL_NEAREST);
-            // Without a buffer the layer is drawn every frame, as it was before the cache.
-            if (!staticLayerFbo.isOnCurrentRenderer()) isStaticLayerCached = false;
-        }
+        // Without a buffer the layer is drawn every frame, as it was before the cache.
+        if (!layerBufferReady(staticLayerFbo, staticLayerCache, key.targetWidth, key.targetHeight))
+            isStaticLayerCached = false;
         usable = isStaticLayerCached;
     }
 
@@ -403,16 +421,9 @@ void ofApp::drawStaticLayer() const {
         staticLayerFbo.loadScreenData();
         return;
     case StaticLayerCache::Step::Show:
-        break;
+        showKeptLayer(staticLayerFbo);
+        return;
     }
-    // An opaque copy over the background the frame began with: the kept pixels as they were.
-    ofScopedStyle style;
-    ofScopedMatrix matrix;
-    ofLoadIdentityMatrix();
-    ofDisableAlphaBlending();
-    ofSetColor(255);
-    ofSetRectMode(OF_RECTMODE_CORNER);
-    staticLayerFbo.draw(0, 0);
 }
 
 GlobeLayerKey ofApp::globeLayerKey() const {
@@ -439,14 +450,8 @@ void ofApp::drawStaticAndGlobeLayers() const {
         return;
     }
     const GlobeLayerKey key = globeLayerKey();
-    const int w = key.layer.targetWidth, h = key.layer.targetHeight;
-    if (!globeLayerFbo.isOnCurrentRenderer() || (int)globeLayerFbo.getWidth() != w ||
-        (int)globeLayerFbo.getHeight() != h) {
-        globeLayerCache.invalidate();
-        globeLayerFbo.allocate(w, h, OF_GL_RGBA, 0);
-        globeLayerFbo.getTexture().setTextureMinMagFilter(OF_GL_NEAREST, OF_GL_NEAREST);
-        if (!globeLayerFbo.isOnCurrentRenderer()) isGlobeLayerCached = false;
-    }
+    if (!layerBufferReady(globeLayerFbo, globeLayerCache, key.layer.targetWidth, key.layer.targetHeight))
+        isGlobeLayerCached = false;
 
     switch (globeLayerCache.next(key, isGlobeLayerCached)) {
     case GlobeLayerCache::Step::Draw:
@@ -466,15 +471,7 @@ void ofApp::drawStaticAndGlobeLayers() const {
     case GlobeLayerCache::Step::Show:
         break;
     }
-    {   // As the static layer's buffer: an opaque copy of the kept pixels.
-        ofScopedStyle style;
-        ofScopedMatrix matrix;
-        ofLoadIdentityMatrix();
-        ofDisableAlphaBlending();
-        ofSetColor(255);
-        ofSetRectMode(OF_RECTMODE_CORNER);
-        globeLayerFbo.draw(0, 0);
-    }
+    showKeptLayer(globeLayerFbo);
     globeLayerFbo.drawDepthToScreen();
 }
 

@@ -90,9 +90,10 @@ bool stepAndSee(AppHarness& h) {
 
 // Frames until three frames in a row show the layer from its buffer without drawing it
 // (what the mouse does reaches the layer a frame later, through the rings' hover latch).
-bool settles(AppHarness& h, int frames = 12) {
+// `see` steps a frame and tells whether it drew what is watched.
+bool settles(AppHarness& h, int frames = 12, bool (*see)(AppHarness&) = stepAndSee) {
     for (int k = 0, quiet = 0; k < frames; ++k) {
-        quiet = stepAndSee(h) ? 0 : quiet + 1;
+        quiet = see(h) ? 0 : quiet + 1;
         if (quiet == 3) return true;
     }
     return false;
@@ -312,13 +313,7 @@ bool stepAndSeeGlobe(AppHarness& h) {
     return false;
 }
 
-bool globeSettles(AppHarness& h, int frames = 12) {
-    for (int k = 0, quiet = 0; k < frames; ++k) {
-        quiet = stepAndSeeGlobe(h) ? 0 : quiet + 1;
-        if (quiet == 3) return true;
-    }
-    return false;
-}
+bool globeSettles(AppHarness& h) { return settles(h, 12, stepAndSeeGlobe); }
 
 // Each input of the kept grid and globe, changed: the two frames after the change draw them
 // (the first as the key changed, the second to keep them), then the buffer is shown again.
