@@ -1,6 +1,8 @@
-// The static layer's key comparison and its draw-keep-show steps (StaticLayer.h).
+// The kept layers' key comparisons (StaticLayer.h).
 #include "StaticLayer.h"
 
+#include <algorithm>
+#include <iterator>
 #include <tuple>
 
 bool operator==(const StaticLayerKey& a, const StaticLayerKey& b) {
@@ -18,17 +20,11 @@ bool operator==(const StaticLayerKey& a, const StaticLayerKey& b) {
                     b39);
 }
 
-StaticLayerCache::Step StaticLayerCache::next(const StaticLayerKey& key, bool bufferUsable) {
-    const bool changed = !hasLastFrame_ || key != lastFrame_;
-    if (changed) lastFrame_ = key;
-    hasLastFrame_ = true;
-    if (!bufferUsable) {
-        hasBuffered_ = false;
-        return Step::Draw;
-    }
-    if (hasBuffered_ && key == buffered_) return Step::Show;
-    if (changed) return Step::Draw;
-    buffered_ = key;
-    hasBuffered_ = true;
-    return Step::DrawAndKeep;
+bool operator==(const GlobeLayerKey& a, const GlobeLayerKey& b) {
+    // As above: one more member fails to compile until it is compared here.
+    const auto& [a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11] = a;
+    const auto& [b1, b2, b3, b4, b5, b6, b7, b8, b9, b10, b11] = b;
+    return a1 == b1 && std::equal(std::begin(a2.m), std::end(a2.m), std::begin(b2.m)) && a3.x == b3.x &&
+           a3.y == b3.y && a3.z == b3.z &&
+           std::tie(a4, a5, a6, a7, a8, a9, a10, a11) == std::tie(b4, b5, b6, b7, b8, b9, b10, b11);
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "OrbitView.h"
+#include "ofMatrix.h"
 #include "Palette.h"
 #include "ofTypes.h"
 
@@ -62,20 +63,58 @@ struct StaticLayerKey {
 bool operator==(const StaticLayerKey& a, const StaticLayerKey& b);
 inline bool operator!=(const StaticLayerKey& a, const StaticLayerKey& b) { return !(a == b); }
 
-// How the layer reaches the window this frame. While the key changes from frame to frame
-// (a zoom tween, a moving hover) the layer is drawn into the window as if there were no
-// buffer, so such a frame costs no more than before; the first frame whose key equals the
-// last frame's draws it and keeps its pixels in the buffer, and from then on the buffer is
-// shown for as long as the key is the buffer's (also when the key returns to it).
-class StaticLayerCache {
+// With an object selected, the dot grid and the globe follow the static layer. While they
+// stand still (the pointer in the dead zone) the window's pixels up to and including the
+// globe are kept as a second layer, with the window's depth (the orbit drawn later hides
+// behind the globe): its key is the static layer's and the inputs of the grid and globe.
+struct GlobeLayerKey {
+    StaticLayerKey layer;
+    // The globe: its turn, place and size, and its map.
+    ofMat4 orientation;
+    ofVec3f position;
+    float radius = 0;
+    unsigned texture = 0;
+    // The dot grid: whether its buffer is shown, how often it was filled, where it stands.
+    bool isDotGridDrawn = false;
+    uint64_t dotGridFills = 0;
+    float dotGridX = 0, dotGridY = 0;
+    bool isScrolledRight = false, isScrolledLeft = false;
+};
+
+bool operator==(const GlobeLayerKey& a, const GlobeLayerKey& b);
+inline bool operator!=(const GlobeLayerKey& a, const GlobeLayerKey& b) { return !(a == b); }
+
+// How a kept layer reaches the window this frame. While the key changes from frame to frame
+// (a zoom tween, a moving hover, a turning globe) the layer is drawn into the window as if
+// there were no buffer, so such a frame costs no more than before; the first frame whose
+// key equals the last frame's draws it and keeps its pixels in the buffer, and from then on
+// the buffer is shown for as long as the key is the buffer's (also when the key returns to it).
+template <class Key>
+class LayerCache {
 public:
     enum class Step { Draw, DrawAndKeep, Show };
     // bufferUsable: the buffer exists on the current renderer at the window's size.
-    Step next(const StaticLayerKey& key, bool bufferUsable);
+    Step next(const Key& key, bool bufferUsable) {
+        const bool changed = !hasLastFrame_ || key != lastFrame_;
+        if (changed) lastFrame_ = key;
+        hasLastFrame_ = true;
+        if (!bufferUsable) {
+            hasBuffered_ = false;
+            return Step::Draw;
+        }
+        if (hasBuffered_ && key == buffered_) return Step::Show;
+        if (changed) return Step::Draw;
+        buffered_ = key;
+        hasBuffered_ = true;
+        return Step::DrawAndKeep;
+    }
     // The buffer's content is lost (reallocated, or a renderer change).
     void invalidate() { hasBuffered_ = false; }
 
 private:
-    StaticLayerKey lastFrame_, buffered_;
+    Key lastFrame_, buffered_;
     bool hasLastFrame_ = false, hasBuffered_ = false;
 };
+
+using StaticLayerCache = LayerCache<StaticLayerKey>;
+using GlobeLayerCache = LayerCache<GlobeLayerKey>;

@@ -5,6 +5,7 @@
 #include "ViewGeometry.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <iostream>
 
@@ -102,6 +103,9 @@ void ofApp::setup() {
     // The static layer's buffer is made at the first main-view frame, at the window's size then.
     const char* layerCache = std::getenv("LUMORA_LAYER_CACHE");
     isStaticLayerCached = !(layerCache && std::string(layerCache) == "0");
+    const char* selectedView = std::getenv("LUMORA_SELECTED_VIEW");
+    isSelectedViewLean = !(selectedView && std::string(selectedView) == "full");
+    ofSetBackFaceCulling(isSelectedViewLean);
 
     dotGrid.isDotGridScrolledLeft = dotGrid.isDotGridScrolledRight = dotGrid.isDotGridDrawn = false;
     dotGrid.dotGridPos.set(0, 0, 0);
@@ -240,6 +244,15 @@ void ofApp::updateMainView() {
     if (wereFilterRingsDrawn) placeFilterRings();
 }
 
+void DotGrid::placeRows() {
+    dotRows.clear();
+    if (dotSpacing <= 0) return;
+    // A dot of radius 1 at row y lights rows y - 1 and y; linear filtering of a buffer
+    // shown at a fractional place reaches one row further: three rows each way are ample.
+    const int top = (int)std::floor(dotGridPos.y);
+    for (int y = 0; y < (int)dotGridFbo.getHeight(); y += dotSpacing) dotRows.emplace_back(top + y - 3, top + y + 4);
+}
+
 void ofApp::updateDotGridScroll() {
     // Speed 0 inside the dead zone, growing to 0.5 px per step at the window's edge.
     const float deadZone = earthRadiusPx * kDeadZoneFraction;
@@ -258,6 +271,7 @@ void ofApp::updateDotGridScroll() {
         if (dotGrid.dotGridPos.x < 0) dotGrid.isDotGridScrolledLeft = true;
         if (dotGrid.dotGridPos.x <= -windowWidth) dotGrid.dotGridPos.x = 0;
     }
+    dotGrid.placeRows();
 }
 
 void ofApp::updateSelection() {
@@ -291,8 +305,7 @@ bool ofApp::areFilterRingsShown() const {
 }
 
 void ofApp::drawMainViewBranch() const {
-    drawStaticLayer();                                               // zones (+ breadcrumb, share, lines)
-    drawDotGridAndGlobe();
+    drawStaticAndGlobeLayers();                                      // zones (+ breadcrumb, share, lines; grid, globe)
     // With an object selected the layer ends before the dot grid and globe: the breadcrumb
     // follows them live.
     if (filter.isSatSelected) drawBreadcrumbShareAndLines();
@@ -323,6 +336,31 @@ void ofApp::drawMainViewBranch() const {
 }
 
 // ---------------------------------------------------------------- the static layer
+
+namespace {
+// A kept layer's buffer at the window's size on the current renderer, made (its cache told
+// that what it held is gone) when it is not; false when none can be made.
+template <class Cache>
+bool layerBufferReady(ofFbo& fbo, Cache& cache, int w, int h) {
+    if (fbo.isOnCurrentRenderer() && (int)fbo.getWidth() == w && (int)fbo.getHeight() == h) return true;
+    cache.invalidate();
+    fbo.allocate(w, h, OF_GL_RGBA, 0);
+    // Shown on a pixel-aligned quad of its own size: every texel lands on its pixel.
+    fbo.getTexture().setTextureMinMagFilter(OF_GL_NEAREST, OF_GL_NEAREST);
+    return fbo.isOnCurrentRenderer();
+}
+
+// An opaque copy over the background the frame began with: the kept pixels as they were.
+void showKeptLayer(const ofFbo& fbo) {
+    ofScopedStyle style;
+    ofScopedMatrix matrix;
+    ofLoadIdentityMatrix();
+    ofDisableAlphaBlending();
+    ofSetColor(255);
+    ofSetRectMode(OF_RECTMODE_CORNER);
+    fbo.draw(0, 0);
+}
+}  // namespace
 
 StaticLayerKey ofApp::staticLayerKey() const {
     StaticLayerKey k;
@@ -380,16 +418,9 @@ void ofApp::drawStaticLayer() const {
 
     bool usable = false;
     if (isStaticLayerCached) {
-        const int w = key.targetWidth, h = key.targetHeight;
-        if (!staticLayerFbo.isOnCurrentRenderer() || (int)staticLayerFbo.getWidth() != w ||
-            (int)staticLayerFbo.getHeight() != h) {
-            staticLayerCache.invalidate();
-            staticLayerFbo.allocate(w, h, OF_GL_RGBA, 0);
-            // Shown on a pixel-aligned quad of its own size: every texel lands on its pixel.
-            staticLayerFbo.getTexture().setTextureMinMagFilter(OF_GL_NEAREST, OF_GL_NEAREST);
-            // Without a buffer the layer is drawn every frame, as it was before the cache.
-            if (!staticLayerFbo.isOnCurrentRenderer()) isStaticLayerCached = false;
-        }
+        // Without a buffer the layer is drawn every frame, as it was before the cache.
+        if (!layerBufferReady(staticLayerFbo, staticLayerCache, key.targetWidth, key.targetHeight))
+            isStaticLayerCached = false;
         usable = isStaticLayerCached;
     }
 
@@ -404,16 +435,58 @@ void ofApp::drawStaticLayer() const {
         staticLayerFbo.loadScreenData();
         return;
     case StaticLayerCache::Step::Show:
+        showKeptLayer(staticLayerFbo);
+        return;
+    }
+}
+
+GlobeLayerKey ofApp::globeLayerKey() const {
+    GlobeLayerKey k;
+    k.layer = staticLayerKey();
+    const ofSpherePrimitive& globe = earthGlobe.detailedSphere;
+    k.orientation = globe.getOrientationMatrix();
+    k.position = globe.getPosition();
+    k.radius = globe.getRadius();
+    k.texture = earthGlobe.earthTexture ? earthGlobe.earthTexture->getTextureData().textureID : 0;
+    k.isDotGridDrawn = dotGrid.isDotGridDrawn;
+    k.dotGridFills = dotGrid.fills;
+    k.dotGridX = dotGrid.dotGridPos.x;
+    k.dotGridY = dotGrid.dotGridPos.y;
+    k.isScrolledRight = dotGrid.isDotGridScrolledRight;
+    k.isScrolledLeft = dotGrid.isDotGridScrolledLeft;
+    return k;
+}
+
+void ofApp::drawStaticAndGlobeLayers() const {
+    if (!filter.isSatSelected || !isSelectedViewLean || !isGlobeLayerCached) {
+        drawStaticLayer();
+        drawDotGridAndGlobe();
+        return;
+    }
+    const GlobeLayerKey key = globeLayerKey();
+    if (!layerBufferReady(globeLayerFbo, globeLayerCache, key.layer.targetWidth, key.layer.targetHeight))
+        isGlobeLayerCached = false;
+
+    switch (globeLayerCache.next(key, isGlobeLayerCached)) {
+    case GlobeLayerCache::Step::Draw:
+        drawStaticLayer();
+        drawDotGridAndGlobe();
+        return;
+    case GlobeLayerCache::Step::DrawAndKeep:
+        drawStaticLayer();
+        drawDotGridAndGlobe();
+        globeLayerFbo.loadScreenData();
+        // Without the depths the orbit could not hide behind a kept globe: no keeping then.
+        if (!globeLayerFbo.loadScreenDepth()) {
+            isGlobeLayerCached = false;
+            globeLayerCache.invalidate();
+        }
+        return;
+    case GlobeLayerCache::Step::Show:
         break;
     }
-    // An opaque copy over the background the frame began with: the kept pixels as they were.
-    ofScopedStyle style;
-    ofScopedMatrix matrix;
-    ofLoadIdentityMatrix();
-    ofDisableAlphaBlending();
-    ofSetColor(255);
-    ofSetRectMode(OF_RECTMODE_CORNER);
-    staticLayerFbo.draw(0, 0);
+    showKeptLayer(globeLayerFbo);
+    globeLayerFbo.drawDepthToScreen();
 }
 
 void ofApp::drawStaticLayerContent() const {
@@ -468,10 +541,16 @@ void ofApp::drawDotGridAndGlobe() const {
     if (!filter.isSatSelected) return;
     if (dotGrid.isDotGridDrawn) {
         ofSetColor(palette[PaletteRole::Mid]);
-        dotGrid.dotGridFbo.draw(dotGrid.dotGridPos.x, dotGrid.dotGridPos.y);
+        // Only the rows of dots: the buffer is clear between them and leaves the window as it is.
+        const float x = dotGrid.dotGridPos.x, y = dotGrid.dotGridPos.y;
+        auto show = [&](float at) {
+            if (isSelectedViewLean) dotGrid.dotGridFbo.drawInRows(at, y, dotGrid.dotRows);
+            else dotGrid.dotGridFbo.draw(at, y);
+        };
+        show(x);
         // Copies fill the gap the scroll opens on either side.
-        if (dotGrid.isDotGridScrolledRight) dotGrid.dotGridFbo.draw(dotGrid.dotGridPos.x - windowWidth, dotGrid.dotGridPos.y);
-        if (dotGrid.isDotGridScrolledLeft) dotGrid.dotGridFbo.draw(dotGrid.dotGridPos.x + windowWidth, dotGrid.dotGridPos.y);
+        if (dotGrid.isDotGridScrolledRight) show(x - windowWidth);
+        if (dotGrid.isDotGridScrolledLeft) show(x + windowWidth);
     } else {
         // First frame of a selection: render the dots once; they show from the next frame.
         ofClearAlpha();
@@ -484,6 +563,7 @@ void ofApp::drawDotGridAndGlobe() const {
             if (column) column->draw(dotGrid.dotSpacing);
         dotGrid.dotGridFbo.end();
         dotGrid.isDotGridDrawn = true;
+        ++dotGrid.fills;
     }
     ofScopedMatrix matrix;
     ofScopedStyle style;

@@ -56,6 +56,11 @@ struct DotGrid {
     int dotSpacing = 0;
     mutable ofFbo dotGridFbo;
     mutable bool isDotGridDrawn = false;
+    mutable uint64_t fills = 0;   // how often the buffer was filled: a kept picture of it is stale after
+    // The window rows that hold dots where the buffer is shown (each dot row, with the
+    // pixels a dot of radius 1 and the texture's filtering can reach): the rest is clear.
+    std::vector<std::pair<int, int>> dotRows;
+    void placeRows();
     bool isDotGridScrolledRight = false, isDotGridScrolledLeft = false;
     ofVec3f dotGridPos;
 };
@@ -150,6 +155,18 @@ public:
     mutable StaticLayerCache staticLayerCache;
     StaticLayerKey staticLayerKey() const;   // every input of the layer, as it stands now
 
+    // ---- The selected view drawn lean: the dot grid's buffer shown only in its rows of dots,
+    // and the globe layer (StaticLayer.h): with the grid and globe standing still, the window
+    // up to the globe (the static layer, the dot grid, the globe and its outlines) kept with
+    // its depth and shown instead of drawn. Set-up draws the view in full as before when
+    // LUMORA_SELECTED_VIEW is "full" (with the globe's back faces); draw stops keeping the
+    // layer when no buffer or depth copy can be made.
+    bool isSelectedViewLean = true;
+    mutable bool isGlobeLayerCached = true;
+    mutable ofFbo globeLayerFbo;
+    mutable GlobeLayerCache globeLayerCache;
+    GlobeLayerKey globeLayerKey() const;
+
     // ---- Update steps (ofApp.cpp unless named)
     void updateDotGridScroll();
     void updateSelection();            // selection count, rings' latches, bounds copy
@@ -197,6 +214,7 @@ public:
 
     // ---- The frame's layers, in the order draw calls them (ofApp.cpp unless named)
     void drawMainViewBranch() const;
+    void drawStaticAndGlobeLayers() const;   // the static layer, then with a selection the grid and globe
     void drawStaticLayer() const;      // drawn (and kept) or shown from the buffer
     void drawStaticLayerContent() const;
     void drawOrbitZones() const;       // zone discs and Moon circles

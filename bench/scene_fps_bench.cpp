@@ -6,10 +6,13 @@
 // reference then draws. Both are timed with the buffer swap and a glFinish.
 //
 // Scenes: the low-orbit zoom with 33,000 and 100,000 objects, the high-orbit zoom, the
-// launch-number ring of the busiest year, and frames during zoom tweens (low to medium
-// orbit and back, again and again) against the low zoom's lines. The file builds against
-// earlier versions of the program as well, so that two builds can be compared in one
-// session.
+// launch-number ring of the busiest year, frames during zoom tweens (low to medium orbit
+// and back, again and again) against the low zoom's lines, and one object selected at the
+// low zoom (the globe at its largest) with the pointer right of the globe (it turns, the
+// dot grid scrolls) or below it in the dead zone (both stand still). The selected scenes
+// run twice, with the globe drawn as before (every face, every frame) and as now; the
+// other scenes build against earlier versions of the program as well, so that two builds
+// can be compared in one session.
 //
 // Data: tools/make_catalogue.py output in /tmp/lumora-scene-data-N, made on the first run;
 // fonts and images from LUMORA_BENCH_DATA or the source tree's build/data.
@@ -21,6 +24,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -83,7 +87,9 @@ struct Scene {
 
     // zoom: the level shown; busiestYear: show the launch-number ring of the
     // year with the most launch numbers (at the low zoom).
-    Scene(int objects, Zoom zoom, bool busiestYear = false) : oldCout(std::cout.rdbuf(log.rdbuf())) {
+    // selected: one object selected, the pointer then at (mouseX, mouseY).
+    Scene(int objects, Zoom zoom, bool busiestYear = false, bool selected = false, int mouseX = 0, int mouseY = 0)
+        : oldCout(std::cout.rdbuf(log.rdbuf())) {
         const std::string data = dataSet(objects);
         if (data.empty()) return;
         char templ[] = "/tmp/lumora-scene-fps-XXXXXX";
@@ -112,8 +118,14 @@ struct Scene {
         while (std::chrono::steady_clock::now() < end) frame();
         for (int k = 0; k < 30; ++k) frame();
         if (busiestYear) showBusiestYear();
+        if (selected) {
+            selectOneObject();
+            ofSetMousePosition(mouseX, mouseY);
+            app->mouseMoved(mouseX, mouseY);
+            for (int k = 0; k < 30; ++k) frame();
+        }
         capture();
-        ok = app->isSatDataAllocated && lines > 0;
+        ok = app->isSatDataAllocated && lines > 0 && (!selected || app->isDataAllocated_TLE);
     }
     ~Scene() {
         app->exit();
@@ -133,12 +145,25 @@ struct Scene {
     }
     // Chooses the item of ring L holding `id`, as a click would.
     void choose(int L, const std::string& id) {
-        const std::vector<std::string>& ids = L == 0 ? app->filter.levels[0].itemIds : app->filter.levels[1].itemIds;
+        const std::vector<std::string>& ids = app->filter.levels[(size_t)L].itemIds;
         for (size_t i = 1; i < ids.size(); ++i)
             if (!(id < ids[i - 1]) && id < ids[i]) {
                 app->arcs.arcSelected[(size_t)L][i] = true;
                 app->arcs.depth = L;
             }
+    }
+    // Rings chosen one after another down to the record in the middle of the catalogue,
+    // until it alone is selected and its card is shown.
+    void selectOneObject() {
+        const std::string id = app->sats[app->sats.size() / 2].objID;
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (int L = 0; L < FilterEngine::levelCount && !app->filter.isSatSelected; ++L) {
+            choose(L, id);
+            while (!app->filter.isSatSelected && !(L + 1 < FilterEngine::levelCount && app->filter.levels[(size_t)L + 1].areAnglesBuilt) &&
+                   std::chrono::steady_clock::now() < giveUp)
+                frame();
+        }
+        while (!app->isDataAllocated_TLE && std::chrono::steady_clock::now() < giveUp) frame();
     }
     void showBusiestYear() {
         std::map<std::string, std::map<std::string, int>> launches;
@@ -196,6 +221,12 @@ struct Scene {
         glFinish();
     }
 };
+
+double processCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
 
 double medianMs(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -267,6 +298,66 @@ void BM_ZoomTweenFramesAgainstRawLines(benchmark::State& state) {
     state.counters["tweens"] = tweens;
 }
 
+// The selected object's view at the low zoom, its frames drawn in turn as before (every
+// face of the globe, the globe and dot grid drawn every frame) and as now, with the raw
+// lines' frame after each pair: before and after see the same machine load.
+void BM_SelectedFramesAgainstRawLines(benchmark::State& state, bool turning) {
+    // The pointer right of the globe (it turns, the grid scrolls), or below it in its dead zone.
+    const int mouseX = turning ? kWidth - 40 : kWidth / 2 + 10, mouseY = turning ? kHeight / 2 : kHeight - 30;
+    Scene scene((int)state.range(0), Zoom::Low, false, true, mouseX, mouseY);
+    if (!scene.ok) return state.SkipWithError("no scene (catalogue, window or selection missing)");
+    using clock = std::chrono::steady_clock;
+    auto ms = [](clock::time_point a, clock::time_point b) {
+        return std::chrono::duration<double, std::milli>(b - a).count();
+    };
+    auto setLean = [&](bool lean) {
+        ofSetBackFaceCulling(lean);
+        scene.app->isSelectedViewLean = lean;
+    };
+    std::vector<double> before, after, raw, cpuBefore, cpuAfter;
+    uint64_t callsBefore = 0, callsAfter = 0;
+    for (auto _ : state) {
+        setLean(false);
+        const double c0 = processCpuMs();
+        const auto t0 = clock::now();
+        scene.frame();
+        const auto t1 = clock::now();
+        const double c1 = processCpuMs();
+        callsBefore = gl->stats().drawCalls;
+        setLean(true);
+        scene.frame();
+        const auto t2 = clock::now();
+        const double c2 = processCpuMs();
+        callsAfter = gl->stats().drawCalls;
+        cpuBefore.push_back(c1 - c0);
+        cpuAfter.push_back(c2 - c1);
+        scene.rawFrame();
+        const auto t3 = clock::now();
+        before.push_back(ms(t0, t1));
+        after.push_back(ms(t1, t2));
+        raw.push_back(ms(t2, t3));
+    }
+    const double b = medianMs(before), a = medianMs(after), r = medianMs(raw);
+    state.counters["before_fps"] = b > 0 ? 1000 / b : 0;
+    state.counters["app_fps"] = a > 0 ? 1000 / a : 0;
+    state.counters["raw_lines_fps"] = r > 0 ? 1000 / r : 0;
+    state.counters["before_ms"] = b;
+    state.counters["app_ms"] = a;
+    state.counters["raw_ms"] = r;
+    state.counters["speed_up"] = a > 0 ? b / a : 0;
+    // Processor time of all the program's threads (the rasteriser's too): the work a frame
+    // asks for, less swayed by other loads on the machine than the wall-clock time.
+    state.counters["before_cpu_ms"] = medianMs(cpuBefore);
+    state.counters["app_cpu_ms"] = medianMs(cpuAfter);
+    state.counters["lines"] = (double)scene.lines;
+    state.counters["draw_calls_before"] = (double)callsBefore;
+    state.counters["draw_calls"] = (double)callsAfter;
+}
+
+BENCHMARK_CAPTURE(BM_SelectedFramesAgainstRawLines, turning, true)->Arg(33000)
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4.0);
+BENCHMARK_CAPTURE(BM_SelectedFramesAgainstRawLines, still, false)->Arg(33000)
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4.0);
 BENCHMARK_CAPTURE(BM_AppFramesAgainstRawLines, low, Zoom::Low, false)->Arg(33000)->Arg(100000)
     ->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4.0);
 BENCHMARK_CAPTURE(BM_AppFramesAgainstRawLines, high, Zoom::High, false)->Arg(33000)

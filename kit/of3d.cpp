@@ -21,6 +21,7 @@ struct LightingState {
     ofMaterialState material;           // inactive until a material begins
     ofColor globalAmbient{51, 51, 51, 255};   // GL's default, 0.2 grey
     bool smoothLighting = true;
+    bool backFaceCulling = true;
 
     void refresh() {
         active.clear();
@@ -43,7 +44,8 @@ double toDeg(double rad) { return rad * 180.0 / kPi; }
 void ofNode::setPosition(float x, float y, float z) { position_.set(x, y, z); }
 
 void ofNode::rotate(float degrees, float ax, float ay, float az) {
-    if (ax == 0 && ay == 0 && az == 0) return;
+    // No turn leaves the orientation as it is, bit for bit (a kept picture of it stays valid).
+    if (degrees == 0 || (ax == 0 && ay == 0 && az == 0)) return;
     orientation_ = ofMat4::rotation(degrees, ax, ay, az) * orientation_;
     // A spin that runs for hours accumulates rounding: keep the columns orthonormal.
     float* m = orientation_.m;
@@ -141,7 +143,7 @@ void ofSpherePrimitive::draw() const {
     ofDrawState state = ofGetDrawState();
     state.modelview = state.modelview * getLocalTransform();
     ofGetRenderer().mesh(state, vertices(), indices(), ofGetActiveMaterial(), ofGetActiveLights(),
-                         ofGetGlobalAmbientColor(), ofGetSmoothLighting());
+                         ofGetGlobalAmbientColor(), ofGetSmoothLighting(), ofGetBackFaceCulling());
 }
 
 // ---------------------------------------------------------------- lights
@@ -217,3 +219,5 @@ const ofColor& ofGetGlobalAmbientColor() { return lighting().globalAmbient; }
 bool ofGetSmoothLighting() { return lighting().smoothLighting; }
 void ofSetGlobalAmbientColor(const ofColor& c) { lighting().globalAmbient = c; }
 void ofSetSmoothLighting(bool smooth) { lighting().smoothLighting = smooth; }
+bool ofGetBackFaceCulling() { return lighting().backFaceCulling; }
+void ofSetBackFaceCulling(bool cull) { lighting().backFaceCulling = cull; }

@@ -92,3 +92,7 @@ const std::vector<ofLightState>& ofGetActiveLights();
 const ofMaterialState& ofGetActiveMaterial();
 const ofColor& ofGetGlobalAmbientColor();
 bool ofGetSmoothLighting();
+// Whether the sphere, a closed convex mesh, skips its faces turned away from the viewer:
+// on by default, the same picture for about half the rasteriser's work.
+bool ofGetBackFaceCulling();
+void ofSetBackFaceCulling(bool cull);

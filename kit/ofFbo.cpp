@@ -73,6 +73,15 @@ void ofFbo::loadScreenData() {
     if (isOnCurrentRenderer()) ofGetRenderer().copyTargetToFramebuffer(id_);
 }
 
+bool ofFbo::loadScreenDepth() { return isOnCurrentRenderer() && ofGetRenderer().copyDepth(id_, true); }
+
+bool ofFbo::drawDepthToScreen() const { return isOnCurrentRenderer() && ofGetRenderer().copyDepth(id_, false); }
+
+void ofFbo::drawInRows(float x, float y, const std::vector<std::pair<int, int>>& rows) const {
+    if (!id_) return;
+    texture_.drawInRows(x, y, (float)width_, (float)height_, rows);
+}
+
 void ofFbo::draw(float x, float y) const { draw(x, y, (float)width_, (float)height_); }
 
 void ofFbo::draw(float x, float y, float w, float h) const {

@@ -1,6 +1,8 @@
 #pragma once
 // Off-screen frame buffer with colour (RGBA) and depth attachments.
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "ofImage.h"
 
@@ -25,9 +27,17 @@ public:
     // a picture drawn once into the window and kept, with no second rendering that a
     // rasteriser could place a pixel differently in.
     void loadScreenData();
+    // The same for the window's depth buffer, and its way back: what is drawn depth-tested
+    // over the kept picture meets the depths it was drawn with. False when the renderer
+    // cannot copy depth.
+    bool loadScreenDepth();
+    bool drawDepthToScreen() const;
     // Drawn upright, at (x, y) as the current rect mode places it.
     void draw(float x, float y) const;
     void draw(float x, float y, float w, float h) const;
+    // Drawn as draw(x, y) but only within the given bands of window rows (top, bottom): for
+    // a buffer transparent outside them the same picture at a fraction of the work.
+    void drawInRows(float x, float y, const std::vector<std::pair<int, int>>& rows) const;
     float getWidth() const { return (float)width_; }
     float getHeight() const { return (float)height_; }
     ofTexture& getTexture() { return texture_; }

@@ -366,11 +366,28 @@ void ofGlRenderer::texturedQuad(const ofDrawState& s, unsigned tex, float x, flo
     addQuad(c, packColor(s.color), uv);
 }
 
+void ofGlRenderer::texturedQuadInRows(const ofDrawState& s, unsigned tex, float x, float y, float z, float w,
+                                      float h, float u0, float v0, float u1, float v1,
+                                      const std::vector<std::pair<int, int>>& rows) {
+    if (!tex) return;
+    flush();
+    // The whole quad each time, cut by the scissor: every pixel inside a band gets exactly
+    // what the whole quad gives it.
+    glEnable(GL_SCISSOR_TEST);
+    for (const auto& [top, bottom] : rows) {
+        if (bottom <= top) continue;
+        glScissor(0, targetH_ - bottom, targetW_, bottom - top);
+        texturedQuad(s, tex, x, y, z, w, h, u0, v0, u1, v1);
+        flush();
+    }
+    glDisable(GL_SCISSOR_TEST);
+}
+
 // ---------------------------------------------------------------- meshes with lighting
 
 void ofGlRenderer::mesh(const ofDrawState& s, const std::vector<ofMeshVertex>& v, const std::vector<uint32_t>& indices,
                         const ofMaterialState& material, const std::vector<ofLightState>& lights,
-                        const ofColor& globalAmbient, bool smoothLighting) {
+                        const ofColor& globalAmbient, bool smoothLighting, bool closed) {
     if (v.empty() || indices.empty()) return;
     flush();
     applyBlend(s.blendMode);
@@ -478,8 +495,10 @@ void ofGlRenderer::mesh(const ofDrawState& s, const std::vector<ofMeshVertex>& v
             valid = false;
             break;
         }
+    const std::vector<uint32_t>& drawn =
+        valid && closed ? frontFaces(s.projection, det, indices) : indices;
     if (valid) {
-        glDrawElements(GL_TRIANGLES, (GLsizei)(indices.size() / 3 * 3), GL_UNSIGNED_INT, indices.data());
+        glDrawElements(GL_TRIANGLES, (GLsizei)(drawn.size() / 3 * 3), GL_UNSIGNED_INT, drawn.data());
         stats_.drawCalls++;
         stats_.vertices += v.size();
     }
@@ -494,6 +513,39 @@ void ofGlRenderer::mesh(const ofDrawState& s, const std::vector<ofMeshVertex>& v
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glMatrixMode(GL_MODELVIEW);
+}
+
+const std::vector<uint32_t>& ofGlRenderer::frontFaces(const ofMat4& projection, float modelviewDet,
+                                                      const std::vector<uint32_t>& indices) {
+    // The triangles GL would keep with back faces culled, picked before GL shades their
+    // corners: the facing is the sign of the triangle's area on the window, as GL takes it.
+    // Counter-clockwise from outside in object space; a projection that mirrors (the kit's
+    // y-down screens) turns that into clockwise on the window.
+    const float front = modelviewDet * projection.determinant() > 0 ? -1.f : 1.f;
+    const float* p = projection.m;
+    const size_t n = meshScratch_.size() / 8;
+    meshWindow_.resize(n * 3);
+    for (size_t i = 0; i < n; ++i) {
+        const float* e = meshScratch_.data() + i * 8;
+        const float x = p[0] * e[0] + p[4] * e[1] + p[8] * e[2] + p[12];
+        const float y = p[1] * e[0] + p[5] * e[1] + p[9] * e[2] + p[13];
+        const float w = p[3] * e[0] + p[7] * e[1] + p[11] * e[2] + p[15];
+        meshWindow_[i * 3] = w > 0 ? x / w : 0;
+        meshWindow_[i * 3 + 1] = w > 0 ? y / w : 0;
+        meshWindow_[i * 3 + 2] = w;
+    }
+    meshIndices_.clear();
+    for (size_t t = 0; t + 2 < indices.size(); t += 3) {
+        const float* a = &meshWindow_[indices[t] * 3];
+        const float* b = &meshWindow_[indices[t + 1] * 3];
+        const float* c = &meshWindow_[indices[t + 2] * 3];
+        // A corner behind the eye: GL clips the triangle, so it is left to GL.
+        const bool clipped = a[2] <= 0 || b[2] <= 0 || c[2] <= 0;
+        const float area = (b[0] - a[0]) * (c[1] - a[1]) - (c[0] - a[0]) * (b[1] - a[1]);
+        if (clipped || area * front > 0)
+            meshIndices_.insert(meshIndices_.end(), {indices[t], indices[t + 1], indices[t + 2]});
+    }
+    return meshIndices_;
 }
 
 // ---------------------------------------------------------------- clearing
@@ -665,6 +717,21 @@ void ofGlRenderer::copyTargetToFramebuffer(unsigned fbo) {
     glTexture_ = f.texture;
     // Reads the bound target's colour buffer (the back buffer of the window).
     glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, std::min(f.w, targetW_), std::min(f.h, targetH_));
+}
+
+bool ofGlRenderer::copyDepth(unsigned fbo, bool toFramebuffer) {
+    auto it = fbos_.find(fbo);
+    if (!coreFbo_ || it == fbos_.end() || it->second.fbo == boundFbo_) return false;
+    flush();
+    const Framebuffer& f = it->second;
+    const int w = std::min(f.w, targetW_), h = std::min(f.h, targetH_);
+    while (glGetError() != GL_NO_ERROR) {}   // only this copy's error counts below
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, toFramebuffer ? boundFbo_ : f.fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, toFramebuffer ? f.fbo : boundFbo_);
+    // Both depth buffers hold 24 bits: a one-to-one copy, no conversion.
+    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, boundFbo_);
+    return glGetError() == GL_NO_ERROR;
 }
 
 void ofGlRenderer::deleteFramebuffer(unsigned fbo) {

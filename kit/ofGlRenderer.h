@@ -38,8 +38,13 @@ public:
               const std::vector<float>& quads) override;
     void texturedQuad(const ofDrawState& s, unsigned tex, float x, float y, float z, float w, float h,
                       float u0, float v0, float u1, float v1) override;
+    void texturedQuadInRows(const ofDrawState& s, unsigned tex, float x, float y, float z, float w, float h,
+                            float u0, float v0, float u1, float v1,
+                            const std::vector<std::pair<int, int>>& rows) override;
     void mesh(const ofDrawState& s, const std::vector<ofMeshVertex>& v, const std::vector<uint32_t>& i,
-              const ofMaterialState& m, const std::vector<ofLightState>& l, const ofColor& ga, bool smooth) override;
+              const ofMaterialState& m, const std::vector<ofLightState>& l, const ofColor& ga, bool smooth,
+              bool closed) override;
+
 
     unsigned createTexture(int w, int h, int channels, const unsigned char* pixels, bool repeat) override;
     void updateTexture(unsigned tex, int x, int y, int w, int h, int channels, const unsigned char* pixels) override;
@@ -50,6 +55,7 @@ public:
     unsigned framebufferTexture(unsigned fbo) override;
     void bindFramebuffer(unsigned fbo, int w, int h) override;
     void copyTargetToFramebuffer(unsigned fbo) override;
+    bool copyDepth(unsigned fbo, bool toFramebuffer) override;
     void deleteFramebuffer(unsigned fbo) override;
 
     // Counters since the last beginFrame, for benchmarks and checks.
@@ -98,6 +104,8 @@ private:
     void applyDepth(bool depth);
     void applyTexture(unsigned tex);
     const std::vector<float>& circleTable(int res);
+    const std::vector<uint32_t>& frontFaces(const ofMat4& projection, float modelviewDet,
+                                            const std::vector<uint32_t>& indices);
 
     std::vector<Vertex> verts_;
     std::vector<uint32_t> idx_;
@@ -115,6 +123,8 @@ private:
     std::unordered_map<unsigned, Framebuffer> fbos_;
     std::unordered_map<int, std::vector<float>> circles_;
     std::vector<float> meshScratch_;
+    std::vector<uint32_t> meshIndices_;   // a closed mesh's triangles that face the viewer
+    std::vector<float> meshWindow_;       // its corners in normalised device x, y and clip w
     Stats stats_;
     bool coreFbo_ = true;
 };

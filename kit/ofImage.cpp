@@ -87,6 +87,17 @@ void ofTexture::draw(float x, float y, float z, float w, float h) const {
     ofGetRenderer().texturedQuad(s, data_.textureID, x, y, z, w, h, 0, v0, 1, 1 - v0);
 }
 
+void ofTexture::drawInRows(float x, float y, float w, float h, const std::vector<std::pair<int, int>>& rows) const {
+    if (!data_.bAllocated) return;
+    const ofDrawState& s = ofGetDrawState();
+    if (s.rectMode == OF_RECTMODE_CENTER) {
+        x -= w / 2;
+        y -= h / 2;
+    }
+    const float v0 = data_.bFlipTexture ? 1.f : 0.f;
+    ofGetRenderer().texturedQuadInRows(s, data_.textureID, x, y, 0, w, h, 0, v0, 1, 1 - v0, rows);
+}
+
 void ofTexture::adopt(unsigned id, int w, int h, bool owned) {
     clear();
     data_.textureID = id;

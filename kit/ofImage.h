@@ -2,6 +2,7 @@
 // Images (FreeImage) and textures.
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ofTypes.h"
@@ -38,6 +39,8 @@ public:
     void draw(float x, float y) const;
     void draw(float x, float y, float w, float h) const;
     void draw(float x, float y, float z, float w, float h) const;
+    // draw(x, y, w, h) limited to bands of window rows (ofRenderer::texturedQuadInRows).
+    void drawInRows(float x, float y, float w, float h, const std::vector<std::pair<int, int>>& rows) const;
     float getWidth() const { return (float)data_.width; }
     float getHeight() const { return (float)data_.height; }
 

@@ -15,5 +15,7 @@ struct ofMat4 {
     ofMat4 operator*(const ofMat4& o) const;
     ofVec3f transformPoint(const ofVec3f& p) const;     // w = 1
     ofVec3f transformDirection(const ofVec3f& d) const; // w = 0
+    // Negative when the matrix mirrors (turns a counter-clockwise winding clockwise).
+    float determinant() const;
     float operator()(int row, int col) const { return m[col * 4 + row]; }
 };

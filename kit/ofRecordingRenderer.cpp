@@ -182,7 +182,7 @@ void ofRecordingRenderer::texturedQuad(const ofDrawState& s, unsigned tex, float
 
 void ofRecordingRenderer::mesh(const ofDrawState& s, const std::vector<ofMeshVertex>& v,
                                const std::vector<uint32_t>&, const ofMaterialState&,
-                               const std::vector<ofLightState>&, const ofColor&, bool) {
+                               const std::vector<ofLightState>&, const ofColor&, bool, bool) {
     ++count;
     if (!recording) return;
     ofDrawRecord rec = make(ofDrawRecord::Mesh, s);

@@ -50,7 +50,8 @@ public:
     void texturedQuad(const ofDrawState& s, unsigned tex, float x, float y, float z, float w, float h,
                       float u0, float v0, float u1, float v1) override;
     void mesh(const ofDrawState& s, const std::vector<ofMeshVertex>& v, const std::vector<uint32_t>& i,
-              const ofMaterialState& m, const std::vector<ofLightState>& l, const ofColor& ga, bool smooth) override;
+              const ofMaterialState& m, const std::vector<ofLightState>& l, const ofColor& ga, bool smooth,
+              bool closed) override;
     unsigned createTexture(int w, int h, int channels, const unsigned char* px, bool repeat) override;
     void updateTexture(unsigned, int, int, int, int, int, const unsigned char*) override {}
     void deleteTexture(unsigned) override {}
@@ -59,6 +60,7 @@ public:
     static constexpr unsigned kFramebufferTextureBase = 100000;
     void bindFramebuffer(unsigned fbo, int, int) override { target_ = fbo; }
     void copyTargetToFramebuffer(unsigned fbo) override;
+    bool copyDepth(unsigned fbo, bool) override { return framebuffers_.count(fbo) > 0; }
     void deleteFramebuffer(unsigned fbo) override { framebuffers_.erase(fbo); }
 
     // Records drawn into frame buffer `fbo` (0: into the window).

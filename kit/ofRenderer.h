@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ofMatrix.h"
@@ -76,10 +77,21 @@ public:
     // A textured quad (images, frame buffers); u/v are the corner texture coordinates.
     virtual void texturedQuad(const ofDrawState& state, unsigned texture, float x, float y, float z,
                               float w, float h, float u0, float v0, float u1, float v1) = 0;
+    // closed: the mesh bounds a convex solid wound counter-clockwise seen from outside, and
+    // its faces turned away from the viewer, hidden behind the others, are to be skipped.
+    // The same quad, drawn only within the given bands of window rows (top and bottom
+    // pairs, window pixels from the top): for a texture transparent outside them the same
+    // picture, at the cost of the bands. By default the whole quad.
+    virtual void texturedQuadInRows(const ofDrawState& state, unsigned texture, float x, float y, float z,
+                                    float w, float h, float u0, float v0, float u1, float v1,
+                                    const std::vector<std::pair<int, int>>& rows) {
+        (void)rows;
+        texturedQuad(state, texture, x, y, z, w, h, u0, v0, u1, v1);
+    }
     virtual void mesh(const ofDrawState& state, const std::vector<ofMeshVertex>& vertices,
                       const std::vector<uint32_t>& indices, const ofMaterialState& material,
                       const std::vector<ofLightState>& lights, const ofColor& globalAmbient,
-                      bool smoothLighting) = 0;
+                      bool smoothLighting, bool closed) = 0;
 
     // Resources. Pixels are tightly packed rows, top row first.
     virtual unsigned createTexture(int w, int h, int channels, const unsigned char* pixels, bool repeat) = 0;
@@ -101,6 +113,14 @@ public:
     // into the colour of frame buffer `fbo`, unchanged: drawn back at its own size, the
     // buffer then shows exactly what the target showed.
     virtual void copyTargetToFramebuffer(unsigned fbo) = 0;
+    // The depth buffer copied unchanged between the current target and frame buffer `fbo`
+    // (toFramebuffer: into the buffer, else out of it into the target). False when the
+    // renderer cannot copy depth.
+    virtual bool copyDepth(unsigned fbo, bool toFramebuffer) {
+        (void)fbo;
+        (void)toFramebuffer;
+        return false;
+    }
     virtual void deleteFramebuffer(unsigned fbo) = 0;
 };
 

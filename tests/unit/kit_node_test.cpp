@@ -1,6 +1,8 @@
 // Nodes (accumulating rotations, Euler heading), the UV sphere, lights and materials.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <cmath>
 #include <memory>
 
@@ -64,6 +66,20 @@ TEST(Node, LongSpinStaysARotation) {
     EXPECT_NEAR(m(0, 0) * m(0, 2) + m(1, 0) * m(1, 2) + m(2, 0) * m(2, 2), 0, 1e-5);
 }
 
+// A globe standing still is turned by zero degrees every frame: its orientation must stay
+// the same bit for bit, or a picture kept of it would never be shown.
+TEST(Node, NoTurnLeavesTheOrientationBitForBit) {
+    ofNode node;
+    for (int i = 0; i < 50; ++i) {
+        node.rotate(7.3f + i * 0.41f, 0, 1, 0);
+        node.rotate(3.1f, -1, 0, 0);
+        node.rotate(1.7f, 0.3f, 0.2f, 0.9f);
+    }
+    const ofMat4 before = node.getOrientationMatrix();
+    for (int i = 0; i < 10; ++i) node.rotate(0, 0, 1, 0);
+    EXPECT_TRUE(std::equal(std::begin(before.m), std::end(before.m), std::begin(node.getOrientationMatrix().m)));
+}
+
 TEST(Sphere, UvSphereGeometry) {
     ofSpherePrimitive sphere;
     sphere.setRadius(50);
@@ -118,8 +134,9 @@ public:
     bool smooth = false;
     size_t vertexCount = 0;
     void mesh(const ofDrawState& s, const std::vector<ofMeshVertex>& v, const std::vector<uint32_t>& i,
-              const ofMaterialState& m, const std::vector<ofLightState>& l, const ofColor& ga, bool sm) override {
-        ofRecordingRenderer::mesh(s, v, i, m, l, ga, sm);
+              const ofMaterialState& m, const std::vector<ofLightState>& l, const ofColor& ga, bool sm,
+              bool closed) override {
+        ofRecordingRenderer::mesh(s, v, i, m, l, ga, sm, closed);
         state = s;
         material = m;
         lights = l;

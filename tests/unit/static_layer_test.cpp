@@ -90,9 +90,10 @@ bool stepAndSee(AppHarness& h) {
 
 // Frames until three frames in a row show the layer from its buffer without drawing it
 // (what the mouse does reaches the layer a frame later, through the rings' hover latch).
-bool settles(AppHarness& h, int frames = 12) {
+// `see` steps a frame and tells whether it drew what is watched.
+bool settles(AppHarness& h, int frames = 12, bool (*see)(AppHarness&) = stepAndSee) {
     for (int k = 0, quiet = 0; k < frames; ++k) {
-        quiet = stepAndSee(h) ? 0 : quiet + 1;
+        quiet = see(h) ? 0 : quiet + 1;
         if (quiet == 3) return true;
     }
     return false;
@@ -290,6 +291,67 @@ TEST(StaticLayer, CachedFramesShowWhatFramesWithoutTheCacheDraw) {
                     << "\n  plain  " << describe(plain[f][k]);
         }
     }
+}
+
+// ---------------------------------------------------------------- the globe layer
+
+// One object selected, the pointer below the globe in its dead zone: grid and globe keep still.
+void selectWithGlobeStill(AppHarness& h) {
+    showCatalogue(h);
+    for (int L = 0; L < 3 && !h->filter.isSatSelected; ++L) ASSERT_TRUE(drillTo(h, L, "1979-002A"));
+    ASSERT_TRUE(h->filter.isSatSelected);
+    h.moveMouse((int)h->windowCenter.x + 5, 740);
+}
+
+// Whether the last frame drew the globe's mesh into the window.
+bool stepAndSeeGlobe(AppHarness& h) {
+    ofRecordingRenderer& r = dynamic_cast<ofRecordingRenderer&>(ofGetRenderer());
+    r.reset();
+    h.step();
+    for (const ofDrawRecord& rec : r.records)
+        if (rec.kind == ofDrawRecord::Mesh && rec.target == 0) return true;
+    return false;
+}
+
+bool globeSettles(AppHarness& h) { return settles(h, 12, stepAndSeeGlobe); }
+
+// Each input of the kept grid and globe, changed: the two frames after the change draw them
+// (the first as the key changed, the second to keep them), then the buffer is shown again.
+TEST(GlobeLayer, EveryInputChangeDrawsTheGridAndGlobeAgain) {
+    struct Case {
+        const char* input;
+        std::function<void(AppHarness&)> change;
+    };
+    const Case cases[] = {
+        {"the globe turned", [](AppHarness& h) { h->earthGlobe.detailedSphere.rotate(0.5f, 0, 1, 0); }},
+        {"the pointer right of the dead zone (back in it after two frames)", [](AppHarness& h) { h.moveMouse(1000, 384); }},
+        {"the grid scrolled", [](AppHarness& h) { h->dotGrid.dotGridPos.x += 3; }},
+        {"the grid filled again from its columns", [](AppHarness& h) { h->dotGrid.isDotGridDrawn = false; }},
+        {"a static layer input: a zone bound", [](AppHarness& h) { h->zones.geoKm = 30000; }},
+        {"a static layer input: the palette", [](AppHarness& h) { h->palette[PaletteRole::Mid] = ofColor(100, 0, 0); }},
+        {"a new renderer", [](AppHarness&) { ofSetRenderer(std::make_shared<ofRecordingRenderer>()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        AppHarness h;
+        selectWithGlobeStill(h);
+        ASSERT_TRUE(globeSettles(h)) << "the grid and globe never settled into their buffer";
+        EXPECT_FALSE(stepAndSeeGlobe(h)) << "unchanged";
+        c.change(h);
+        EXPECT_TRUE(stepAndSeeGlobe(h)) << "first frame after the change";
+        EXPECT_TRUE(stepAndSeeGlobe(h)) << "second frame after the change";
+        h.moveMouse((int)h->windowCenter.x + 5, 740);
+        EXPECT_TRUE(globeSettles(h));
+    }
+}
+
+// LUMORA_SELECTED_VIEW=full (isSelectedViewLean off): the globe is drawn in every frame.
+TEST(GlobeLayer, DrawnInEveryFrameWhenTheViewIsDrawnInFull) {
+    AppHarness h;
+    h->isSelectedViewLean = false;
+    selectWithGlobeStill(h);
+    for (int k = 0; k < 6; ++k) EXPECT_TRUE(stepAndSeeGlobe(h)) << "frame " << k;
+    EXPECT_FALSE(h->globeLayerFbo.isAllocated());
 }
 
 }  // namespace
