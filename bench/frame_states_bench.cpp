@@ -56,17 +56,21 @@ std::string fontRoot() {
     return exists(built + "/DINBla.ttf") ? built : "";
 }
 
-// A working folder with links to the fonts, images and the two documents.
-std::string workDir(const std::string& data) {
+// A working folder with links to the fonts and images.
+std::string workDir() {
     char templ[] = "/tmp/lumora-frame-states-XXXXXX";
     const std::string dir = mkdtemp(templ) ? templ : "/tmp";
     const std::string fonts = fontRoot();
     for (const char* f : {"DINBla.ttf", "DINLig.ttf", "DINEng.otf", "img"})
         if (!fonts.empty()) symlink((fonts + "/" + f).c_str(), (dir + "/" + f).c_str());
-    // The answers where the download children leave them.
+    return dir;
+}
+
+// The two documents where the download children leave them; after set-up, which clears
+// what an earlier run left there.
+void placeAnswers(const std::string& dir, const std::string& data) {
     for (const char* f : {"spaceTrackQuery_SATCAT.json", "spaceTrackQuery_TLE.json"})
         symlink((data + "/" + f).c_str(), (dir + "/" + f + ".part").c_str());
-    return dir;
 }
 
 struct Scene {
@@ -80,7 +84,7 @@ struct Scene {
     explicit Scene(int objects) : oldCout(std::cout.rdbuf(log.rdbuf())) {
         const std::string data = dataSet(objects);
         if (data.empty()) return;
-        const std::string dir = workDir(data);
+        const std::string dir = workDir();
         if (chdir(dir.c_str()) != 0) return;
         renderer->recording = false;
         ofSetRenderer(renderer);
@@ -91,6 +95,7 @@ struct Scene {
         ofSetDataFolder(dir);   // the program's "./" root: this folder
         ofSetDataPathRoot("./");
         app->setup();
+        placeAnswers(dir, data);
         // The program's last download step: read (off the frame thread), check, store, set up.
         app->completeDownload();
         app->waitForDownloadRead();

@@ -98,15 +98,16 @@ struct Scene {
         const std::string fonts = fontRoot();
         for (const char* f : {"DINBla.ttf", "DINLig.ttf", "DINEng.otf", "img"})
             if (!fonts.empty()) symlink((fonts + "/" + f).c_str(), f);
-        // The answers where the download children leave them.
-        for (const char* f : {"spaceTrackQuery_SATCAT.json", "spaceTrackQuery_TLE.json"})
-            symlink((data + "/" + f).c_str(), (std::string(f) + ".part").c_str());
         ofSetDataFolder(templ);   // the program's "./" root: this folder
         ofSetDataPathRoot("./");
         ofSetMousePosition(kWidth - 40, kHeight - 60);
         gl->beginFrame(kWidth, kHeight);
         app->setup();
         gl->endFrame();
+        // The answers where the download children leave them; after set-up, which clears
+        // what an earlier run left there.
+        for (const char* f : {"spaceTrackQuery_SATCAT.json", "spaceTrackQuery_TLE.json"})
+            symlink((data + "/" + f).c_str(), (std::string(f) + ".part").c_str());
         // The program's last download step: read (off the frame thread), check, store, set up.
         app->completeDownload();
         app->waitForDownloadRead();
