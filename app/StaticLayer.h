@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "FilterEngine.h"
 #include "OrbitView.h"
 #include "ofMatrix.h"
 #include "Palette.h"
@@ -63,10 +64,22 @@ struct StaticLayerKey {
 bool operator==(const StaticLayerKey& a, const StaticLayerKey& b);
 inline bool operator!=(const StaticLayerKey& a, const StaticLayerKey& b) { return !(a == b); }
 
+// Over the globe, before the card: the selection's breadcrumb (a static layer input), the
+// frame's object passes with their display angles, and the selected object's orbit.
+struct OverGlobeKey {
+    std::vector<ObjectPass> passes;
+    std::vector<float> passSin, passCos;
+    int selectedObjectIndex = -1;
+    double apogee = 0, perigee = 0, inclination = 0, longOfAscNode = 0, argOfPeri = 0;
+};
+
+bool operator==(const OverGlobeKey& a, const OverGlobeKey& b);
+
 // With an object selected, the dot grid and the globe follow the static layer. While they
 // stand still (the pointer in the dead zone) the window's pixels up to and including the
-// globe are kept as a second layer, with the window's depth (the orbit drawn later hides
-// behind the globe): its key is the static layer's and the inputs of the grid and globe.
+// orbit are kept as a second layer (the orbit hid behind the globe as it was drawn; nothing
+// drawn later tests depths): its key is the static layer's, the inputs of the grid and globe
+// and those of what is drawn over the globe.
 struct GlobeLayerKey {
     StaticLayerKey layer;
     // The globe: its turn, place and size, and its map.
@@ -79,6 +92,7 @@ struct GlobeLayerKey {
     uint64_t dotGridFills = 0;
     float dotGridX = 0, dotGridY = 0;
     bool isScrolledRight = false, isScrolledLeft = false;
+    OverGlobeKey overGlobe;
 };
 
 bool operator==(const GlobeLayerKey& a, const GlobeLayerKey& b);

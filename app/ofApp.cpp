@@ -305,20 +305,9 @@ bool ofApp::areFilterRingsShown() const {
 }
 
 void ofApp::drawMainViewBranch() const {
-    drawStaticAndGlobeLayers();                                      // zones (+ breadcrumb, share, lines; grid, globe)
-    // With an object selected the layer ends before the dot grid and globe: the breadcrumb
-    // follows them live.
-    if (filter.isSatSelected) drawBreadcrumbShareAndLines();
-
-    if (areVarsInitiated) {
-        ofScopedMatrix matrix;
-        ofScopedStyle style;
-        ofTranslate(windowCenter.x, windowCenter.y);
-        ofSetRectMode(OF_RECTMODE_CENTER);
-        drawFilterLevels();                                          // this frame's object passes
-        if (selectedObjectIndex >= 0) drawSelectedObject(selectedObjectIndex);
-    }
-
+    // Zones (+ breadcrumb, share, lines; grid, globe), then what is drawn over them up to the
+    // orbit, unless the layers drew that too.
+    if (!drawStaticAndGlobeLayers()) drawOverGlobe();
     if (wasBackBtnDrawn) drawInfoCardAndBackButton();
 
     {
@@ -333,6 +322,21 @@ void ofApp::drawMainViewBranch() const {
 
     if (!filter.isSatSelected) drawTopLine();
     drawMenuAndItemInfo();
+}
+
+void ofApp::drawOverGlobe() const {
+    // With an object selected the static layer ends before the dot grid and globe: the
+    // breadcrumb follows them.
+    if (filter.isSatSelected) drawBreadcrumbShareAndLines();
+
+    if (areVarsInitiated) {
+        ofScopedMatrix matrix;
+        ofScopedStyle style;
+        ofTranslate(windowCenter.x, windowCenter.y);
+        ofSetRectMode(OF_RECTMODE_CENTER);
+        drawFilterLevels();                                          // this frame's object passes
+        if (selectedObjectIndex >= 0) drawSelectedObject(selectedObjectIndex);
+    }
 }
 
 // ---------------------------------------------------------------- the static layer
@@ -454,14 +458,30 @@ GlobeLayerKey ofApp::globeLayerKey() const {
     k.dotGridY = dotGrid.dotGridPos.y;
     k.isScrolledRight = dotGrid.isDotGridScrolledRight;
     k.isScrolledLeft = dotGrid.isDotGridScrolledLeft;
+    // What drawOverGlobe reads beyond the static layer's inputs.
+    OverGlobeKey& o = k.overGlobe;
+    if (areVarsInitiated) {
+        o.passes = filter.passes;
+        o.passSin = filter.passSin;
+        o.passCos = filter.passCos;
+        o.selectedObjectIndex = selectedObjectIndex;
+    }
+    if (o.selectedObjectIndex >= 0 && o.selectedObjectIndex < (int)sats.size()) {
+        const Satellite& sat = sats[(size_t)o.selectedObjectIndex];
+        o.apogee = sat.apogee;
+        o.perigee = sat.perigee;
+        o.inclination = sat.inclination;
+        o.longOfAscNode = sat.longOfAscNode;
+        o.argOfPeri = sat.argOfPeri;
+    }
     return k;
 }
 
-void ofApp::drawStaticAndGlobeLayers() const {
+bool ofApp::drawStaticAndGlobeLayers() const {
     if (!filter.isSatSelected || !isSelectedViewLean || !isGlobeLayerCached) {
         drawStaticLayer();
         drawDotGridAndGlobe();
-        return;
+        return false;
     }
     const GlobeLayerKey key = globeLayerKey();
     if (!layerBufferReady(globeLayerFbo, globeLayerCache, key.layer.targetWidth, key.layer.targetHeight))
@@ -471,22 +491,20 @@ void ofApp::drawStaticAndGlobeLayers() const {
     case GlobeLayerCache::Step::Draw:
         drawStaticLayer();
         drawDotGridAndGlobe();
-        return;
+        drawOverGlobe();
+        return true;
     case GlobeLayerCache::Step::DrawAndKeep:
         drawStaticLayer();
         drawDotGridAndGlobe();
+        drawOverGlobe();
         globeLayerFbo.loadScreenData();
-        // Without the depths the orbit could not hide behind a kept globe: no keeping then.
-        if (!globeLayerFbo.loadScreenDepth()) {
-            isGlobeLayerCached = false;
-            globeLayerCache.invalidate();
-        }
-        return;
+        return true;
     case GlobeLayerCache::Step::Show:
-        break;
+        // The orbit hid behind the globe when it was kept: nothing later tests depths.
+        showKeptLayer(globeLayerFbo);
+        return true;
     }
-    showKeptLayer(globeLayerFbo);
-    globeLayerFbo.drawDepthToScreen();
+    return true;
 }
 
 void ofApp::drawStaticLayerContent() const {
@@ -567,7 +585,16 @@ void ofApp::drawDotGridAndGlobe() const {
     }
     ofScopedMatrix matrix;
     ofScopedStyle style;
+    if (!isSelectedViewLean) {
+        earthGlobe.draw(earthRadiusPx, filter.isSatSelected, isMainViewShown);
+        return;
+    }
+    // A software rasteriser draws what is handed over while this thread goes on: the layer
+    // and the grid while the globe's triangles are set up, the globe while the rest of the
+    // frame is prepared.
+    ofSubmitDrawing();
     earthGlobe.draw(earthRadiusPx, filter.isSatSelected, isMainViewShown);
+    ofSubmitDrawing();
 }
 
 void ofApp::drawStartScreenBranch() const {

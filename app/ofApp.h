@@ -156,11 +156,12 @@ public:
     StaticLayerKey staticLayerKey() const;   // every input of the layer, as it stands now
 
     // ---- The selected view drawn lean: the dot grid's buffer shown only in its rows of dots,
-    // and the globe layer (StaticLayer.h): with the grid and globe standing still, the window
-    // up to the globe (the static layer, the dot grid, the globe and its outlines) kept with
-    // its depth and shown instead of drawn. Set-up draws the view in full as before when
-    // LUMORA_SELECTED_VIEW is "full" (with the globe's back faces); draw stops keeping the
-    // layer when no buffer or depth copy can be made.
+    // the globe handed to the rasteriser on its own, and the globe layer (StaticLayer.h): with
+    // the grid and globe standing still, the window up to the orbit (the static layer, the
+    // dot grid, the globe and its outlines, the breadcrumb, the object passes, the orbit that
+    // hides behind the globe) kept and shown instead of drawn. Set-up draws the view in full
+    // as before when LUMORA_SELECTED_VIEW is "full" (with the globe's back faces); draw stops
+    // keeping the layer when no buffer can be made.
     bool isSelectedViewLean = true;
     mutable bool isGlobeLayerCached = true;
     mutable ofFbo globeLayerFbo;
@@ -214,7 +215,10 @@ public:
 
     // ---- The frame's layers, in the order draw calls them (ofApp.cpp unless named)
     void drawMainViewBranch() const;
-    void drawStaticAndGlobeLayers() const;   // the static layer, then with a selection the grid and globe
+    // The static layer, then with a selection the grid and globe; true when it drew what
+    // drawOverGlobe draws as well (the selected view drawn lean, kept up to the orbit).
+    bool drawStaticAndGlobeLayers() const;
+    void drawOverGlobe() const;   // the breadcrumb of a selection, the object passes, the orbit
     void drawStaticLayer() const;      // drawn (and kept) or shown from the buffer
     void drawStaticLayerContent() const;
     void drawOrbitZones() const;       // zone discs and Moon circles

@@ -73,10 +73,6 @@ void ofFbo::loadScreenData() {
     if (isOnCurrentRenderer()) ofGetRenderer().copyTargetToFramebuffer(id_);
 }
 
-bool ofFbo::loadScreenDepth() { return isOnCurrentRenderer() && ofGetRenderer().copyDepth(id_, true); }
-
-bool ofFbo::drawDepthToScreen() const { return isOnCurrentRenderer() && ofGetRenderer().copyDepth(id_, false); }
-
 void ofFbo::drawInRows(float x, float y, const std::vector<std::pair<int, int>>& rows) const {
     if (!id_) return;
     texture_.drawInRows(x, y, (float)width_, (float)height_, rows);

@@ -27,11 +27,6 @@ public:
     // a picture drawn once into the window and kept, with no second rendering that a
     // rasteriser could place a pixel differently in.
     void loadScreenData();
-    // The same for the window's depth buffer, and its way back: what is drawn depth-tested
-    // over the kept picture meets the depths it was drawn with. False when the renderer
-    // cannot copy depth.
-    bool loadScreenDepth();
-    bool drawDepthToScreen() const;
     // Drawn upright, at (x, y) as the current rect mode places it.
     void draw(float x, float y) const;
     void draw(float x, float y, float w, float h) const;

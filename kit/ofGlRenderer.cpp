@@ -548,6 +548,11 @@ const std::vector<uint32_t>& ofGlRenderer::frontFaces(const ofMat4& projection, 
     return meshIndices_;
 }
 
+void ofGlRenderer::submit() {
+    flush();
+    glFlush();
+}
+
 // ---------------------------------------------------------------- clearing
 
 void ofGlRenderer::clear(float r, float g, float b, float a, bool colour, bool depth) {
@@ -717,21 +722,6 @@ void ofGlRenderer::copyTargetToFramebuffer(unsigned fbo) {
     glTexture_ = f.texture;
     // Reads the bound target's colour buffer (the back buffer of the window).
     glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, std::min(f.w, targetW_), std::min(f.h, targetH_));
-}
-
-bool ofGlRenderer::copyDepth(unsigned fbo, bool toFramebuffer) {
-    auto it = fbos_.find(fbo);
-    if (!coreFbo_ || it == fbos_.end() || it->second.fbo == boundFbo_) return false;
-    flush();
-    const Framebuffer& f = it->second;
-    const int w = std::min(f.w, targetW_), h = std::min(f.h, targetH_);
-    while (glGetError() != GL_NO_ERROR) {}   // only this copy's error counts below
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, toFramebuffer ? boundFbo_ : f.fbo);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, toFramebuffer ? f.fbo : boundFbo_);
-    // Both depth buffers hold 24 bits: a one-to-one copy, no conversion.
-    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
-    glBindFramebuffer(GL_FRAMEBUFFER, boundFbo_);
-    return glGetError() == GL_NO_ERROR;
 }
 
 void ofGlRenderer::deleteFramebuffer(unsigned fbo) {

@@ -26,6 +26,7 @@ public:
     void beginFrame(int width, int height) override;
     void endFrame() override;
     void flush() override;
+    void submit() override;
     void clear(float r, float g, float b, float a, bool colour, bool depth) override;
     void clearAlpha() override;
 
@@ -55,7 +56,6 @@ public:
     unsigned framebufferTexture(unsigned fbo) override;
     void bindFramebuffer(unsigned fbo, int w, int h) override;
     void copyTargetToFramebuffer(unsigned fbo) override;
-    bool copyDepth(unsigned fbo, bool toFramebuffer) override;
     void deleteFramebuffer(unsigned fbo) override;
 
     // Counters since the last beginFrame, for benchmarks and checks.

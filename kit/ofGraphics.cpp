@@ -200,6 +200,7 @@ void ofClear(float r, float g, float b, float a) {
 }
 void ofClear(const ofColor& c) { ofClear(c.r, c.g, c.b, c.a); }
 void ofClearAlpha() { ofGetRenderer().clearAlpha(); }
+void ofSubmitDrawing() { ofGetRenderer().submit(); }
 void ofClearDepth() { ofGetRenderer().clear(0, 0, 0, 0, false, true); }
 
 // ---------------------------------------------------------------- primitives

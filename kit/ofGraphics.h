@@ -97,6 +97,9 @@ void ofBackground(int gray);
 void ofClear(float r, float g, float b, float a = 0);
 void ofClear(const ofColor& c);
 void ofClearAlpha();
+// Hands what was drawn so far to the GPU or the software rasteriser, which then draws it
+// while the program prepares the rest of the frame; the picture is the same.
+void ofSubmitDrawing();
 void ofClearDepth();   // depth buffer only, through the renderer (safe without a window)
 
 // Primitives.

@@ -60,7 +60,6 @@ public:
     static constexpr unsigned kFramebufferTextureBase = 100000;
     void bindFramebuffer(unsigned fbo, int, int) override { target_ = fbo; }
     void copyTargetToFramebuffer(unsigned fbo) override;
-    bool copyDepth(unsigned fbo, bool) override { return framebuffers_.count(fbo) > 0; }
     void deleteFramebuffer(unsigned fbo) override { framebuffers_.erase(fbo); }
 
     // Records drawn into frame buffer `fbo` (0: into the window).

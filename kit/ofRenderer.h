@@ -61,6 +61,9 @@ public:
     virtual void beginFrame(int width, int height) { (void)width; (void)height; }
     virtual void endFrame() {}
     virtual void flush() {}
+    // Hands what was drawn so far to the GPU (or a software rasteriser's threads), so that
+    // it is drawn while the program prepares the rest of the frame. Changes no pixel.
+    virtual void submit() {}
     virtual void clear(float r, float g, float b, float a, bool colour, bool depth) = 0;
     virtual void clearAlpha() = 0;   // alpha channel to 255, colour untouched
 
@@ -113,14 +116,6 @@ public:
     // into the colour of frame buffer `fbo`, unchanged: drawn back at its own size, the
     // buffer then shows exactly what the target showed.
     virtual void copyTargetToFramebuffer(unsigned fbo) = 0;
-    // The depth buffer copied unchanged between the current target and frame buffer `fbo`
-    // (toFramebuffer: into the buffer, else out of it into the target). False when the
-    // renderer cannot copy depth.
-    virtual bool copyDepth(unsigned fbo, bool toFramebuffer) {
-        (void)fbo;
-        (void)toFramebuffer;
-        return false;
-    }
     virtual void deleteFramebuffer(unsigned fbo) = 0;
 };
 

@@ -315,7 +315,7 @@ bool stepAndSeeGlobe(AppHarness& h) {
 
 bool globeSettles(AppHarness& h) { return settles(h, 12, stepAndSeeGlobe); }
 
-// Each input of the kept grid and globe, changed: the two frames after the change draw them
+// Each input of the kept grid, globe and orbit, changed: the two frames after the change draw them
 // (the first as the key changed, the second to keep them), then the buffer is shown again.
 TEST(GlobeLayer, EveryInputChangeDrawsTheGridAndGlobeAgain) {
     struct Case {
@@ -326,6 +326,7 @@ TEST(GlobeLayer, EveryInputChangeDrawsTheGridAndGlobeAgain) {
         {"the globe turned", [](AppHarness& h) { h->earthGlobe.detailedSphere.rotate(0.5f, 0, 1, 0); }},
         {"the pointer right of the dead zone (back in it after two frames)", [](AppHarness& h) { h.moveMouse(1000, 384); }},
         {"the grid scrolled", [](AppHarness& h) { h->dotGrid.dotGridPos.x += 3; }},
+        {"the selected object's orbit", [](AppHarness& h) { h->sats[(size_t)h->selectedObjectIndex].inclination += 5; }},
         {"the grid filled again from its columns", [](AppHarness& h) { h->dotGrid.isDotGridDrawn = false; }},
         {"a static layer input: a zone bound", [](AppHarness& h) { h->zones.geoKm = 30000; }},
         {"a static layer input: the palette", [](AppHarness& h) { h->palette[PaletteRole::Mid] = ofColor(100, 0, 0); }},
