@@ -6,11 +6,13 @@
 // itself, which drives both, is part of the application object (ofApp_download.cpp).
 #include <sys/types.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "CatalogueDocuments.h"
+#include "DownloadSupport.h"
 #include "ScopedGuards.h"
 
 // One download: a child per document, the catalogue first, then the element sets.
@@ -29,6 +31,15 @@ struct DownloadSession {
     std::string lockProblem;
     // The read of both documents off the frame thread, from its start until it is taken.
     std::unique_ptr<catalogue::PairRead> downloadRead;
+    // A pair read and found sound: its records, kept while the store below puts its files
+    // in place off the frame thread.
+    std::unique_ptr<catalogue::PairRead::Result> storedRead;
+    std::unique_ptr<download::PairStore> pairStore;
+    // An abandoned read or store ends on a thread of its own, which holds the folder's lock
+    // until it has and then counts down. A new download meanwhile waits for it.
+    std::shared_ptr<std::atomic<int>> puttingAway = std::make_shared<std::atomic<int>>(0);
+    bool waitsForPutAway = false;
+    bool isPuttingAway() const { return puttingAway->load() > 0; }
 };
 
 // The meter's lines as a grid of cells under the column labels. The layout is set up

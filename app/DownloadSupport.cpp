@@ -16,6 +16,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <system_error>
 
 #include "DownloadSupport.h"
 #include "ofxJSONElement.h"
@@ -396,9 +397,36 @@ UniqueFd lockExclusively(const std::string& lockPath) {
 }
 
 namespace {
-void syncFolder(const std::string& path) {
-    const UniqueFd fd(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd) fsync(fd.get());
+int systemLink(const char* from, const char* to) { return link(from, to); }
+int systemRename(const char* from, const char* to) { return rename(from, to); }
+int systemUnlink(const char* path) { return unlink(path); }
+
+int systemCreateMarker(const char* path) {
+    const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return -1;
+    close(fd);
+    return 0;
+}
+
+int syncOpened(const char* path, int flags) {
+    const int fd = open(path, flags | O_CLOEXEC);
+    if (fd < 0) return -1;
+    const int result = fsync(fd);
+    const int saved = errno;
+    close(fd);
+    errno = saved;
+    return result;
+}
+int systemSyncFile(const char* path) { return syncOpened(path, O_RDONLY); }
+int systemSyncFolder(const char* path) { return syncOpened(path, O_RDONLY | O_DIRECTORY); }
+
+const PairSteps kSystemSteps = {systemLink, systemRename, systemUnlink, systemCreateMarker, systemSyncFile,
+                                systemSyncFolder};
+std::atomic<const PairSteps*> currentSteps{&kSystemSteps};
+
+bool exists(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
 }
 
 std::string folderOf(const std::string& path) {
@@ -407,22 +435,112 @@ std::string folderOf(const std::string& path) {
 }
 }  // namespace
 
-bool replacePair(const std::string& newFirst, const std::string& first, const std::string& newSecond,
-                 const std::string& second) {
-    // An exchange keeps the old first document (under the new one's name) until the
-    // second is in place; with no old one there is nothing to exchange with.
-    const bool exchanged = renameat2(AT_FDCWD, newFirst.c_str(), AT_FDCWD, first.c_str(), RENAME_EXCHANGE) == 0;
-    if (!exchanged && std::rename(newFirst.c_str(), first.c_str()) != 0) return false;
-    if (std::rename(newSecond.c_str(), second.c_str()) != 0) {
+std::string StoredPair::folder() const { return folderOf(first); }
+std::string StoredPair::marker() const { return folder() + "/" + kReplacingMarker; }
+
+const PairSteps& systemPairSteps() { return kSystemSteps; }
+const PairSteps& pairSteps() { return *currentSteps.load(); }
+void setPairSteps(const PairSteps* steps) { currentSteps.store(steps ? steps : &kSystemSteps); }
+
+// While the marker is there, each document's state reads from its names alone: "*.part"
+// is there until the new one is renamed in place, "*.old" holds the old one from before
+// that until the marker goes. So a new document in place is one whose "*.part" is gone.
+bool undoPairReplacement(const StoredPair& pair) {
+    const PairSteps& steps = pairSteps();
+    const std::string marker = pair.marker();
+    if (!exists(marker)) return true;
+    for (const std::string& doc : {pair.second, pair.first}) {
+        const std::string part = doc + kPartSuffix, old = doc + kOldSuffix;
+        // The new one back under its own name first, so a crash here leaves a state this reads again.
+        if (!exists(part) && exists(doc) && steps.rename(doc.c_str(), part.c_str()) != 0) return false;
+        if (exists(old) && steps.rename(old.c_str(), doc.c_str()) != 0) return false;
+    }
+    // The old names on disk before the marker that tells how to read them goes.
+    if (steps.syncFolder(pair.folder().c_str()) != 0) return false;
+    return steps.unlink(marker.c_str()) == 0 || errno == ENOENT;
+}
+
+bool settlePair(const StoredPair& pair) {
+    if (!undoPairReplacement(pair)) return false;
+    const PairSteps& steps = pairSteps();
+    for (const std::string& doc : {pair.first, pair.second})
+        for (const char* suffix : {kPartSuffix, kOldSuffix}) steps.unlink((doc + suffix).c_str());
+    return true;
+}
+
+bool replacePair(const StoredPair& pair, const std::atomic<bool>* stop) {
+    const PairSteps& steps = pairSteps();
+    const std::string folder = pair.folder(), marker = pair.marker();
+    auto stopped = [stop] {
+        if (!stop || !stop->load()) return false;
+        errno = ECANCELED;
+        return true;
+    };
+    // Until the marker is written nothing is changed; from then on a failure puts the old pair back.
+    auto putBack = [&pair] {
         const int saved = errno;
-        if (exchanged) renameat2(AT_FDCWD, newFirst.c_str(), AT_FDCWD, first.c_str(), RENAME_EXCHANGE);
-        else std::rename(first.c_str(), newFirst.c_str());
+        undoPairReplacement(pair);
         errno = saved;
         return false;
+    };
+
+    // Only a pair that is about to replace the old one is flushed.
+    for (const std::string& doc : {pair.first, pair.second})
+        if (stopped() || steps.syncFile((doc + kPartSuffix).c_str()) != 0) return false;
+    if (stopped()) return false;
+    if (steps.createMarker(marker.c_str()) != 0) return false;
+    if (steps.syncFolder(folder.c_str()) != 0 || stopped()) return putBack();
+
+    for (const std::string& doc : {pair.first, pair.second}) {
+        struct stat st;
+        if (lstat(doc.c_str(), &st) != 0) {
+            if (errno == ENOENT) continue;   // no old document: nothing to keep
+            return putBack();
+        }
+        if (S_ISDIR(st.st_mode)) {
+            errno = EISDIR;
+            return putBack();
+        }
+        // A second name for the old one; where the file system has no hard links, the old
+        // one itself moves aside.
+        const std::string old = doc + kOldSuffix;
+        if (steps.link(doc.c_str(), old.c_str()) != 0 && steps.rename(doc.c_str(), old.c_str()) != 0)
+            return putBack();
     }
-    // The new names on disk too.
-    syncFolder(folderOf(first));
+    // The kept old ones on disk before the new ones take their names.
+    if (steps.syncFolder(folder.c_str()) != 0 || stopped()) return putBack();
+    for (const std::string& doc : {pair.first, pair.second})
+        if (stopped() || steps.rename((doc + kPartSuffix).c_str(), doc.c_str()) != 0) return putBack();
+    if (steps.syncFolder(folder.c_str()) != 0) return putBack();
+
+    // The new pair is whole on disk: without the marker it is the pair in use.
+    if (steps.unlink(marker.c_str()) != 0) return putBack();
+    // The marker's removal on disk before the old ones go, or a crash could find it
+    // without them.
+    steps.syncFolder(folder.c_str());
+    for (const std::string& doc : {pair.first, pair.second}) steps.unlink((doc + kOldSuffix).c_str());
     return true;
+}
+
+PairStore::PairStore(StoredPair pair) {
+    auto run = [this, pair = std::move(pair)] {
+        error_ = replacePair(pair, &stop_) ? 0 : errno;
+        done_.store(true, std::memory_order_release);
+    };
+    try {
+        thread_ = std::thread(run);
+    } catch (const std::system_error&) {
+        run();   // no thread to be had: store here and now
+    }
+}
+
+PairStore::~PairStore() {
+    requestStop();
+    wait();
+}
+
+void PairStore::wait() {
+    if (thread_.joinable()) thread_.join();
 }
 
 std::string fileHead(const std::string& path, size_t limit) {

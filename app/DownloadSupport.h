@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstddef>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ScopedGuards.h"
@@ -138,12 +139,69 @@ bool createOwnerOnlyFile(const std::string& path, bool truncate);
 // lives; an empty guard when another process holds it (errno EWOULDBLOCK) or the
 // file cannot be opened.
 UniqueFd lockExclusively(const std::string& lockPath);
-// Puts two new documents (already flushed to disk) in place of two old ones as a pair:
-// when the second cannot be put in place the first is put back, so either both are the
-// new ones or both the old. The first old document ends under the first new one's name
-// (removed by the caller). False, with errno, on failure.
-bool replacePair(const std::string& newFirst, const std::string& first, const std::string& newSecond,
-                 const std::string& second);
+// The two documents of a download as the data folder keeps them. A new pair is written
+// beside the old as "<document>.part"; while it replaces the old pair, each old document
+// is kept as "<document>.old" and the marker file says a replacement is under way.
+struct StoredPair {
+    std::string first, second;   // paths of the two documents in use
+    std::string folder() const;
+    std::string marker() const;  // "<folder>/download.replacing"
+};
+constexpr const char* kOldSuffix = ".old";
+constexpr const char* kReplacingMarker = "download.replacing";
+
+// The file-system calls that storing and settling a pair make, one at a time, each
+// returning 0 or -1 with errno; tests put their own in to refuse a call, hold it, or end
+// the process between two of them.
+struct PairSteps {
+    int (*link)(const char* from, const char* to);
+    int (*rename)(const char* from, const char* to);
+    int (*unlink)(const char* path);
+    int (*createMarker)(const char* path);   // a new empty file; fails when one is there
+    int (*syncFile)(const char* path);       // a file's bytes on disk
+    int (*syncFolder)(const char* path);     // a folder's names on disk
+};
+const PairSteps& systemPairSteps();
+const PairSteps& pairSteps();
+// nullptr puts the system's calls back.
+void setPairSteps(const PairSteps* steps);
+
+// Puts the new pair ("*.part", read and found sound) in place of the old one, as a pair
+// on any file system: the new documents are flushed to disk, the marker is written, each
+// old document is kept as "*.old" (a hard link, else renamed aside), the new ones are
+// renamed into place, and the marker goes last. On any failure, or when `stop` is set
+// between two steps, the old pair is put back (undoPairReplacement). False, with errno
+// (ECANCELED when stopped), when the new pair is not in place.
+bool replacePair(const StoredPair& pair, const std::atomic<bool>* stop = nullptr);
+// Brings a replacement that did not end (a crash, or a put-back that failed) back to the
+// old pair, then removes the marker; nothing when no marker is there. False when a step
+// failed: the files then stay as they are, for the next try.
+bool undoPairReplacement(const StoredPair& pair);
+// What a download leaves beside the pair goes, under the folder's lock (at start and at
+// the end of each download): a replacement that did not end is undone first; then the
+// "*.part" and "*.old" files are removed. Nothing is removed while the undo fails.
+bool settlePair(const StoredPair& pair);
+
+// replacePair on a thread of its own, so that no frame waits for the disk. Destroying it
+// asks the store to stop (the old pair stays unless the new one is already whole) and
+// waits for its thread.
+class PairStore {
+public:
+    explicit PairStore(StoredPair pair);
+    ~PairStore();
+    PairStore(const PairStore&) = delete;
+    PairStore& operator=(const PairStore&) = delete;
+    bool isDone() const { return done_.load(std::memory_order_acquire); }
+    void wait();
+    void requestStop() { stop_.store(true); }
+    int error() const { return error_; }   // once done: 0 when the new pair is in place, else errno
+
+private:
+    std::atomic<bool> stop_{false}, done_{false};
+    int error_ = 0;
+    std::thread thread_;
+};
+
 // Up to `limit` bytes from the start of a file ("" when it cannot be read).
 std::string fileHead(const std::string& path, size_t limit);
 // "<what>: <the system's words for errno>."

@@ -257,7 +257,8 @@ public:
     void fetchQueryResult(bool isTleQuery, bool isChildStarted, const std::string& queryPath,
                           const std::string& fileName);
     bool startFetchChild(const std::string& queryPath, const std::string& fileName);
-    // Ends a running curl child, closes its pipe and removes its partial files.
+    // Ends a running curl child, closes its pipe and removes its partial files; a read or
+    // store still running ends off the frame thread, with the folder's lock, and then does so.
     void abandonDownload();
     // Takes the data folder's download lock for a new download (or says why not).
     void lockDownloadFolder();
@@ -276,11 +277,12 @@ public:
     void updateDownloadStep();
     void reapFetchChild(bool isTleQuery, const std::string& fileName);
     // Both fetched: the first call starts reading the two documents off the frame
-    // thread; the call that finds the read done checks the pair, replaces the files
-    // and sets the data up, or rejects the pair and keeps the data in use.
+    // thread; the call that finds the read done checks the pair and starts storing it
+    // off the frame thread too, or rejects it and keeps the data in use; the call that
+    // finds it stored sets the data up.
     void completeDownload();
-    bool isReadingDownloads() const;   // a read started by completeDownload has not been taken
-    void waitForDownloadRead();        // blocks until that read has ended (tests, benchmarks)
+    bool isReadingDownloads() const;   // a read or store started by completeDownload has not been taken
+    void waitForDownloadRead();        // blocks until that read or store has ended (tests, benchmarks)
     void failDownload(const std::string& reason);
     // A download requested, running, or with its child or read not yet ended.
     bool isDownloadUnderway() const;

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <thread>
 
 #include "DownloadSupport.h"
 #include "ofApp.h"
@@ -25,6 +26,22 @@ namespace {
 using namespace download;
 
 constexpr size_t kTailBytes = 1024;
+
+StoredPair storedPair() { return StoredPair{ofToDataPath(kSatcatFile), ofToDataPath(kTleFile)}; }
+
+// The files each fetch writes beside its document and reads back.
+std::vector<std::string> fetchLeftovers() {
+    std::vector<std::string> paths;
+    for (const char* file : {kSatcatFile, kTleFile})
+        for (const char* suffix : {kLoginReplySuffix, kHeadersSuffix}) paths.push_back(ofToDataPath(std::string(file) + suffix));
+    return paths;
+}
+
+// Under the folder's lock: an unfinished replacement undone, then what downloads leave beside the pair removed.
+void putFolderAway(const StoredPair& pair, const std::vector<std::string>& leftovers) {
+    settlePair(pair);
+    for (const std::string& path : leftovers) unlink(path.c_str());
+}
 }  // namespace
 
 void ofApp::setUpProgressTable() {
@@ -51,6 +68,14 @@ bool ofApp::isDownloadStepDue() const {
 
 void ofApp::updateDownloadStep() {
     DownloadSession& session = downloadSession;
+    // This program's last download is still being put away: this one starts once the
+    // folder is free, shown as under way meanwhile.
+    if (!session.lock && session.waitsForPutAway) {
+        startScreen.isDownloading = true;
+        if (session.isPuttingAway()) return;
+        lockDownloadFolder();
+        if (session.waitsForPutAway) return;
+    }
     // Another copy of the program downloading into this folder would write the same files.
     if (!session.lock) {
         failDownload(session.lockProblem);
@@ -79,31 +104,66 @@ void ofApp::drawDownloadStep() const {
 }
 
 void ofApp::abandonDownload() {
-    // A read of the documents still running stops before its files go.
-    downloadSession.downloadRead.reset();
-    if (downloadSession.childPid > 0) {
-        kill(downloadSession.childPid, SIGKILL);
-        waitpid(downloadSession.childPid, nullptr, 0);
-        downloadSession.childPid = 0;
+    DownloadSession& session = downloadSession;
+    if (session.childPid > 0) {
+        kill(session.childPid, SIGKILL);
+        waitpid(session.childPid, nullptr, 0);
+        session.childPid = 0;
     }
     closeProgressPipe();
-    releaseDownloadFolder();
+    session.storedRead.reset();
+    // A read or a store still running stops at its next step; its files go only after it has.
+    if (session.downloadRead) session.downloadRead->requestStop();
+    if (session.pairStore) session.pairStore->requestStop();
+    const bool isRunning = (session.downloadRead && !session.downloadRead->isDone()) ||
+                           (session.pairStore && !session.pairStore->isDone());
+    if (!isRunning) {
+        session.downloadRead.reset();
+        session.pairStore.reset();
+        releaseDownloadFolder();
+        return;
+    }
+    // No frame waits for a parse or a flush: they end on a thread of their own, which holds
+    // the folder's lock until it has put the folder away. At exit the process may end it
+    // at any step; the next start puts the pair back from what is on disk.
+    auto work = [read = std::move(session.downloadRead), store = std::move(session.pairStore),
+                 lock = std::move(session.lock), pair = storedPair(), leftovers = fetchLeftovers(),
+                 count = session.puttingAway]() mutable {
+        read.reset();
+        store.reset();
+        if (lock) putFolderAway(pair, leftovers);
+        lock.reset();
+        count->fetch_sub(1);
+    };
+    session.puttingAway->fetch_add(1);
+    try {
+        std::thread(std::move(work)).detach();
+    } catch (const std::system_error&) {
+        work();   // no thread to be had: wait here
+    }
 }
 
 void ofApp::lockDownloadFolder() {
     DownloadSession& session = downloadSession;
     session.lockProblem.clear();
+    session.waitsForPutAway = false;
     session.lock = lockExclusively(ofToDataPath(kDownloadLockFile));
-    if (!session.lock)
+    if (!session.lock && errno == EWOULDBLOCK && session.isPuttingAway()) {
+        session.waitsForPutAway = true;   // held by this program's last download, ending
+        return;
+    }
+    if (!session.lock) {
         session.lockProblem = errno == EWOULDBLOCK ? std::string(kAnotherCopyReason)
                                                    : systemError(std::string("Cannot lock ") + kDownloadLockFile);
+        return;
+    }
+    // A replacement another copy left unfinished is undone before anything is written.
+    settlePair(storedPair());
 }
 
 void ofApp::releaseDownloadFolder() {
     if (!downloadSession.lock) return;
-    for (const char* file : {kSatcatFile, kTleFile})
-        for (const char* suffix : {kPartSuffix, kLoginReplySuffix, kHeadersSuffix})
-            unlink(ofToDataPath(std::string(file) + suffix).c_str());
+    putFolderAway(storedPair(), fetchLeftovers());
     downloadSession.lock.reset();
 }
 
@@ -357,11 +417,30 @@ void ofApp::completeDownload() {
     const std::string satcatPart = std::string(kSatcatFile) + kPartSuffix;
     const std::string tlePart = std::string(kTleFile) + kPartSuffix;
     // The first call starts reading both documents off the frame thread; the frames go
-    // on meanwhile, and a later call takes what the read found.
+    // on meanwhile, and a later call takes what the read found. A sound pair is then
+    // stored off the frame thread too, and the call that finds it stored sets it up.
+    if (session.pairStore) {
+        if (!session.pairStore->isDone()) return;
+        const int storeError = session.pairStore->error();
+        session.pairStore.reset();
+        const std::unique_ptr<catalogue::PairRead::Result> stored = std::move(session.storedRead);
+        if (storeError != 0 || !stored) {
+            errno = storeError;
+            failDownload(systemError("Cannot store the downloads"));
+            return;
+        }
+        // The download has ended: the lock goes.
+        releaseDownloadFolder();
+
+        std::cout << "Data retrieval finished. " << std::endl;
+        std::cout << "Stored at your app's location, in your app bundle's Contents/Resources/"
+                     "spaceTrackQuery_SATCAT.json and Contents/Resources/spaceTrackQuery_TLE.json"
+                  << std::endl;
+        setUpLoadedData(std::move(stored->catalogue), std::move(stored->elementSets));
+        return;
+    }
     if (!session.downloadRead) {
-        // Flushed to disk there too: a crash after they replace the old pair leaves whole files.
-        session.downloadRead =
-            std::make_unique<catalogue::PairRead>(ofToDataPath(satcatPart), ofToDataPath(tlePart), true);
+        session.downloadRead = std::make_unique<catalogue::PairRead>(ofToDataPath(satcatPart), ofToDataPath(tlePart));
         return;
     }
     if (!session.downloadRead->isDone()) return;
@@ -396,30 +475,17 @@ void ofApp::completeDownload() {
         failDownload(kNoElementSetsReason);
         return;
     }
-    if (read.flushError != 0) {
-        errno = read.flushError;
-        failDownload(systemError("Cannot store the downloads"));
-        return;
-    }
-    if (!replacePair(ofToDataPath(satcatPart), ofToDataPath(kSatcatFile), ofToDataPath(tlePart),
-                     ofToDataPath(kTleFile))) {
-        failDownload(systemError("Cannot store the downloads"));
-        return;
-    }
-    // The download has ended: the old catalogue left under the .part name goes, and the lock.
-    releaseDownloadFolder();
-
-    std::cout << "Data retrieval finished. " << std::endl;
-    std::cout << "Stored at your app's location, in your app bundle's Contents/Resources/"
-                 "spaceTrackQuery_SATCAT.json and Contents/Resources/spaceTrackQuery_TLE.json"
-              << std::endl;
-    setUpLoadedData(std::move(read.catalogue), std::move(read.elementSets));
+    session.storedRead = std::make_unique<catalogue::PairRead::Result>(std::move(read));
+    session.pairStore = std::make_unique<PairStore>(storedPair());
 }
 
-bool ofApp::isReadingDownloads() const { return downloadSession.downloadRead != nullptr; }
+bool ofApp::isReadingDownloads() const {
+    return downloadSession.downloadRead != nullptr || downloadSession.pairStore != nullptr;
+}
 
 void ofApp::waitForDownloadRead() {
     if (downloadSession.downloadRead) downloadSession.downloadRead->wait();
+    else if (downloadSession.pairStore) downloadSession.pairStore->wait();
 }
 
 void ofApp::failDownload(const std::string& reason) {
@@ -430,7 +496,7 @@ void ofApp::failDownload(const std::string& reason) {
 
 bool ofApp::isDownloadUnderway() const {
     return startScreen.isDownloadRequested || startScreen.isDownloading || resetupDownloadVarsOnce ||
-           downloadSession.childPid > 0 || downloadSession.downloadRead != nullptr;
+           downloadSession.childPid > 0 || isReadingDownloads();
 }
 
 void ofApp::cancelDownload() {

@@ -98,8 +98,10 @@ struct Scene {
         placeAnswers(dir, data);
         // The program's last download step: read (off the frame thread), check, store, set up.
         app->completeDownload();
-        app->waitForDownloadRead();
-        app->completeDownload();
+        while (app->isReadingDownloads()) {
+            app->waitForDownloadRead();
+            app->completeDownload();
+        }
         app->phase = Phase::MainView;
         step(3);
         zoom(Zoom::Low);

@@ -227,7 +227,9 @@ int measureProgram(const std::string& satcat, const std::string& tle) {
         h->waitForDownloadRead();
         f["read_ms"] = msSince(t0);
         const auto t1 = Clock::now();
-        h->completeDownload();   // takes the pair: store, set up
+        h->completeDownload();   // takes the pair: starts its store
+        h->waitForDownloadRead();
+        h->completeDownload();   // sets it up
         f["take_ms"] = msSince(t1);
         const auto t2 = Clock::now();
         h->fillSatelliteRecords();   // the record pass of the first main-view frame

@@ -110,8 +110,10 @@ struct Scene {
             symlink((data + "/" + f).c_str(), (std::string(f) + ".part").c_str());
         // The program's last download step: read (off the frame thread), check, store, set up.
         app->completeDownload();
-        app->waitForDownloadRead();
-        app->completeDownload();
+        while (app->isReadingDownloads()) {
+            app->waitForDownloadRead();
+            app->completeDownload();
+        }
         app->phase = Phase::MainView;
         app->zoom.request(zoom);
         // The zoom tween runs on the wall clock: let it end.

@@ -453,8 +453,14 @@ bool DocumentReader::readFile(const std::string& path) {
     PaddedBuffer& buffer = state_->buffer;
     buffer.populate(size);
     size_t length = 0;
+    // In pieces, so that a stop request is seen while a large document is read.
+    constexpr size_t kPiece = 16u << 20;
     while (length < size) {
-        const ssize_t n = read(fd, buffer.data() + length, size - length);
+        if (stop_.load(std::memory_order_relaxed)) {
+            close(fd);
+            return fail("stopped");
+        }
+        const ssize_t n = read(fd, buffer.data() + length, std::min(kPiece, size - length));
         if (n > 0) {
             length += (size_t)n;
             continue;
@@ -602,23 +608,8 @@ bool DocumentReader::walkElementSets(ElementSetRecords& out) {
 // ---------------------------------------------------------------------------------
 // Both documents of a download on a thread of their own
 
-namespace {
-// 0 when the file's data is on disk, else errno.
-int flushFile(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno;
-    const int error = fsync(fd) == 0 ? 0 : errno;
-    close(fd);
-    return error;
-}
-}  // namespace
-
-PairRead::PairRead(std::string satcatPath, std::string tlePath, bool flushToDisk) {
-    auto run = [this, satcat = std::move(satcatPath), tle = std::move(tlePath), flushToDisk] {
-        if (flushToDisk) {
-            result_.flushError = flushFile(satcat);
-            if (result_.flushError == 0) result_.flushError = flushFile(tle);
-        }
+PairRead::PairRead(std::string satcatPath, std::string tlePath) {
+    auto run = [this, satcat = std::move(satcatPath), tle = std::move(tlePath)] {
         try {
             // One buffer and one parser, sized for the larger document, serve both.
             reader_.reserve(std::max(fileSize(satcat), fileSize(tle)));
@@ -629,9 +620,7 @@ PairRead::PairRead(std::string satcatPath, std::string tlePath, bool flushToDisk
             result_.elementSetError = reader_.lastError();
             result_.isElementSetOutOfMemory = reader_.lastFailedForMemory();
         } catch (const std::bad_alloc& e) {
-            const int flushError = result_.flushError;
             result_ = Result();
-            result_.flushError = flushError;
             result_.catalogueError = result_.elementSetError = e.what();
             result_.isCatalogueOutOfMemory = result_.isElementSetOutOfMemory = true;
         } catch (const std::exception& e) {
@@ -649,7 +638,7 @@ PairRead::PairRead(std::string satcatPath, std::string tlePath, bool flushToDisk
 }
 
 PairRead::~PairRead() {
-    reader_.requestStop();
+    requestStop();
     wait();
 }
 

@@ -130,7 +130,8 @@ private:
 // Both documents of a download read into temporaries on a thread of their own, so that
 // frames go on while they are read. The thread touches nothing but the two files and
 // this object's results, which the owner takes once isDone() says they are ready.
-// Destroying the object stops a read that still runs and waits for its thread.
+// Destroying the object stops a read that still runs and waits for its thread (give it
+// to another thread to end it off the frame thread).
 class PairRead {
 public:
     struct Result {
@@ -140,17 +141,17 @@ public:
         bool isElementSetSound = false;
         std::string catalogueError, elementSetError;   // why a document was turned away
         bool isCatalogueOutOfMemory = false, isElementSetOutOfMemory = false;   // turned away for want of memory
-        int flushError = 0;   // errno of a failed flush to disk (0: flushed, or not asked for)
     };
 
-    // With flushToDisk, both files are flushed to disk (fsync) on the thread before they
-    // are read, so that they can replace older ones without the frames waiting for the disk.
-    PairRead(std::string satcatPath, std::string tlePath, bool flushToDisk = false);
+    // Nothing is flushed to disk here: only a pair found sound is, by whoever stores it.
+    PairRead(std::string satcatPath, std::string tlePath);
     ~PairRead();
     PairRead(const PairRead&) = delete;
     PairRead& operator=(const PairRead&) = delete;
 
     bool isDone() const;
+    // The read ends soon, failing ("stopped"); the object may then go without a wait.
+    void requestStop() { reader_.requestStop(); }
     void wait();      // until the read has ended
     Result take();    // the results (waits for them first)
 

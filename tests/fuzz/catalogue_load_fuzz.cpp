@@ -3,11 +3,14 @@
 // leave them ("*.part"), and completeDownload checks the pair and either puts it in place
 // and sets it up, or rejects it. A pair is taken only when both documents are JSON lists,
 // holding an object to draw and an element set, and then stored byte for byte; a rejected pair must leave the stored files and the
-// records of the last good load exactly as they were. A taken pair then goes through the record pass and a few frames of the main
+// records of the last good load exactly as they were. Every other input is stored as on a
+// file system without hard links, and of those every other one with the element sets'
+// rename refused, so that the pair is rejected after the catalogue was put in place. A taken pair then goes through the record pass and a few frames of the main
 // view that draw the records and drill into the first decade and year items.
 //
 // Input: two bytes giving where the catalogue ends, the catalogue document, then the
 // element-set document.
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -57,6 +60,30 @@ int countEntries(const std::string& text, bool (*takes)(const Json::Value&)) {
     for (Json::ArrayIndex i = 0; i < ofxJsonArraySize(doc); ++i) n += takes(ofxJsonAt(doc, i));
     return n;
 }
+
+// The store's calls as on a file system without hard links, with the new element sets'
+// rename refused when `refuseElementSets` is set.
+bool refuseElementSets = false;
+int noLink(const char*, const char*) {
+    errno = EPERM;
+    return -1;
+}
+int renameOrRefuse(const char* from, const char* to) {
+    const std::string part = std::string(download::kTleFile) + download::kPartSuffix;
+    const std::string source(from);
+    if (refuseElementSets && source.size() >= part.size() && source.compare(source.size() - part.size(), part.size(), part) == 0) {
+        errno = EACCES;
+        return -1;
+    }
+    return download::systemPairSteps().rename(from, to);
+}
+download::PairSteps withoutHardLinks() {
+    download::PairSteps steps = download::systemPairSteps();
+    steps.link = noLink;
+    steps.rename = renameOrRefuse;
+    return steps;
+}
+const download::PairSteps kWithoutHardLinks = withoutHardLinks();
 
 [[noreturn]] void fault(const char* what) {
     std::fprintf(stderr, "catalogue_load_fuzz: %s\n", what);
@@ -150,14 +177,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         sound ? countEntries(tle, [](const Json::Value& e) { return e.isObject() && e["OBJECT_ID"].isString(); }) : -1;
 
     const Kept before(h);
+    const bool withoutLinks = size % 2 == 1;
+    refuseElementSets = withoutLinks && size % 4 == 3;
+    download::setPairSteps(withoutLinks ? &kWithoutHardLinks : nullptr);
     const bool taken = h.deliverDownload(satcat, tle);
-    if (exists(std::string(download::kSatcatFile) + download::kPartSuffix) ||
-        exists(std::string(download::kTleFile) + download::kPartSuffix))
-        fault("a partial download was left behind");
+    download::setPairSteps(nullptr);
+    for (const char* doc : {download::kSatcatFile, download::kTleFile})
+        for (const char* suffix : {download::kPartSuffix, download::kOldSuffix})
+            if (exists(std::string(doc) + suffix)) fault("a partial or kept document was left behind");
+    if (exists(download::kReplacingMarker)) fault("the replacement's marker was left behind");
     if (!taken) {
         // A sound pair is only turned away when its catalogue holds no object to show or
-        // its element-set answer no element set.
-        if (sound && keepable != 0 && elementSets != 0) fault("a pair of two sound lists was rejected");
+        // its element-set answer no element set, or when it cannot be stored.
+        if (sound && keepable != 0 && elementSets != 0 && !refuseElementSets)
+            fault("a pair of two sound lists was rejected");
         if (h->startScreen.downloadFailureReason.empty()) fault("a rejected download gave no reason");
         if (!(Kept(h) == before)) fault("a rejected download changed the stored files or the records");
         if (h->areVarsInitiated != before.varsInitiated) fault("a rejected download changed the data-ready state");

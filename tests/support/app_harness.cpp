@@ -5,10 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <stdexcept>
+#include <thread>
 
 #include "DownloadSupport.h"
 #include "ofAppRunner.h"
@@ -140,6 +142,9 @@ AppHarness::AppHarness(const Options& options) {
 
 AppHarness::~AppHarness() {
     exitApp();
+    // A read or store that exit left to end on its own thread still works in the folder.
+    const auto puttingAway = app_->downloadSession.puttingAway;
+    while (puttingAway->load() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     app_.reset();
     ofSetTimeSource(nullptr);
     ofSetRenderer(std::make_shared<ofRecordingRenderer>());
@@ -199,11 +204,14 @@ void downloadHasArrived(ofApp& app) {
 bool taken(const ofApp& app) { return app.startScreen.downloadFailureReason.empty(); }
 
 // The program's last download step as its frames run it: the first call starts the
-// read of both answers, the call after the read has ended takes or rejects the pair.
+// read of both answers, the call after the read has ended takes or rejects the pair
+// (a pair taken is stored off the frame thread), the call after the store sets it up.
 void completeDownloadRead(ofApp& app) {
     app.completeDownload();
-    app.waitForDownloadRead();
-    app.completeDownload();
+    for (int stage = 0; stage < 2 && app.isReadingDownloads(); ++stage) {
+        app.waitForDownloadRead();
+        app.completeDownload();
+    }
     if (app.isReadingDownloads()) throw std::runtime_error("completeDownload left its read running");
 }
 }  // namespace

@@ -253,8 +253,9 @@ TEST(CatalogueLoad, FramesGoOnWhileTheDocumentsAreRead) {
     EXPECT_EQ(h->elementSets.find("1990-001A")->inclination, 51.6);
 }
 
-// Ending the program, or a new download, while the documents are read stops the read
-// and waits for it: nothing of it is taken, its files go, and the program ends cleanly.
+// Ending the program, or a new download, while the documents are read stops the read,
+// which ends off the frame thread: nothing of it is taken, its files go once it has
+// ended, and the program ends cleanly.
 TEST(CatalogueLoad, AReadStillRunningStopsCleanly) {
     for (const bool byExit : {true, false}) {
         SCOPED_TRACE(byExit ? "exit" : "a new download");
@@ -270,6 +271,7 @@ TEST(CatalogueLoad, AReadStillRunningStopsCleanly) {
             h->resetDownloadVars();
         }
         EXPECT_FALSE(h->isReadingDownloads());
+        while (h->downloadSession.isPuttingAway()) std::this_thread::yield();
         EXPECT_FALSE(h->areVarsInitiated);
         EXPECT_TRUE(h->sats.empty());
         EXPECT_FALSE(std::ifstream("spaceTrackQuery_SATCAT.json.part").good());

@@ -666,6 +666,8 @@ TEST(DownloadProgress, TheCompletingFrameShowsTheDownloadAndGoFollows) {
     h.downloadArrives(&satcat, &tle);
     h.step();   // the read of both documents starts
     h->waitForDownloadRead();
+    h.step();   // the read is taken and the pair's store starts
+    h->waitForDownloadRead();
 
     struct Shown { bool downloading; int cells, goDiscs; };
     auto shown = [&h] {
@@ -679,7 +681,7 @@ TEST(DownloadProgress, TheCompletingFrameShowsTheDownloadAndGoFollows) {
         return s;
     };
     h.clearRecords();
-    h.step();   // the read is taken and the data set up
+    h.step();   // the stored pair is set up
     ASSERT_TRUE(h->areVarsInitiated);
     Shown completing = shown();
     EXPECT_TRUE(completing.downloading);
