@@ -267,6 +267,71 @@ TEST(DownloadReasons, CurlWritesTheLoginsHeadersIntoItsReply) {
     EXPECT_EQ(std::count(next, args.end(), "-i"), 0);   // the query's body is the document alone
 }
 
+// The whole road with the real curl: a stand-in service whose login answers with a
+// redirect to a portal.
+class RedirectingService {
+public:
+    RedirectingService() {
+        char pattern[] = "/tmp/lumora-redirect-XXXXXX";
+        if (!mkdtemp(pattern)) return;
+        dir_ = pattern;
+        const std::string make = "bash " + std::string(LUMORA_SOURCE_DIR) + "/tools/make_test_ca.sh " + dir_ + " >/dev/null 2>&1";
+        if (std::system(make.c_str()) != 0) return;
+        writeFile(dir_ + "/credentials.json", R"({"email": "someone@example.org", "password": "not-a-secret"})");
+        writeFile(dir_ + "/list.json", R"([{"OBJECT_ID":"1998-067A","APOGEE":"422"}])");
+        pid_ = fork();
+        if (pid_ == 0) {
+            const int out = open((dir_ + "/port").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(out, 1);
+            const std::string tool = std::string(LUMORA_SOURCE_DIR) + "/tools/standin_service.py";
+            execlp("python3", "python3", tool.c_str(), "--port", "0", "--cert", (dir_ + "/server.pem").c_str(),
+                   "--key", (dir_ + "/server.key").c_str(), "--credentials", (dir_ + "/credentials.json").c_str(),
+                   "--satcat", (dir_ + "/list.json").c_str(), "--gp", (dir_ + "/list.json").c_str(), "--quiet",
+                   "--fail-mode", "redirect", "--fail-on", "login", (char*)nullptr);
+            _exit(127);
+        }
+        // Until the stand-in names its port (it may take a while on a busy machine).
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (port_ == 0 && std::chrono::steady_clock::now() < deadline &&
+               waitpid(pid_, nullptr, WNOHANG) == 0) {
+            const std::string text = readFile(dir_ + "/port");
+            if (text.rfind("PORT ", 0) == 0 && text.find('\n') != std::string::npos) port_ = std::atoi(text.c_str() + 5);
+            else std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    ~RedirectingService() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (!dir_.empty()) std::system(("rm -rf '" + dir_ + "'").c_str());
+    }
+    int port() const { return port_; }
+    std::string caBundle() const { return dir_ + "/ca.pem"; }
+
+private:
+    std::string dir_;
+    pid_t pid_ = -1;
+    int port_ = 0;
+};
+
+TEST(DownloadReasons, ARedirectedLoginIsNamedOnTheWholeRoad) {
+    RedirectingService service;
+    ASSERT_GT(service.port(), 0) << "the stand-in did not start";
+    AppHarness h(quietOptions());
+    writeFile("auth.json", R"({"email": "someone@example.org", "password": "not-a-secret"})");
+    chmod("auth.json", 0600);
+    ScopedEnv ca("CURL_CA_BUNDLE", service.caBundle());
+    ScopedEnv url("SPACETRACK_URL", "https://127.0.0.1:" + std::to_string(service.port()));
+    h->startScreen.isDownloadRequested = true;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (h->startScreen.isDownloadRequested && std::chrono::steady_clock::now() < deadline) {
+        h.step();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(h->startScreen.downloadFailureReason, "The service answered the login with a redirect (HTTP 302).");
+}
+
 // auth.json that is not a file of credentials is named for what it is.
 TEST(DownloadReasons, AnAuthJsonThatIsNoFileSaysWhatItIs) {
     char pattern[] = "/tmp/lumora-auth-XXXXXX";
