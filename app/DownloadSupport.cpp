@@ -1,6 +1,7 @@
 // Pieces of the download that need no application object: the service address
 // setting, the login form, curl's arguments, the credentials, the reading of a
 // finished child, the SIGCHLD handler, and small file and pipe helpers.
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -74,13 +76,152 @@ std::string loginFormBody(const std::string& email, const std::string& password)
     return "identity=" + formEncode(email) + "&password=" + formEncode(password);
 }
 
+namespace {
+// One character of the secret: its code point (kNotAChar for a byte that is not UTF-8)
+// and its bytes.
+constexpr uint32_t kNotAChar = 0xFFFFFFFF;
+struct SecretChar {
+    uint32_t value;
+    std::string bytes;
+};
+
+std::vector<SecretChar> charsOf(const std::string& s) {
+    std::vector<SecretChar> out;
+    for (size_t i = 0; i < s.size();) {
+        const unsigned char c = (unsigned char)s[i];
+        const int length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        uint32_t value = length == 1 ? c : length == 2 ? (c & 0x1Fu) : length == 3 ? (c & 0x0Fu) : (c & 0x07u);
+        bool valid = length > 0 && i + (size_t)length <= s.size();
+        for (int k = 1; valid && k < length; ++k) {
+            const unsigned char next = (unsigned char)s[i + (size_t)k];
+            valid = (next >> 6) == 2;
+            value = (value << 6) | (next & 0x3Fu);
+        }
+        const size_t taken = valid ? (size_t)length : 1;
+        out.push_back({valid ? value : kNotAChar, s.substr(i, taken)});
+        i += taken;
+    }
+    return out;
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The value of `digits` hex digits at `at`, or -1.
+long hexAt(const std::string& text, size_t at, size_t digits) {
+    if (at + digits > text.size()) return -1;
+    long value = 0;
+    for (size_t k = 0; k < digits; ++k) {
+        const int d = hexValue(text[at + k]);
+        if (d < 0) return -1;
+        value = value * 16 + d;
+    }
+    return value;
+}
+
+bool startsWithNoCase(const std::string& text, size_t at, const char* word) {
+    for (size_t k = 0; word[k]; ++k)
+        if (at + k >= text.size() || std::tolower((unsigned char)text[at + k]) != word[k]) return false;
+    return true;
+}
+
+// Where each spelling of one character of the secret that starts at `at` ends. A
+// character is spelled as a whole by an HTML entity (named, decimal or hex) or a JSON
+// escape, and byte by byte as it is, as %XX (either case of hex) or, for a space, "+".
+void spellingEnds(const std::string& text, size_t at, const SecretChar& c, std::vector<size_t>& ends) {
+    std::vector<size_t> from = {at};
+    for (char byte : c.bytes) {
+        std::vector<size_t> next;
+        for (size_t i : from) {
+            if (i >= text.size()) continue;
+            if (text[i] == byte) next.push_back(i + 1);
+            if (text[i] == '%' && hexAt(text, i + 1, 2) == (unsigned char)byte) next.push_back(i + 3);
+            if (text[i] == '+' && byte == ' ') next.push_back(i + 1);
+        }
+        from.swap(next);
+    }
+    ends.insert(ends.end(), from.begin(), from.end());
+    if (c.value == kNotAChar || at + 1 >= text.size()) return;
+
+    if (text[at] == '&') {
+        // "&#39;", "&#x27;", "&amp;" and the like; the closing ";" may be left out, as pages do.
+        auto withSemicolon = [&](size_t end) { ends.push_back(end < text.size() && text[end] == ';' ? end + 1 : end); };
+        if (text[at + 1] == '#') {
+            const bool isHex = at + 2 < text.size() && (text[at + 2] == 'x' || text[at + 2] == 'X');
+            size_t i = at + (isHex ? 3 : 2);
+            uint64_t value = 0;
+            const size_t first = i;
+            while (i < text.size() && i - first < 8 && (isHex ? hexValue(text[i]) >= 0 : std::isdigit((unsigned char)text[i]))) {
+                value = value * (isHex ? 16 : 10) + (uint64_t)(isHex ? hexValue(text[i]) : text[i] - '0');
+                ++i;
+            }
+            if (i > first && value == c.value) withSemicolon(i);
+        } else {
+            static const std::pair<const char*, uint32_t> named[] = {
+                {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}, {"nbsp", ' '}, {"nbsp", 0xA0}};
+            for (const auto& entity : named)
+                if (entity.second == c.value && startsWithNoCase(text, at + 1, entity.first))
+                    withSemicolon(at + 1 + std::strlen(entity.first));
+        }
+    }
+    if (text[at] == '\\') {
+        static const std::pair<char, uint32_t> escapes[] = {{'"', '"'},  {'\\', '\\'}, {'/', '/'}, {'b', '\b'},
+                                                            {'f', '\f'}, {'n', '\n'},  {'r', '\r'}, {'t', '\t'}};
+        for (const auto& escape : escapes)
+            if (text[at + 1] == escape.first && escape.second == c.value) ends.push_back(at + 2);
+        if (text[at + 1] == 'u' || text[at + 1] == 'U') {
+            const long unit = hexAt(text, at + 2, 4);
+            if (unit >= 0 && (uint32_t)unit == c.value) ends.push_back(at + 6);
+            // A character beyond the first plane, as a surrogate pair.
+            if (unit >= 0xD800 && unit < 0xDC00 && at + 7 < text.size() && text[at + 6] == '\\' &&
+                (text[at + 7] == 'u' || text[at + 7] == 'U')) {
+                const long low = hexAt(text, at + 8, 4);
+                if (low >= 0xDC00 && low < 0xE000 &&
+                    0x10000 + (((uint32_t)unit - 0xD800) << 10) + ((uint32_t)low - 0xDC00) == c.value)
+                    ends.push_back(at + 12);
+            }
+        }
+    }
+}
+
+// The end of a spelling of the whole secret that starts at `at`, or npos. Each character
+// may be spelled its own way; `failed` remembers (character, place) pairs that lead nowhere.
+size_t secretEnd(const std::string& text, size_t at, const std::vector<SecretChar>& chars, size_t index,
+                 std::vector<std::vector<size_t>>& failed) {
+    if (index == chars.size()) return at;
+    if (std::find(failed[index].begin(), failed[index].end(), at) != failed[index].end()) return std::string::npos;
+    std::vector<size_t> ends;
+    spellingEnds(text, at, chars[index], ends);
+    std::sort(ends.rbegin(), ends.rend());   // the longest spelling first
+    for (size_t end : ends) {
+        const size_t whole = secretEnd(text, end, chars, index + 1, failed);
+        if (whole != std::string::npos) return whole;
+    }
+    failed[index].push_back(at);
+    return std::string::npos;
+}
+}  // namespace
+
 std::string redactSecret(std::string text, const std::string& secret) {
     if (secret.empty()) return text;
-    for (const std::string& spelling : {secret, formEncode(secret)}) {
-        for (size_t at = text.find(spelling); at != std::string::npos; at = text.find(spelling, at + 3))
-            text.replace(at, spelling.size(), "***");
+    const std::vector<SecretChar> chars = charsOf(secret);
+    std::string out;
+    out.reserve(text.size());
+    for (size_t at = 0; at < text.size();) {
+        std::vector<std::vector<size_t>> failed(chars.size());
+        const size_t end = secretEnd(text, at, chars, 0, failed);
+        if (end != std::string::npos && end > at) {
+            out += "***";
+            at = end;
+        } else {
+            out += text[at++];
+        }
     }
-    return text;
+    return out;
 }
 
 int stallSecondsFromSetting(const char* setting) {
@@ -106,7 +247,8 @@ std::vector<std::string> curlArguments(const std::string& base, const std::strin
     // certificate check). --fail-early: a login answered with an error sends no query.
     std::vector<std::string> args = {"curl", "-q", "--fail-early"};
     args.insert(args.end(), each.begin(), each.end());
-    args.insert(args.end(), {"--data-binary", "@-", "-o", loginReplyPath, base + kLoginPath, "--next"});
+    // -i: the login reply starts with its headers, whose status tells a redirect apart.
+    args.insert(args.end(), {"--data-binary", "@-", "-i", "-o", loginReplyPath, base + kLoginPath, "--next"});
     args.insert(args.end(), each.begin(), each.end());
     if (!headersPath.empty()) args.insert(args.end(), {"-D", headersPath});
     args.push_back(base + queryPath);
@@ -138,7 +280,19 @@ Credentials readCredentials(const std::string& path) {
     // Without blocking: a FIFO or a device in its place must not hold the frame thread.
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        result.problem = needs;
+        const int saved = errno;
+        struct stat link, target;
+        const bool isLink = lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
+        if (saved == ENOENT && isLink) result.problem = name + " is a link to a file that does not exist.";
+        else if (saved == ELOOP) result.problem = name + " is a link that leads round in a loop.";
+        else if (saved == ENOENT) result.problem = needs;   // no file: the first start
+        // A socket cannot be opened (ENXIO); anything else that is there is named as it is.
+        else if (saved == ENXIO || (stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode)))
+            result.problem = name + " is not a regular file.";
+        else {
+            errno = saved;
+            result.problem = systemError("Cannot read " + name);
+        }
         return result;
     }
     struct stat st;
@@ -335,11 +489,36 @@ int httpStatusOfHeaders(const std::string& headers) {
     return status;
 }
 
+std::string httpReplyBody(const std::string& reply, int* status) {
+    *status = 0;
+    size_t at = 0;
+    // Each response's headers (an interim 1xx one first, perhaps), then the last one's body.
+    while (reply.compare(at, 5, "HTTP/") == 0) {
+        size_t end = reply.find("\r\n\r\n", at);
+        size_t gap = 4;
+        const size_t bare = reply.find("\n\n", at);
+        if (end == std::string::npos || (bare != std::string::npos && bare < end)) {
+            end = bare;
+            gap = 2;
+        }
+        const std::string head = reply.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        *status = httpStatusOfHeaders(head);
+        if (end == std::string::npos) return "";
+        at = end + gap;
+        if (*status >= 200) break;
+    }
+    return reply.substr(at);
+}
+
 std::string fetchFailureReason(int waitStatus, const std::string& stderrTail, const std::string& loginReply,
                                const std::string& answerHead, bool isTleQuery, const std::string& secret,
-                               int answerStatus) {
+                               int answerStatus, int loginStatus) {
     if (mentionsRateLimit(loginReply)) return kRateLimitReason;
     if (isRefusedLogin(loginReply)) return kLoginRefusedReason;
+    // curl follows no redirect: the query then goes without a session and fails on its
+    // own, but the login is what went wrong.
+    if (loginStatus >= 300 && loginStatus < 400)
+        return "The service answered the login with a redirect (HTTP " + std::to_string(loginStatus) + ").";
     const bool isList = looksLikeJsonArray(answerHead);
     if (!isList && mentionsRateLimit(answerHead)) return kRateLimitReason;
     const std::string failure = describeChildFailure(waitStatus, stderrTail);
@@ -359,9 +538,9 @@ std::string fetchFailureReason(int waitStatus, const std::string& stderrTail, co
 }
 
 void sigchldHandler(int signalNumber) {
-    if (signalNumber != SIGCHLD) return;
-    if (isJsonMade_satcat.load()) isJsonMade_tle.store(true);
-    else isJsonMade_satcat.store(true);
+    // A signal does not say whose end it reports (a child CANCEL killed signals late, after
+    // a new download began): a fetch is marked done only where its own pid is reaped.
+    (void)signalNumber;
 }
 
 bool installSigchldHandler() {
@@ -541,6 +720,35 @@ PairStore::~PairStore() {
 
 void PairStore::wait() {
     if (thread_.joinable()) thread_.join();
+}
+
+bool isCurlTemporaryName(const std::string& name) {
+    // curl 7.88 writes its cookie jar to "<40 lower-case hex digits>.tmp" beside the jar
+    // and renames it over the jar.
+    constexpr size_t kHexDigits = 40;
+    if (name.size() != kHexDigits + 4 || name.compare(kHexDigits, 4, ".tmp") != 0) return false;
+    return std::all_of(name.begin(), name.begin() + kHexDigits,
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+int removeCurlTemporaryFiles(const std::string& folder) {
+    const UniqueFd dirFd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dirFd) return 0;
+    DIR* dir = fdopendir(dup(dirFd.get()));
+    if (!dir) return 0;
+    std::vector<std::string> names;
+    while (const dirent* entry = readdir(dir))
+        if (isCurlTemporaryName(entry->d_name)) names.push_back(entry->d_name);
+    closedir(dir);
+    int removed = 0;
+    for (const std::string& name : names) {
+        struct stat st;
+        // Only a regular file: never a link (or what it points to), a folder or a device.
+        if (fstatat(dirFd.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+            unlinkat(dirFd.get(), name.c_str(), 0) == 0)
+            ++removed;
+    }
+    return removed;
 }
 
 std::string fileHead(const std::string& path, size_t limit) {

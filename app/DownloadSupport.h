@@ -10,8 +10,8 @@
 
 #include "ScopedGuards.h"
 
-// Set only by the SIGCHLD handler (the catalogue child, then the element-set child,
-// ended), read and cleared by ofApp.
+// The catalogue child, and the element-set child, of this download has ended: set when
+// the program reaps that child by its pid, read and cleared by ofApp.
 extern std::atomic<bool> isJsonMade_satcat;
 extern std::atomic<bool> isJsonMade_tle;
 static_assert(std::atomic<bool>::is_always_lock_free, "the child-exit flags must be lock-free");
@@ -73,8 +73,10 @@ ServiceAddress serviceAddressFromSetting(const char* setting);
 std::string formEncode(const std::string& value);
 // "identity=<e-mail>&password=<password>", both encoded, neither shortened.
 std::string loginFormBody(const std::string& email, const std::string& password);
-// The text with every spelling of the secret that a service could echo (as it is and
-// form-encoded) replaced by "***"; an empty secret changes nothing.
+// The text with every spelling of the secret that a service, proxy or captive page could
+// echo replaced by "***": as it is, percent-encoded (either case of hex, "+" or %20 for a
+// space), HTML-escaped (named, decimal and hex entities) and JSON-escaped (\" \\ \/ \uXXXX),
+// each character in any of them. An empty secret changes nothing.
 std::string redactSecret(std::string text, const std::string& secret);
 
 // curl's arguments (argv[0] "curl" first): the login post with the body read from
@@ -119,15 +121,20 @@ std::string describeChildFailure(int waitStatus, const std::string& stderrTail);
 // query, then how the child ended (with the login reply's own words, the secret
 // hidden, when it ended on an HTTP error), then a redirect (answerStatus, the HTTP
 // status of the query's answer, 0 when unknown), then whether the answer (its first
-// bytes, answerHead) is a JSON list.
+// bytes, answerHead) is a JSON list. A login answered with a redirect (loginStatus)
+// is named before how the child ended: the query failed only for want of a session.
 std::string fetchFailureReason(int waitStatus, const std::string& stderrTail, const std::string& loginReply,
                                const std::string& answerHead, bool isTleQuery, const std::string& secret = "",
-                               int answerStatus = 0);
+                               int answerStatus = 0, int loginStatus = 0);
+// A reply that curl wrote with its headers (-i): the body, and in `status` the status
+// of the last response (interim 1xx ones skipped). A reply without headers is all body,
+// status 0.
+std::string httpReplyBody(const std::string& reply, int* status);
 // The status of the last response in a header dump ("HTTP/1.1 302 Found" gives 302), or 0.
 int httpStatusOfHeaders(const std::string& headers);
 
-// The SIGCHLD handler: marks the catalogue fetch finished at the first child
-// exit of a download and the element-set fetch at the next one; nothing else.
+// The SIGCHLD handler, kept installed so the signal is caught (calls it interrupts
+// resume); it marks nothing, as the signal cannot say which child ended.
 void sigchldHandler(int signalNumber);
 // Installs the handler once (sigaction, SA_NOCLDSTOP | SA_RESTART); false on failure.
 bool installSigchldHandler();
@@ -201,7 +208,12 @@ private:
     int error_ = 0;
     std::thread thread_;
 };
-
+// The name curl gives the temporary file it writes a cookie jar to ("<40 hex>.tmp"): a
+// curl killed while writing leaves it, holding the session cookie.
+bool isCurlTemporaryName(const std::string& name);
+// Removes the regular files of the folder whose names are curl's temporary names (no
+// link, nothing else); how many went. Run under the download lock, with no curl running.
+int removeCurlTemporaryFiles(const std::string& folder);
 // Up to `limit` bytes from the start of a file ("" when it cannot be read).
 std::string fileHead(const std::string& path, size_t limit);
 // "<what>: <the system's words for errno>."

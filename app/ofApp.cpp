@@ -632,11 +632,19 @@ void ofApp::drawCursorCross() const {
 void ofApp::reportMissingFonts() const {
     const std::pair<const ofTrueTypeFont*, const char*> fonts[] = {
         {&fontDinLig10, "DINLig"}, {&fontDinBla10, "DINBla"}, {&fontDinEng14, "DINEng"}};
-    for (const auto& font : fonts)
-        if (!font.first->isLoaded())
+    for (const auto& font : fonts) {
+        if (font.first->isLoaded()) continue;
+        // A file that is there but empty, cut short or no font is not missing.
+        const std::string& unreadable = font.first->getUnreadableFile();
+        if (!unreadable.empty())
+            ofLogError("ofApp::setup", "The font file " + unreadable +
+                                           " is not a font file the program can read; run scripts/prepare-data.sh "
+                                           "to put the fonts there.");
+        else
             ofLogError("ofApp::setup", std::string("The font file ") + font.second + ".ttf (or " + font.second +
                                            ".otf) is missing from the data folder " + ofToDataPath("") +
                                            "; run scripts/prepare-data.sh to put the fonts there.");
+    }
 }
 
 // ---------------------------------------------------------------- exit and window

@@ -1,6 +1,6 @@
 // The download step: one curl child per document (catalogue, then element sets),
-// its progress meter through a pipe into the progress table, SIGCHLD marking each
-// child's end, and, once both documents are in and sound, the load.
+// its progress meter through a pipe into the progress table, the reap of each child by
+// its pid marking its end, and, once both documents are in and sound, the load.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -41,6 +41,8 @@ std::vector<std::string> fetchLeftovers() {
 void putFolderAway(const StoredPair& pair, const std::vector<std::string>& leftovers) {
     settlePair(pair);
     for (const std::string& path : leftovers) unlink(path.c_str());
+    // A curl killed while writing its cookie jar leaves the session cookie in a temporary file.
+    removeCurlTemporaryFiles(pair.folder());
 }
 }  // namespace
 
@@ -387,13 +389,17 @@ void ofApp::reapFetchChild(bool isTleQuery, const std::string& fileName) {
         failDownload("The download process was lost.");
         return;
     }
+    // This fetch's own child has ended, however it did; the frame says so in its log line.
+    (isTleQuery ? isJsonMade_tle : isJsonMade_satcat) = true;
     // What the child wrote before it ended is still in the pipe.
     readProgressPipe();
     closeProgressPipe();
 
     const std::string partPath = ofToDataPath(fileName + kPartSuffix);
     const std::string loginReplyPath = ofToDataPath(fileName + kLoginReplySuffix);
-    const std::string loginReply = fileHead(loginReplyPath, 4096);
+    // The login's headers come first in its reply (curl -i): their status, then the body.
+    int loginStatus = 0;
+    const std::string loginReply = httpReplyBody(fileHead(loginReplyPath, 16384), &loginStatus);
     unlink(loginReplyPath.c_str());
     const std::string headersPath = ofToDataPath(fileName + kHeadersSuffix);
     const int answerStatus = httpStatusOfHeaders(fileHead(headersPath, 16384));
@@ -404,7 +410,7 @@ void ofApp::reapFetchChild(bool isTleQuery, const std::string& fileName) {
     const auto scrubCredentials = onScopeExit([&credentials] { credentials.scrub(); });
     const std::string reason = fetchFailureReason(status, downloadSession.progressTail, loginReply,
                                                   fileHead(partPath, 4096), isTleQuery, credentials.password,
-                                                  answerStatus);
+                                                  answerStatus, loginStatus);
     if (!reason.empty()) {
         failDownload(reason);
         return;

@@ -337,6 +337,7 @@ bool ofTrueTypeFont::load(const std::string& name, int size, bool antialiased, b
     (void)makeContours;
     (void)simplifyAmt;
     shared_.reset();
+    unreadableFile_.clear();
     size_ = size;
     lineHeight_ = 0;
     if (size <= 0) {
@@ -353,6 +354,7 @@ bool ofTrueTypeFont::load(const std::string& name, int size, bool antialiased, b
     auto shared = std::make_shared<ofFontShared>();
     if (FT_New_Face(lib, file.c_str(), 0, &shared->face) != 0 || !FT_IS_SCALABLE(shared->face)) {
         ofLogError("ofTrueTypeFont", "cannot read font file " + file);
+        unreadableFile_ = file;
         return false;
     }
     int dpi = dpiOverride > 0 ? dpiOverride : ofTrueTypeFont::dpi;

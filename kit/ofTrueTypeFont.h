@@ -29,6 +29,9 @@ public:
     }
     bool isLoaded() const;
     int getSize() const { return size_; }
+    // After a load that failed: the file it found but could not read as a font (empty,
+    // not a font, unreadable), or "" when it found none.
+    const std::string& getUnreadableFile() const { return unreadableFile_; }
 
     void setLetterSpacing(float spacing);    // multiplies each advance; 1 is the face's own
     float getLetterSpacing() const { return letterSpacing_; }
@@ -48,4 +51,5 @@ private:
     int size_ = 0;
     float letterSpacing_ = 1;
     float lineHeight_ = 0;
+    std::string unreadableFile_;
 };

@@ -445,24 +445,22 @@ TEST(DownloadCredentials, ValidJsonWithBothMembersElseOneLineThatSaysWhy) {
     std::system(("rm -rf " + dir).c_str());
 }
 
-TEST(DownloadSignal, FirstExitMarksTheCatalogueTheNextTheElementSets) {
+// The handler stays installed, but a signal alone marks no fetch done: which child
+// ended is known only where its pid is reaped.
+TEST(DownloadSignal, TheHandlerIsInstalledAndMarksNothing) {
     isJsonMade_satcat = false;
     isJsonMade_tle = false;
-    sigchldHandler(SIGUSR1);
+    sigchldHandler(SIGCHLD);
+    sigchldHandler(SIGCHLD);
     EXPECT_FALSE(isJsonMade_satcat);
-    sigchldHandler(SIGCHLD);
-    EXPECT_TRUE(isJsonMade_satcat);
     EXPECT_FALSE(isJsonMade_tle);
-    sigchldHandler(SIGCHLD);
-    EXPECT_TRUE(isJsonMade_tle);
-    isJsonMade_satcat = false;
-    isJsonMade_tle = false;
 
     ASSERT_TRUE(installSigchldHandler());
     struct sigaction now;
     ASSERT_EQ(sigaction(SIGCHLD, nullptr, &now), 0);
     EXPECT_EQ(now.sa_handler, &sigchldHandler);
     EXPECT_TRUE(now.sa_flags & SA_NOCLDSTOP);
+    EXPECT_TRUE(now.sa_flags & SA_RESTART);
 }
 
 // ---------------------------------------------------------------- the progress table

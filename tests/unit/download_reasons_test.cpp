@@ -1,0 +1,545 @@
+// What the download says and leaves: the password hidden in every spelling a service
+// may echo, reasons that say what happened (a login answered with a redirect, an
+// auth.json that is a dangling link or a socket, a font file that is no font), curl's
+// cookie-jar temporary file cleared at start, and a fetch marked done only when its
+// own child is reaped.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app_harness.h"
+#include "DownloadSupport.h"
+
+namespace {
+
+using namespace download;
+
+int exited(int code) { return code << 8; }
+
+void writeFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool exists(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+// Sets an environment variable for a scope and puts the old value back.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) {
+            had_ = true;
+            old_ = old;
+        }
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (had_) setenv(name_.c_str(), old_.c_str(), 1);
+        else unsetenv(name_.c_str());
+    }
+
+private:
+    std::string name_, old_;
+    bool had_ = false;
+};
+
+AppHarness::Options quietOptions() {
+    AppHarness::Options o;
+    o.dataRoot = "";
+    return o;
+}
+
+// ---------------------------------------------------------------- the password's spellings
+
+// Spellings of a text as services, proxies and pages write what was posted, each made
+// here on its own rather than with the program's encoder.
+std::vector<uint32_t> codePoints(const std::string& s) {
+    std::vector<uint32_t> out;
+    for (size_t i = 0; i < s.size();) {
+        const unsigned char c = (unsigned char)s[i];
+        const int n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        uint32_t v = n == 1 ? c : c & (0x3F >> (n - 1));
+        for (int k = 1; k < n; ++k) v = (v << 6) | ((unsigned char)s[i + (size_t)k] & 0x3F);
+        out.push_back(v);
+        i += (size_t)n;
+    }
+    return out;
+}
+
+bool unreserved(unsigned char c) { return std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~'; }
+
+std::string percent(const std::string& s, const char* hex, bool plusForSpace, bool everyByte = false) {
+    std::string out;
+    for (unsigned char c : s) {
+        if (plusForSpace && c == ' ') out += '+';
+        else if (!everyByte && unreserved(c)) out += (char)c;
+        else out += {'%', hex[c >> 4], hex[c & 15]};
+    }
+    return out;
+}
+
+// Every byte as %XX, the hex of alternate bytes in the other case.
+std::string percentMixedCase(const std::string& s) {
+    std::string out;
+    bool upper = false;
+    for (unsigned char c : s) {
+        out += {'%', (upper ? "0123456789ABCDEF" : "0123456789abcdef")[c >> 4],
+                (upper ? "0123456789ABCDEF" : "0123456789abcdef")[c & 15]};
+        upper = !upper;
+    }
+    return out;
+}
+
+std::string html(const std::string& s, const char* apostrophe) {
+    std::string out;
+    for (char c : s) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += apostrophe; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+// Every character that is not a letter or digit as a numeric entity.
+std::string htmlNumeric(const std::string& s, bool hex) {
+    std::string out;
+    for (uint32_t v : codePoints(s)) {
+        if (v < 0x80 && std::isalnum((int)v)) {
+            out += (char)v;
+            continue;
+        }
+        char entity[16];
+        std::snprintf(entity, sizeof entity, hex ? "&#x%X;" : "&#%u;", (unsigned)v);
+        out += entity;
+    }
+    return out;
+}
+
+// As a JSON string's content: \" \\ \/, and everything beyond ASCII as \uXXXX.
+std::string json(const std::string& s) {
+    std::string out;
+    for (uint32_t v : codePoints(s)) {
+        char unit[16];
+        if (v == '"') out += "\\\"";
+        else if (v == '\\') out += "\\\\";
+        else if (v == '/') out += "\\/";
+        else if (v < 0x80) out += (char)v;
+        else if (v < 0x10000) {
+            std::snprintf(unit, sizeof unit, "\\u%04x", (unsigned)v);
+            out += unit;
+        } else {
+            std::snprintf(unit, sizeof unit, "\\u%04X\\u%04X", 0xD800 + ((unsigned)(v - 0x10000) >> 10),
+                          0xDC00 + ((unsigned)(v - 0x10000) & 0x3FF));
+            out += unit;
+        }
+    }
+    return out;
+}
+
+// A login refused with HTTP 401 whose text repeats the password in one spelling or
+// another: the reason on the start screen (and in the log) holds it in none of them.
+TEST(DownloadPasswordSpellings, NoSpellingOfThePasswordReachesTheReason) {
+    const std::string http401 = "curl: (22) The requested URL returned error: 401\n";
+    const std::vector<std::string> passwords = {
+        "correct horse battery staple", "p&ss<w>rd", "say \"hi\" \\ now", "caf\xC3\xA9 \xF0\x9F\x9A\x80 x",
+        "a+b%20c d", "it's/1",
+    };
+    struct Spelling {
+        const char* name;
+        std::function<std::string(const std::string&)> spell;
+        bool inJsonObject = false;   // the reply is {"error":"..."} rather than plain text
+    };
+    const Spelling spellings[] = {
+        {"as it is", [](const std::string& p) { return p; }},
+        {"percent-encoded, %20", [](const std::string& p) { return percent(p, "0123456789ABCDEF", false); }},
+        {"percent-encoded, lower-case hex", [](const std::string& p) { return percent(p, "0123456789abcdef", false); }},
+        {"form-encoded, + for a space", [](const std::string& p) { return percent(p, "0123456789ABCDEF", true); }},
+        {"every byte, hex in both cases", percentMixedCase},
+        {"HTML, &#39;", [](const std::string& p) { return html(p, "&#39;"); }},
+        {"HTML, &#x27;", [](const std::string& p) { return html(p, "&#x27;"); }},
+        {"HTML, &apos;", [](const std::string& p) { return html(p, "&apos;"); }},
+        {"HTML, decimal entities", [](const std::string& p) { return htmlNumeric(p, false); }},
+        {"HTML, hex entities", [](const std::string& p) { return htmlNumeric(p, true); }},
+        {"JSON-escaped in a JSON reply", json, true},
+        {"JSON-escaped in a plain-text reply", json},
+    };
+    for (const std::string& pw : passwords) {
+        for (const Spelling& s : spellings) {
+            SCOPED_TRACE(pw + " / " + s.name);
+            const std::string spelled = s.spell(pw);
+            const std::string reply = s.inJsonObject ? "{\"error\":\"Wrong password " + spelled + " for you\"}"
+                                                     : "Wrong password " + spelled + " for you\n";
+            EXPECT_EQ(fetchFailureReason(exited(22), http401, reply, "", false, pw),
+                      "The service refused the login: Wrong password *** for you");
+            // The same reply as curl writes it, its headers first.
+            int status = 0;
+            const std::string body =
+                httpReplyBody("HTTP/1.1 401 Unauthorized\r\nContent-Type: text/plain\r\n\r\n" + reply, &status);
+            EXPECT_EQ(status, 401);
+            EXPECT_EQ(fetchFailureReason(exited(22), http401, body, "", false, pw, 0, status),
+                      "The service refused the login: Wrong password *** for you");
+        }
+    }
+    // Only the password goes: text that merely resembles it stays.
+    EXPECT_EQ(redactSecret("Wrong password p&amp;sx<w>rd", "p&ss<w>rd"), "Wrong password p&amp;sx<w>rd");
+    EXPECT_EQ(redactSecret("a%2 b", "a b"), "a%2 b");
+    EXPECT_EQ(redactSecret("x+y", "x+y"), "***");
+}
+
+// ---------------------------------------------------------------- reasons that say what happened
+
+// A login answered with a redirect (a captive portal, a moved service): curl follows
+// none, so the query goes without a session and fails with HTTP 500, but what went
+// wrong is the login. The reply holds the login's headers (curl -i).
+TEST(DownloadReasons, ALoginAnsweredWithARedirectIsNamed) {
+    const std::string http500 = "curl: (22) The requested URL returned error: 500\n";
+    const std::string list = R"([{"OBJECT_ID":"1998-067A"}])";
+    struct Case {
+        const char* name;
+        int status;
+        std::string tail, loginReply, answer;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"302 to a portal", exited(22), http500,
+         "HTTP/1.1 302 Found\r\nLocation: https://portal.invalid/login\r\n\r\n<html>Moved</html>", "",
+         "The service answered the login with a redirect (HTTP 302)."},
+        {"301 over HTTP/2", exited(22), http500, "HTTP/2 301 \r\nlocation: https://x.invalid/\r\n\r\n", "",
+         "The service answered the login with a redirect (HTTP 301)."},
+        {"307 after an interim answer", exited(22), http500,
+         "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 307 Temporary Redirect\r\nLocation: /x\r\n\r\n", "",
+         "The service answered the login with a redirect (HTTP 307)."},
+        {"a good login", exited(0), "", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nSet-Cookie: c=1\r\n\r\n", list,
+         ""},
+        {"refused credentials", exited(22), http500, "HTTP/1.1 200 OK\r\n\r\n{\"Login\":\"Failed\"}", "",
+         kLoginRefusedReason},
+        {"an error page at the login", exited(22), http500,
+         "HTTP/1.1 500 Internal Server Error\r\n\r\n<html>oops</html>", "", "The service answered with HTTP error 500."},
+        {"a reply without headers", exited(22), http500, "Account locked", "",
+         "The service refused the login: Account locked"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int loginStatus = 0;
+        const std::string body = httpReplyBody(c.loginReply, &loginStatus);
+        EXPECT_EQ(fetchFailureReason(c.status, c.tail, body, c.answer, false, "", 0, loginStatus), c.reason);
+    }
+}
+
+// The curl the program runs writes the login's headers into its reply, so the status
+// above is there to read.
+TEST(DownloadReasons, CurlWritesTheLoginsHeadersIntoItsReply) {
+    const std::vector<std::string> args =
+        curlArguments("https://h.example", kSatcatQueryPath, "/w/cookies.txt", "/w/S.json.login");
+    const auto next = std::find(args.begin(), args.end(), "--next");
+    ASSERT_NE(next, args.end());
+    EXPECT_EQ(std::count(args.begin(), next, "-i"), 1);
+    EXPECT_EQ(std::count(next, args.end(), "-i"), 0);   // the query's body is the document alone
+}
+
+// The whole road with the real curl: a stand-in service whose login answers with a
+// redirect to a portal.
+class RedirectingService {
+public:
+    RedirectingService() {
+        char pattern[] = "/tmp/lumora-redirect-XXXXXX";
+        if (!mkdtemp(pattern)) return;
+        dir_ = pattern;
+        const std::string make = "bash " + std::string(LUMORA_SOURCE_DIR) + "/tools/make_test_ca.sh " + dir_ + " >/dev/null 2>&1";
+        if (std::system(make.c_str()) != 0) return;
+        writeFile(dir_ + "/credentials.json", R"({"email": "someone@example.org", "password": "not-a-secret"})");
+        writeFile(dir_ + "/list.json", R"([{"OBJECT_ID":"1998-067A","APOGEE":"422"}])");
+        pid_ = fork();
+        if (pid_ == 0) {
+            const int out = open((dir_ + "/port").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(out, 1);
+            const std::string tool = std::string(LUMORA_SOURCE_DIR) + "/tools/standin_service.py";
+            execlp("python3", "python3", tool.c_str(), "--port", "0", "--cert", (dir_ + "/server.pem").c_str(),
+                   "--key", (dir_ + "/server.key").c_str(), "--credentials", (dir_ + "/credentials.json").c_str(),
+                   "--satcat", (dir_ + "/list.json").c_str(), "--gp", (dir_ + "/list.json").c_str(), "--quiet",
+                   "--fail-mode", "redirect", "--fail-on", "login", (char*)nullptr);
+            _exit(127);
+        }
+        // Until the stand-in names its port (it may take a while on a busy machine).
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (port_ == 0 && std::chrono::steady_clock::now() < deadline &&
+               waitpid(pid_, nullptr, WNOHANG) == 0) {
+            const std::string text = readFile(dir_ + "/port");
+            if (text.rfind("PORT ", 0) == 0 && text.find('\n') != std::string::npos) port_ = std::atoi(text.c_str() + 5);
+            else std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    ~RedirectingService() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (!dir_.empty()) std::system(("rm -rf '" + dir_ + "'").c_str());
+    }
+    int port() const { return port_; }
+    std::string caBundle() const { return dir_ + "/ca.pem"; }
+
+private:
+    std::string dir_;
+    pid_t pid_ = -1;
+    int port_ = 0;
+};
+
+TEST(DownloadReasons, ARedirectedLoginIsNamedOnTheWholeRoad) {
+    RedirectingService service;
+    ASSERT_GT(service.port(), 0) << "the stand-in did not start";
+    AppHarness h(quietOptions());
+    writeFile("auth.json", R"({"email": "someone@example.org", "password": "not-a-secret"})");
+    chmod("auth.json", 0600);
+    ScopedEnv ca("CURL_CA_BUNDLE", service.caBundle());
+    ScopedEnv url("SPACETRACK_URL", "https://127.0.0.1:" + std::to_string(service.port()));
+    h->startScreen.isDownloadRequested = true;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (h->startScreen.isDownloadRequested && std::chrono::steady_clock::now() < deadline) {
+        h.step();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(h->startScreen.downloadFailureReason, "The service answered the login with a redirect (HTTP 302).");
+}
+
+// auth.json that is not a file of credentials is named for what it is.
+TEST(DownloadReasons, AnAuthJsonThatIsNoFileSaysWhatItIs) {
+    char pattern[] = "/tmp/lumora-auth-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string dir = pattern;
+    const std::string path = dir + "/auth.json";
+    const std::string good = dir + "/good.json";
+    writeFile(good, R"({"email": "a@b.c", "password": "secret"})");
+    chmod(good.c_str(), 0600);
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"no file", [] {}, "auth.json needs an \"email\" and a \"password\"."},
+        {"a link to nothing", [&] { ASSERT_EQ(symlink((dir + "/gone.json").c_str(), path.c_str()), 0); },
+         "auth.json is a link to a file that does not exist."},
+        {"a link to itself", [&] { ASSERT_EQ(symlink(path.c_str(), path.c_str()), 0); },
+         "auth.json is a link that leads round in a loop."},
+        {"a socket",
+         [&] {
+             const int s = socket(AF_UNIX, SOCK_STREAM, 0);
+             sockaddr_un a{};
+             a.sun_family = AF_UNIX;
+             std::snprintf(a.sun_path, sizeof a.sun_path, "%s", path.c_str());
+             ASSERT_EQ(bind(s, (sockaddr*)&a, sizeof a), 0);
+             close(s);
+         },
+         "auth.json is not a regular file."},
+        {"a link to a folder", [&] { ASSERT_EQ(symlink(dir.c_str(), path.c_str()), 0); }, "auth.json is not a regular file."},
+        {"a link to a good file", [&] { ASSERT_EQ(symlink(good.c_str(), path.c_str()), 0); }, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        unlink(path.c_str());
+        c.make();
+        Credentials got = readCredentials(path);
+        EXPECT_EQ(got.problem, c.problem);
+        EXPECT_EQ(got.password.empty(), *c.problem != 0);
+        got.scrub();
+    }
+    std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+// A font file that is there but cannot be read as a font is not "missing": set-up says
+// what it is, and keeps the missing-file line for a family with no file at all.
+TEST(DownloadReasons, AFontFileThatIsNoFontIsNotCalledMissing) {
+    char pattern[] = "/tmp/lumora-fonts-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string root = pattern;
+    writeFile(root + "/DINLig.ttf", "");                                  // empty
+    writeFile(root + "/DINBla.ttf", std::string(4096, '\x5a') + "garbage");   // no font
+    // DINEng: no file at all.
+    AppHarness::Options o;
+    o.dataRoot = root;
+    testing::internal::CaptureStderr();
+    std::string workDir;
+    {
+        AppHarness h(o);
+        workDir = h.workDir();
+    }
+    const std::string errors = testing::internal::GetCapturedStderr();
+    std::system(("rm -rf '" + root + "'").c_str());
+    struct Case {
+        const char* family;
+        std::string line;   // the start of the one line that names it
+    };
+    const Case cases[] = {
+        {"DINLig", "The font file " + workDir + "/DINLig.ttf is not a font file the program can read; run scripts/prepare-data.sh"},
+        {"DINBla", "The font file " + workDir + "/DINBla.ttf is not a font file the program can read; run scripts/prepare-data.sh"},
+        {"DINEng", "The font file DINEng.ttf (or DINEng.otf) is missing from the data folder "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.family);
+        const size_t at = errors.find(c.line);
+        EXPECT_NE(at, std::string::npos) << errors;
+        if (at != std::string::npos) EXPECT_EQ(errors.find(c.line, at + 1), std::string::npos) << "said twice";
+        const bool saidMissing =
+            errors.find(std::string("The font file ") + c.family + ".ttf (or " + c.family + ".otf) is missing") !=
+            std::string::npos;
+        EXPECT_EQ(saidMissing, std::string(c.family) == "DINEng") << errors;
+    }
+}
+
+// ---------------------------------------------------------------- curl's cookie-jar temporary file
+
+// curl 7.88 writes a cookie jar to "<40 lower-case hex digits>.tmp" in the jar's folder
+// and renames it over the jar; only that shape is curl's.
+TEST(DownloadCurlTemporary, OnlyCurlsOwnNameShapeMatches) {
+    const std::string hex40 = "492396e72f9563274aef87d24108c875bd6ba5ed";
+    struct Case {
+        std::string name;
+        bool matches;
+    };
+    const Case cases[] = {
+        {hex40 + ".tmp", true},
+        {"0000000000000000000000000000000000000000.tmp", true},
+        {hex40.substr(1) + ".tmp", false},        // 39 digits
+        {hex40 + "0.tmp", false},                 // 41 digits
+        {"492396E72F9563274AEF87D24108C875BD6BA5ED.tmp", false},
+        {"492396e72f9563274aef87d24108c875bd6ba5eg.tmp", false},
+        {hex40 + ".TMP", false},
+        {hex40 + ".tmp~", false},
+        {hex40, false},
+        {"." + hex40 + ".tmp", false},
+        {"cookies.txt", false},
+        {"cookies.txt.1a2b3c4d.tmp", false},
+        {"notes.tmp", false},
+        {".tmp", false},
+        {"", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(isCurlTemporaryName(c.name), c.matches) << c.name;
+}
+
+// Set-up's clean-up (under the download lock) removes the temporary jar a killed curl
+// left, and nothing else: not a link or a folder of that name, nor any other file. While
+// another copy holds the lock, it stays.
+TEST(DownloadCurlTemporary, TheStartRemovesALeftJarAndKeepsEverythingElse) {
+    const std::string jarTemp = "82c28fc00425173fffa866a7038619aea29eee8e.tmp";
+    const std::vector<std::string> kept = {"cookies.txt", "notes.tmp", "82c28fc00425173fffa866a7038619aea29eee8.tmp",
+                                           "82C28FC00425173FFFA866A7038619AEA29EEE8E.tmp", "spaceTrackQuery_SATCAT.json"};
+    const std::string linkName = "170f3a14c47fa725ff72f19bd3a5e24837bd3067.tmp";
+    const std::string folderName = "c6462487f78aaf2be820ff8134e9b26779fd4403.tmp";
+    for (const bool lockedByAnother : {false, true}) {
+        SCOPED_TRACE(lockedByAnother ? "another copy holds the lock" : "alone");
+        AppHarness::Options o = quietOptions();
+        o.runSetup = false;
+        AppHarness h(o);
+        writeFile(jarTemp, "# Netscape HTTP Cookie File\n127.0.0.1\tFALSE\t/\tTRUE\t0\tchocolatechip\tsecret\n");
+        chmod(jarTemp.c_str(), 0600);
+        for (const std::string& f : kept) writeFile(f, "x");
+        ASSERT_EQ(symlink("cookies.txt", linkName.c_str()), 0);
+        ASSERT_EQ(mkdir(folderName.c_str(), 0700), 0);
+        UniqueFd other;
+        if (lockedByAnother) {
+            other = UniqueFd(open(kDownloadLockFile, O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+            ASSERT_EQ(flock(other.get(), LOCK_EX), 0);
+        }
+        h.setup();
+        EXPECT_EQ(exists(jarTemp), lockedByAnother);
+        for (const std::string& f : kept) EXPECT_EQ(readFile(f), "x") << f;
+        EXPECT_TRUE(exists(linkName));
+        EXPECT_TRUE(exists(folderName));
+    }
+}
+
+// ---------------------------------------------------------------- whose end marks a fetch
+
+// A curl that logs in, then waits until the test opens DIR/gate, then answers with a
+// one-object list: the test decides when the catalogue child ends.
+std::string writeGatedCurl(const std::string& dir) {
+    const std::string bin = dir + "/bin";
+    mkdir(bin.c_str(), 0755);
+    writeFile(bin + "/curl", "#!/bin/sh\n"
+                             "while [ $# -gt 0 ]; do [ \"$1\" = -o ] && : > \"$2\"; shift; done\n"
+                             "read line < '" + dir + "/gate'\n"
+                             "printf '%s' '[{\"OBJECT_ID\":\"1998-067A\",\"APOGEE\":\"422\",\"COMMENT\":null}]'\n");
+    chmod((bin + "/curl").c_str(), 0755);
+    writeFile(dir + "/auth.json", R"({"email": "someone@example.org", "password": "not-a-secret"})");
+    chmod((dir + "/auth.json").c_str(), 0600);
+    return bin;
+}
+
+// Another child's end (here a process that is not the download's, and a late signal as
+// the child CANCEL killed sends) does not mark the new download's catalogue done: its
+// line comes only once the catalogue child itself has ended and been reaped.
+TEST(DownloadChildEnd, OnlyTheFetchsOwnChildMarksItDone) {
+    AppHarness h(quietOptions());
+    const std::string bin = writeGatedCurl(h.workDir());
+    ASSERT_EQ(mkfifo((h.workDir() + "/gate").c_str(), 0600), 0);
+    ScopedEnv path("PATH", bin + ":" + std::getenv("PATH"));
+    ScopedEnv url("SPACETRACK_URL", "https://127.0.0.1:9");
+    const std::string satcatLine = "SIGCHLD received, isJsonMade_satcat = 1";
+
+    h->startScreen.isDownloadRequested = true;
+    h.step();
+    const pid_t child = h->downloadSession.childPid;
+    ASSERT_GT(child, 0);
+
+    const pid_t other = fork();
+    if (other == 0) _exit(0);
+    ASSERT_GT(other, 0);
+    ASSERT_EQ(waitpid(other, nullptr, 0), other);
+    ASSERT_EQ(raise(SIGCHLD), 0);
+    h.step(3);
+    EXPECT_FALSE(isJsonMade_satcat);
+    EXPECT_EQ(h.out.countLine(satcatLine), 0) << h.out.text();
+    EXPECT_EQ(h->downloadSession.childPid, child);
+
+    {
+        const UniqueFd gate(open((h.workDir() + "/gate").c_str(), O_WRONLY | O_CLOEXEC));   // until curl reads
+        ASSERT_TRUE(gate);
+        ASSERT_EQ(write(gate.get(), "go\n", 3), 3);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!h->downloadSession.isSatcatFetched && h->startScreen.isDownloadRequested &&
+           std::chrono::steady_clock::now() < deadline) {
+        h.step();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(h->startScreen.downloadFailureReason, "");
+    ASSERT_TRUE(h->downloadSession.isSatcatFetched);
+    EXPECT_TRUE(isJsonMade_satcat);
+    EXPECT_FALSE(isJsonMade_tle);
+    EXPECT_EQ(h.out.countLine(satcatLine), 1) << h.out.text();
+    EXPECT_EQ(h.out.countLine("SIGCHLD received, isJsonMade_tle = 1"), 0);
+    EXPECT_EQ(waitpid(child, nullptr, WNOHANG), -1) << "the catalogue child was not reaped";
+}
+
+}  // namespace
