@@ -46,6 +46,9 @@ constexpr const char* kRateLimitReason = "The service's rate limit was reached: 
 constexpr const char* kStalledReason = "The download stalled.";
 constexpr const char* kNoObjectsReason = "The catalogue answer holds no objects.";
 constexpr const char* kNoElementSetsReason = "The element-set answer holds no element sets.";
+// Said when a first download's element-set answer is empty and its catalogue is kept.
+constexpr const char* kNoElementSetsShownLine =
+    "The element-set answer holds no element sets: the catalogue is shown without orbits.";
 constexpr const char* kAnotherCopyReason = "Another copy of the program is downloading into this data folder.";
 
 // curl ends a transfer that moves less than 1 byte a second for this many seconds.

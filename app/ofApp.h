@@ -280,6 +280,8 @@ public:
     // and sets the data up, or rejects the pair and keeps the data in use.
     void completeDownload();
     bool isReadingDownloads() const;   // a read started by completeDownload has not been taken
+    // A pair the download would replace: files of one on disk, or data loaded from one.
+    bool hasEarlierPair() const;
     void waitForDownloadRead();        // blocks until that read has ended (tests, benchmarks)
     void failDownload(const std::string& reason);
     // A download requested, running, or with its child or read not yet ended.

@@ -386,15 +386,19 @@ void ofApp::completeDownload() {
                                                   : "The element sets did not parse as JSON.");
         return;
     }
-    // A list without one object to draw is no catalogue, and one without an element set
-    // would leave every orbit flat: the pair in use stays.
+    // A list without one object to draw is no catalogue: the pair in use stays.
     if (read.catalogue.records.empty()) {
         failDownload(kNoObjectsReason);
         return;
     }
+    // Without an element set every orbit is flat: worth nothing over an earlier pair, but
+    // on a first download the catalogue is still worth showing.
     if (read.elementSets.index.empty()) {
-        failDownload(kNoElementSetsReason);
-        return;
+        if (hasEarlierPair()) {
+            failDownload(kNoElementSetsReason);
+            return;
+        }
+        std::cout << kNoElementSetsShownLine << std::endl;
     }
     if (read.flushError != 0) {
         errno = read.flushError;
@@ -414,6 +418,13 @@ void ofApp::completeDownload() {
                  "spaceTrackQuery_SATCAT.json and Contents/Resources/spaceTrackQuery_TLE.json"
               << std::endl;
     setUpLoadedData(std::move(read.catalogue), std::move(read.elementSets));
+}
+
+bool ofApp::hasEarlierPair() const {
+    // Data in use came from an earlier pair even when its files have gone since.
+    struct stat st;
+    return downloadSession.hadDataBeforeDownload || lstat(ofToDataPath(kSatcatFile).c_str(), &st) == 0 ||
+           lstat(ofToDataPath(kTleFile).c_str(), &st) == 0;
 }
 
 bool ofApp::isReadingDownloads() const { return downloadSession.downloadRead != nullptr; }
