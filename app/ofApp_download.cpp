@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -180,9 +181,21 @@ bool ofApp::startFetchChild(const std::string& queryPath, const std::string& fil
     for (const char* suffix : {kLoginReplySuffix, kHeadersSuffix})
         if (!createOwnerOnlyFile(ofToDataPath(fileName + suffix), true))
             return fail(systemError("Cannot create " + fileName + suffix));
+    const uint64_t largestAnswer = answerLimit();
     std::vector<std::string> args = curlArguments(service.base, queryPath, jar, loginReplyPath,
                                                   stallSecondsFromSetting(std::getenv(kStallSecondsSetting)),
-                                                  headersPath);
+                                                  headersPath, largestAnswer);
+    // No file of curl's grows past the largest answer: a write past it ends curl with
+    // SIGXFSZ, which no core file follows. A lower limit already in force stays.
+    struct rlimit fileSizeLimit {};
+    if (getrlimit(RLIMIT_FSIZE, &fileSizeLimit) != 0) fileSizeLimit.rlim_cur = fileSizeLimit.rlim_max = RLIM_INFINITY;
+    if (fileSizeLimit.rlim_max == RLIM_INFINITY || fileSizeLimit.rlim_max > largestAnswer)
+        fileSizeLimit.rlim_max = largestAnswer;
+    fileSizeLimit.rlim_cur = fileSizeLimit.rlim_max;
+    const struct rlimit noCoreFile {0, 0};
+    struct sigaction defaultAction {};
+    defaultAction.sa_handler = SIG_DFL;
+    sigemptyset(&defaultAction.sa_mask);
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(&a[0]);
     argv.push_back(nullptr);
@@ -230,6 +243,10 @@ bool ofApp::startFetchChild(const std::string& queryPath, const std::string& fil
             _exit(kExitCannotCreateOutput);
         }
         dup2(out, STDOUT_FILENO);
+        // An ignored SIGXFSZ would survive the exec and turn the stop into a write error.
+        sigaction(SIGXFSZ, &defaultAction, nullptr);
+        setrlimit(RLIMIT_CORE, &noCoreFile);
+        setrlimit(RLIMIT_FSIZE, &fileSizeLimit);
         execvp("curl", argv.data());
         static const char missing[] = "curl: not found on the search path\n";
         if (write(STDERR_FILENO, missing, sizeof missing - 1) < 0) {}
@@ -360,8 +377,8 @@ void ofApp::completeDownload() {
     // on meanwhile, and a later call takes what the read found.
     if (!session.downloadRead) {
         // Flushed to disk there too: a crash after they replace the old pair leaves whole files.
-        session.downloadRead =
-            std::make_unique<catalogue::PairRead>(ofToDataPath(satcatPart), ofToDataPath(tlePart), true);
+        session.downloadRead = std::make_unique<catalogue::PairRead>(ofToDataPath(satcatPart), ofToDataPath(tlePart),
+                                                                     true, (size_t)answerLimit());
         return;
     }
     if (!session.downloadRead->isDone()) return;
@@ -375,6 +392,11 @@ void ofApp::completeDownload() {
     if (!read.isElementSetSound) {
         ofLogError("DocumentReader", tlePart + ": " + read.elementSetError);
         ofLogError("ofApp::setup", "Failed to parse JSON in TLE file.");
+    }
+    // curl keeps to the limit; a file past it here did not come from this download's child.
+    if (read.isCatalogueTooLarge || read.isElementSetTooLarge) {
+        failDownload(answerTooLargeReason());
+        return;
     }
     if (!read.isCatalogueSound) {
         failDownload(read.isCatalogueOutOfMemory ? "Not enough memory to read the catalogue."

@@ -446,6 +446,11 @@ bool DocumentReader::readFile(const std::string& path) {
         return fail("not a regular file");
     }
     const size_t size = (size_t)st.st_size;
+    if ((uint64_t)st.st_size > (uint64_t)largest_) {
+        close(fd);
+        tooLarge_ = true;
+        return fail("longer than the largest document (" + std::to_string(largest_) + " bytes)");
+    }
     if (!state_->reserve(size)) {
         close(fd);
         return fail("no memory for the document", true);
@@ -518,21 +523,25 @@ bool DocumentReader::fail(const std::string& why, bool forMemory) {
 
 bool DocumentReader::readCatalogueFile(const std::string& path, CatalogueRecords& out) {
     out = CatalogueRecords();
+    tooLarge_ = false;
     return readFile(path) && walkCatalogue(out);
 }
 
 bool DocumentReader::readCatalogue(std::string_view json, CatalogueRecords& out) {
     out = CatalogueRecords();
+    tooLarge_ = false;
     return takeText(json) && walkCatalogue(out);
 }
 
 bool DocumentReader::readElementSetFile(const std::string& path, ElementSetRecords& out) {
     out = ElementSetRecords();
+    tooLarge_ = false;
     return readFile(path) && walkElementSets(out);
 }
 
 bool DocumentReader::readElementSets(std::string_view json, ElementSetRecords& out) {
     out = ElementSetRecords();
+    tooLarge_ = false;
     return takeText(json) && walkElementSets(out);
 }
 
@@ -613,21 +622,26 @@ int flushFile(const std::string& path) {
 }
 }  // namespace
 
-PairRead::PairRead(std::string satcatPath, std::string tlePath, bool flushToDisk) {
-    auto run = [this, satcat = std::move(satcatPath), tle = std::move(tlePath), flushToDisk] {
+PairRead::PairRead(std::string satcatPath, std::string tlePath, bool flushToDisk, size_t largestDocument) {
+    reader_.setLargestDocument(largestDocument);
+    auto run = [this, satcat = std::move(satcatPath), tle = std::move(tlePath), flushToDisk, largestDocument] {
         if (flushToDisk) {
             result_.flushError = flushFile(satcat);
             if (result_.flushError == 0) result_.flushError = flushFile(tle);
         }
         try {
             // One buffer and one parser, sized for the larger document, serve both.
-            reader_.reserve(std::max(fileSize(satcat), fileSize(tle)));
+            // A file past the largest document gets no room: it is refused unread.
+            auto room = [largestDocument](size_t bytes) { return bytes <= largestDocument ? bytes : 0; };
+            reader_.reserve(std::max(room(fileSize(satcat)), room(fileSize(tle))));
             result_.isCatalogueSound = reader_.readCatalogueFile(satcat, result_.catalogue);
             result_.catalogueError = reader_.lastError();
             result_.isCatalogueOutOfMemory = reader_.lastFailedForMemory();
+            result_.isCatalogueTooLarge = reader_.lastFailedForSize();
             result_.isElementSetSound = reader_.readElementSetFile(tle, result_.elementSets);
             result_.elementSetError = reader_.lastError();
             result_.isElementSetOutOfMemory = reader_.lastFailedForMemory();
+            result_.isElementSetTooLarge = reader_.lastFailedForSize();
         } catch (const std::bad_alloc& e) {
             const int flushError = result_.flushError;
             result_ = Result();

@@ -336,10 +336,15 @@ TEST(CatalogueLoad, AnAnswerWithoutElementSetsNeverReplacesAStoredPair) {
 }
 
 // A document too large for the memory there is is not called malformed: the reason
-// says what happened. (A sparse file of 8 TB asks for more than the machine has.)
+// says what happened. (A sparse file of 8 TB asks for more than the machine has, once
+// the limit on an answer's size is raised past it.)
 TEST(CatalogueLoad, RunningOutOfMemoryIsSaidAsSuch) {
     if (std::ifstream("/proc/sys/vm/overcommit_memory").get() == '1')
         GTEST_SKIP() << "memory is overcommitted without limit here";
+    struct LimitRaised {
+        LimitRaised() { setenv(download::kAnswerLimitSetting, std::to_string(uint64_t(1) << 44).c_str(), 1); }
+        ~LimitRaised() { unsetenv(download::kAnswerLimitSetting); }
+    } raised;
     struct Case {
         const char* name;
         bool catalogueTooLarge;
