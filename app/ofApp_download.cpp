@@ -393,7 +393,7 @@ void ofApp::completeDownload() {
         ofLogError("DocumentReader", tlePart + ": " + read.elementSetError);
         ofLogError("ofApp::setup", "Failed to parse JSON in TLE file.");
     }
-    // curl keeps to the limit; a file past it here did not come from this download's child.
+    // curl keeps to the limit already; the reader's own check stands behind it.
     if (read.isCatalogueTooLarge || read.isElementSetTooLarge) {
         failDownload(answerTooLargeReason());
         return;
