@@ -19,6 +19,7 @@
 #include <fstream>
 #include <memory>
 #include <system_error>
+#include <utility>
 
 #include "DownloadSupport.h"
 #include "ofxJSONElement.h"
@@ -233,15 +234,40 @@ int stallSecondsFromSetting(const char* setting) {
     return (int)seconds;
 }
 
+uint64_t answerLimitFromSetting(const char* setting) {
+    if (!setting || !*setting) return kLargestAnswerBytes;
+    for (const char* c = setting; *c; ++c)
+        if (*c < '0' || *c > '9') return kLargestAnswerBytes;
+    errno = 0;
+    const unsigned long long bytes = std::strtoull(setting, nullptr, 10);
+    if (errno != 0 || bytes < 1 || bytes > (1ull << 50)) return kLargestAnswerBytes;
+    return bytes;
+}
+
+uint64_t answerLimit() { return answerLimitFromSetting(std::getenv(kAnswerLimitSetting)); }
+
+std::string answerTooLargeReason(uint64_t limit) {
+    std::string words = std::to_string(limit) + " bytes";
+    const std::pair<uint64_t, const char*> units[] = {{1ull << 30, " GB"}, {1ull << 20, " MB"}, {1ull << 10, " kB"}};
+    for (const auto& unit : units) {
+        if (limit % unit.first == 0) {
+            words = std::to_string(limit / unit.first) + unit.second;
+            break;
+        }
+    }
+    return "The service's answer is larger than " + words + " and was not kept.";
+}
+
 std::vector<std::string> curlArguments(const std::string& base, const std::string& queryPath,
                                        const std::string& cookieJar, const std::string& loginReplyPath,
-                                       int stallSeconds, const std::string& headersPath) {
+                                       int stallSeconds, const std::string& headersPath, uint64_t largestAnswer) {
     // Options of one transfer; --next resets them, so the query gets them again. An
     // HTTP error fails the transfer but keeps its body, which holds the service's
     // reason (the rate limit, for one); a transfer that stays below 1 byte/s for the
     // stall time is ended rather than waited on for ever.
     const std::vector<std::string> each = {"--proto", "=https", "--connect-timeout", "30",
                                            "--speed-limit", "1", "--speed-time", std::to_string(stallSeconds),
+                                           "--max-filesize", std::to_string(largestAnswer),
                                            "--fail-with-body", "-c", cookieJar, "-b", cookieJar};
     // -q first: no curlrc of the user can add options (such as one that skips the
     // certificate check). --fail-early: a login answered with an error sends no query.
@@ -440,6 +466,8 @@ int httpStatusIn(const std::string& text) {
 }  // namespace
 
 std::string describeChildFailure(int waitStatus, const std::string& stderrTail) {
+    // The file size limit stops a curl whose answer grows past the largest one kept.
+    if (WIFSIGNALED(waitStatus) && WTERMSIG(waitStatus) == SIGXFSZ) return answerTooLargeReason();
     if (WIFSIGNALED(waitStatus))
         return "The download process was ended by signal " + std::to_string(WTERMSIG(waitStatus)) + ".";
     if (!WIFEXITED(waitStatus)) return "The download process ended abnormally.";
@@ -472,6 +500,7 @@ std::string describeChildFailure(int waitStatus, const std::string& stderrTail) 
     case 92: return "The connection broke off during the download.";
     case 23: return "Could not write the downloaded data to disk.";
     case 26: return "curl could not read the login form.";
+    case kCurlExitTooLarge: return answerTooLargeReason();
     default: return "curl failed with exit status " + std::to_string(code) + ".";
     }
 }

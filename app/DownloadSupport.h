@@ -4,6 +4,7 @@
 // the SIGCHLD handler with its installation, and small file and pipe helpers.
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <thread>
 #include <vector>
@@ -47,6 +48,9 @@ constexpr const char* kRateLimitReason = "The service's rate limit was reached: 
 constexpr const char* kStalledReason = "The download stalled.";
 constexpr const char* kNoObjectsReason = "The catalogue answer holds no objects.";
 constexpr const char* kNoElementSetsReason = "The element-set answer holds no element sets.";
+// Said when a first download's element-set answer is empty and its catalogue is kept.
+constexpr const char* kNoElementSetsShownLine =
+    "The element-set answer holds no element sets: the catalogue is shown without orbits.";
 constexpr const char* kAnotherCopyReason = "Another copy of the program is downloading into this data folder.";
 
 // curl ends a transfer that moves less than 1 byte a second for this many seconds.
@@ -54,6 +58,20 @@ constexpr const char* kAnotherCopyReason = "Another copy of the program is downl
 constexpr const char* kStallSecondsSetting = "LUMORA_STALL_SECONDS";
 constexpr int kDefaultStallSeconds = 60;
 int stallSecondsFromSetting(const char* setting);
+
+// The largest answer kept, 1 GB: about 50 times the largest real answer. curl refuses an
+// answer that announces more (--max-filesize, exit 63), and the child's file size limit
+// stops curl (SIGXFSZ) when one grows past it unannounced; the document reader refuses a
+// longer file unread. LUMORA_ANSWER_LIMIT_BYTES sets another limit (a whole number of
+// bytes from 1 to 2^50), for tests only.
+constexpr uint64_t kLargestAnswerBytes = uint64_t(1) << 30;
+constexpr const char* kAnswerLimitSetting = "LUMORA_ANSWER_LIMIT_BYTES";
+constexpr int kCurlExitTooLarge = 63;
+uint64_t answerLimitFromSetting(const char* setting);
+// The limit in force (the setting from the environment).
+uint64_t answerLimit();
+// "The service's answer is larger than 1 GB and was not kept.", with the limit in words.
+std::string answerTooLargeReason(uint64_t limit = answerLimit());
 
 // Exit statuses of the child itself, above curl's own range.
 constexpr int kExitCannotCreateOutput = 125;
@@ -86,9 +104,11 @@ std::string redactSecret(std::string text, const std::string& secret);
 // than 1 byte/s for stallSeconds ends it too (exit 28). The body never appears here,
 // and nothing here turns certificate verification off.
 // With headersPath, the query's answer headers are written there (-D) for its status.
+// An answer that announces more than largestAnswer bytes ends curl (exit 63).
 std::vector<std::string> curlArguments(const std::string& base, const std::string& queryPath,
                                        const std::string& cookieJar, const std::string& loginReplyPath,
-                                       int stallSeconds = kDefaultStallSeconds, const std::string& headersPath = "");
+                                       int stallSeconds = kDefaultStallSeconds, const std::string& headersPath = "",
+                                       uint64_t largestAnswer = kLargestAnswerBytes);
 
 // The credentials file, read for one child. `problem` is the one line that stops the
 // download ("" when email and password are there); `warning` is set when the file is

@@ -282,6 +282,8 @@ public:
     // finds it stored sets the data up.
     void completeDownload();
     bool isReadingDownloads() const;   // a read or store started by completeDownload has not been taken
+    // A pair the download would replace: files of one on disk, or data loaded from one.
+    bool hasEarlierPair() const;
     void waitForDownloadRead();        // blocks until that read or store has ended (tests, benchmarks)
     void failDownload(const std::string& reason);
     // A download requested, running, or with its child or read not yet ended.

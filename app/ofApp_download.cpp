@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -242,9 +243,21 @@ bool ofApp::startFetchChild(const std::string& queryPath, const std::string& fil
     for (const char* suffix : {kLoginReplySuffix, kHeadersSuffix})
         if (!createOwnerOnlyFile(ofToDataPath(fileName + suffix), true))
             return fail(systemError("Cannot create " + fileName + suffix));
+    const uint64_t largestAnswer = answerLimit();
     std::vector<std::string> args = curlArguments(service.base, queryPath, jar, loginReplyPath,
                                                   stallSecondsFromSetting(std::getenv(kStallSecondsSetting)),
-                                                  headersPath);
+                                                  headersPath, largestAnswer);
+    // No file of curl's grows past the largest answer: a write past it ends curl with
+    // SIGXFSZ, which no core file follows. A lower limit already in force stays.
+    struct rlimit fileSizeLimit {};
+    if (getrlimit(RLIMIT_FSIZE, &fileSizeLimit) != 0) fileSizeLimit.rlim_cur = fileSizeLimit.rlim_max = RLIM_INFINITY;
+    if (fileSizeLimit.rlim_max == RLIM_INFINITY || fileSizeLimit.rlim_max > largestAnswer)
+        fileSizeLimit.rlim_max = largestAnswer;
+    fileSizeLimit.rlim_cur = fileSizeLimit.rlim_max;
+    const struct rlimit noCoreFile {0, 0};
+    struct sigaction defaultAction {};
+    defaultAction.sa_handler = SIG_DFL;
+    sigemptyset(&defaultAction.sa_mask);
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(&a[0]);
     argv.push_back(nullptr);
@@ -292,6 +305,10 @@ bool ofApp::startFetchChild(const std::string& queryPath, const std::string& fil
             _exit(kExitCannotCreateOutput);
         }
         dup2(out, STDOUT_FILENO);
+        // An ignored SIGXFSZ would survive the exec and turn the stop into a write error.
+        sigaction(SIGXFSZ, &defaultAction, nullptr);
+        setrlimit(RLIMIT_CORE, &noCoreFile);
+        setrlimit(RLIMIT_FSIZE, &fileSizeLimit);
         execvp("curl", argv.data());
         static const char missing[] = "curl: not found on the search path\n";
         if (write(STDERR_FILENO, missing, sizeof missing - 1) < 0) {}
@@ -446,7 +463,8 @@ void ofApp::completeDownload() {
         return;
     }
     if (!session.downloadRead) {
-        session.downloadRead = std::make_unique<catalogue::PairRead>(ofToDataPath(satcatPart), ofToDataPath(tlePart));
+        session.downloadRead = std::make_unique<catalogue::PairRead>(ofToDataPath(satcatPart), ofToDataPath(tlePart),
+                                                                     (size_t)answerLimit());
         return;
     }
     if (!session.downloadRead->isDone()) return;
@@ -461,6 +479,11 @@ void ofApp::completeDownload() {
         ofLogError("DocumentReader", tlePart + ": " + read.elementSetError);
         ofLogError("ofApp::setup", "Failed to parse JSON in TLE file.");
     }
+    // curl keeps to the limit already; the reader's own check stands behind it.
+    if (read.isCatalogueTooLarge || read.isElementSetTooLarge) {
+        failDownload(answerTooLargeReason());
+        return;
+    }
     if (!read.isCatalogueSound) {
         failDownload(read.isCatalogueOutOfMemory ? "Not enough memory to read the catalogue."
                                                  : "The catalogue did not parse as JSON.");
@@ -471,18 +494,29 @@ void ofApp::completeDownload() {
                                                   : "The element sets did not parse as JSON.");
         return;
     }
-    // A list without one object to draw is no catalogue, and one without an element set
-    // would leave every orbit flat: the pair in use stays.
+    // A list without one object to draw is no catalogue: the pair in use stays.
     if (read.catalogue.records.empty()) {
         failDownload(kNoObjectsReason);
         return;
     }
+    // Without an element set every orbit is flat: worth nothing over an earlier pair, but
+    // on a first download the catalogue is still worth showing.
     if (read.elementSets.index.empty()) {
-        failDownload(kNoElementSetsReason);
-        return;
+        if (hasEarlierPair()) {
+            failDownload(kNoElementSetsReason);
+            return;
+        }
+        std::cout << kNoElementSetsShownLine << std::endl;
     }
     session.storedRead = std::make_unique<catalogue::PairRead::Result>(std::move(read));
     session.pairStore = std::make_unique<PairStore>(storedPair());
+}
+
+bool ofApp::hasEarlierPair() const {
+    // Data in use came from an earlier pair even when its files have gone since.
+    struct stat st;
+    return downloadSession.hadDataBeforeDownload || lstat(ofToDataPath(kSatcatFile).c_str(), &st) == 0 ||
+           lstat(ofToDataPath(kTleFile).c_str(), &st) == 0;
 }
 
 bool ofApp::isReadingDownloads() const {

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <ctime>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -84,7 +85,7 @@ struct Scene {
     explicit Scene(int objects) : oldCout(std::cout.rdbuf(log.rdbuf())) {
         const std::string data = dataSet(objects);
         if (data.empty()) return;
-        const std::string dir = workDir();
+        dir = workDir();
         if (chdir(dir.c_str()) != 0) return;
         renderer->recording = false;
         ofSetRenderer(renderer);
@@ -111,7 +112,12 @@ struct Scene {
         app->exit();
         std::cout.rdbuf(oldCout);
         ofSetTimeSource(nullptr);
+        // The working folder goes with all the program made in it; the links to the data
+        // and the fonts go, not what they point to.
+        std::error_code ignored;
+        if (!dir.empty() && dir != "/tmp" && chdir("/") == 0) std::filesystem::remove_all(dir, ignored);
     }
+    std::string dir;
     void step(int frames, uint64_t micros = 16667) {
         for (int f = 0; f < frames; ++f) {
             clock.micros += micros;

@@ -27,6 +27,7 @@
 #include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -93,8 +94,9 @@ struct Scene {
         const std::string data = dataSet(objects);
         if (data.empty()) return;
         char templ[] = "/tmp/lumora-scene-fps-XXXXXX";
-        if (!mkdtemp(templ) || chdir(templ) != 0) return;
+        if (!mkdtemp(templ)) return;
         workDir = templ;
+        if (chdir(templ) != 0) return;
         const std::string fonts = fontRoot();
         for (const char* f : {"DINBla.ttf", "DINLig.ttf", "DINEng.otf", "img"})
             if (!fonts.empty()) symlink((fonts + "/" + f).c_str(), f);
@@ -133,12 +135,11 @@ struct Scene {
     ~Scene() {
         app->exit();
         std::cout.rdbuf(oldCout);
-        // The working folder holds only links to the data and the fonts.
+        // The working folder goes with all the program made in it (its lock file, for one);
+        // the links to the data and the fonts go, not what they point to.
         if (!workDir.empty()) {
-            for (const char* f : {"DINBla.ttf", "DINLig.ttf", "DINEng.otf", "img", "spaceTrackQuery_SATCAT.json",
-                                  "spaceTrackQuery_TLE.json"})
-                unlink((workDir + "/" + f).c_str());
-            if (chdir("/") == 0) rmdir(workDir.c_str());
+            std::error_code ignored;
+            if (chdir("/") == 0) std::filesystem::remove_all(workDir, ignored);
         }
     }
     std::string workDir;

@@ -75,15 +75,21 @@ int ofToInt(const std::string& s) {
     return readNumber<int>(s);
 }
 
-double ofToDouble(const std::string& s) {
-    double v = readNumber<double>(s);
-    return std::isfinite(v) ? v : 0.0;
+namespace {
+// A number past the type's range ("1e999") leaves the stream failed with the largest
+// value in it: that is no finite reading of the text, so it counts as 0.
+template <class T>
+T readFiniteNumber(const std::string& s) {
+    std::istringstream in(s);
+    T v = 0;
+    in >> v;
+    return in.fail() || !std::isfinite(v) ? T(0) : v;
 }
+}  // namespace
 
-float ofToFloat(const std::string& s) {
-    float v = readNumber<float>(s);
-    return std::isfinite(v) ? v : 0.0f;
-}
+double ofToDouble(const std::string& s) { return readFiniteNumber<double>(s); }
+
+float ofToFloat(const std::string& s) { return readFiniteNumber<float>(s); }
 
 float ofMap(float value, float inMin, float inMax, float outMin, float outMax, bool clamp) {
     if (std::fabs(inMin - inMax) < std::numeric_limits<float>::epsilon()) return outMin;

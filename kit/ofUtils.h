@@ -5,7 +5,8 @@
 #include <string>
 
 // Stream semantics, never throwing: "" and "abc" give 0, "12abc" gives 12, " 7" gives 7,
-// "nan"/"inf" give 0 (no NaN or infinity comes out of a text).
+// "nan"/"inf" give 0, and so does a number past the type's range ("1e999"): no NaN,
+// infinity or saturated value comes out of a text.
 int ofToInt(const std::string& s);
 double ofToDouble(const std::string& s);
 float ofToFloat(const std::string& s);

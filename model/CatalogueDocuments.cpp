@@ -446,6 +446,11 @@ bool DocumentReader::readFile(const std::string& path) {
         return fail("not a regular file");
     }
     const size_t size = (size_t)st.st_size;
+    if ((uint64_t)st.st_size > (uint64_t)largest_) {
+        close(fd);
+        tooLarge_ = true;
+        return fail("longer than the largest document (" + std::to_string(largest_) + " bytes)");
+    }
     if (!state_->reserve(size)) {
         close(fd);
         return fail("no memory for the document", true);
@@ -524,21 +529,25 @@ bool DocumentReader::fail(const std::string& why, bool forMemory) {
 
 bool DocumentReader::readCatalogueFile(const std::string& path, CatalogueRecords& out) {
     out = CatalogueRecords();
+    tooLarge_ = false;
     return readFile(path) && walkCatalogue(out);
 }
 
 bool DocumentReader::readCatalogue(std::string_view json, CatalogueRecords& out) {
     out = CatalogueRecords();
+    tooLarge_ = false;
     return takeText(json) && walkCatalogue(out);
 }
 
 bool DocumentReader::readElementSetFile(const std::string& path, ElementSetRecords& out) {
     out = ElementSetRecords();
+    tooLarge_ = false;
     return readFile(path) && walkElementSets(out);
 }
 
 bool DocumentReader::readElementSets(std::string_view json, ElementSetRecords& out) {
     out = ElementSetRecords();
+    tooLarge_ = false;
     return takeText(json) && walkElementSets(out);
 }
 
@@ -608,17 +617,22 @@ bool DocumentReader::walkElementSets(ElementSetRecords& out) {
 // ---------------------------------------------------------------------------------
 // Both documents of a download on a thread of their own
 
-PairRead::PairRead(std::string satcatPath, std::string tlePath) {
-    auto run = [this, satcat = std::move(satcatPath), tle = std::move(tlePath)] {
+PairRead::PairRead(std::string satcatPath, std::string tlePath, size_t largestDocument) {
+    reader_.setLargestDocument(largestDocument);
+    auto run = [this, satcat = std::move(satcatPath), tle = std::move(tlePath), largestDocument] {
         try {
             // One buffer and one parser, sized for the larger document, serve both.
-            reader_.reserve(std::max(fileSize(satcat), fileSize(tle)));
+            // A file past the largest document gets no room: it is refused unread.
+            auto room = [largestDocument](size_t bytes) { return bytes <= largestDocument ? bytes : 0; };
+            reader_.reserve(std::max(room(fileSize(satcat)), room(fileSize(tle))));
             result_.isCatalogueSound = reader_.readCatalogueFile(satcat, result_.catalogue);
             result_.catalogueError = reader_.lastError();
             result_.isCatalogueOutOfMemory = reader_.lastFailedForMemory();
+            result_.isCatalogueTooLarge = reader_.lastFailedForSize();
             result_.isElementSetSound = reader_.readElementSetFile(tle, result_.elementSets);
             result_.elementSetError = reader_.lastError();
             result_.isElementSetOutOfMemory = reader_.lastFailedForMemory();
+            result_.isElementSetTooLarge = reader_.lastFailedForSize();
         } catch (const std::bad_alloc& e) {
             result_ = Result();
             result_.catalogueError = result_.elementSetError = e.what();

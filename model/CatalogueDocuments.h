@@ -75,6 +75,9 @@ struct ElementSetRecords {
 
 namespace catalogue {
 
+// The largest document read: a file past it is refused before any memory is taken for it.
+constexpr size_t kLargestDocumentBytes = (size_t)1 << 30;
+
 // Text to a number as the program reads member text: leading white space skipped,
 // the longest leading decimal number taken ("12abc" is 12), 0 when none can be read
 // or it is not finite.
@@ -94,6 +97,9 @@ public:
     // Sizes the buffer and the parser for documents up to `bytes` long at once, so
     // that reading a larger document second does not move them.
     void reserve(size_t bytes);
+    // Files longer than this are refused unread (kLargestDocumentBytes unless set).
+    void setLargestDocument(size_t bytes) { largest_ = bytes; }
+    size_t largestDocument() const { return largest_; }
 
     bool readCatalogueFile(const std::string& path, CatalogueRecords& out);
     bool readElementSetFile(const std::string& path, ElementSetRecords& out);
@@ -104,6 +110,8 @@ public:
     const std::string& lastError() const { return lastError_; }
     // The last read failed for want of memory (the document itself may be sound).
     bool lastFailedForMemory() const { return outOfMemory_; }
+    // The last read refused a file longer than the largest document.
+    bool lastFailedForSize() const { return tooLarge_; }
 
     // Gives the buffer and the parser back (the next read makes new ones).
     void release();
@@ -124,6 +132,8 @@ private:
 
     std::string lastError_;
     bool outOfMemory_ = false;
+    bool tooLarge_ = false;
+    size_t largest_ = kLargestDocumentBytes;
     std::atomic<bool> stop_{false};
 };
 
@@ -141,10 +151,12 @@ public:
         bool isElementSetSound = false;
         std::string catalogueError, elementSetError;   // why a document was turned away
         bool isCatalogueOutOfMemory = false, isElementSetOutOfMemory = false;   // turned away for want of memory
+        bool isCatalogueTooLarge = false, isElementSetTooLarge = false;   // longer than the largest document
     };
 
     // Nothing is flushed to disk here: only a pair found sound is, by whoever stores it.
-    PairRead(std::string satcatPath, std::string tlePath);
+    // A file longer than largestDocument is refused unread.
+    PairRead(std::string satcatPath, std::string tlePath, size_t largestDocument = kLargestDocumentBytes);
     ~PairRead();
     PairRead(const PairRead&) = delete;
     PairRead& operator=(const PairRead&) = delete;

@@ -74,7 +74,7 @@ MAX_FORM_BYTES = 64 * 1024
 CHUNK_BYTES = 16 * 1024
 
 FAIL_MODES = ("none", "http500", "garbage", "error-object", "truncated", "truncated-json",
-              "rate-limit", "empty-list", "stall", "redirect", "echo-form")
+              "rate-limit", "empty-list", "stall", "redirect", "echo-form", "endless", "oversized")
 # Modes that can hit the login post as well as the queries (echo-form hits only the login).
 LOGIN_FAIL_MODES = ("http500", "rate-limit", "redirect", "echo-form")
 # Where a redirect answer sends the client (a captive page, a moved service).
@@ -89,6 +89,10 @@ RATE_LIMIT_BODY = (b'{"error":"You\'ve violated your query rate limit. '
                    b'Please wait a minute before you send more requests."}')
 # A stalled answer holds its connection this long at most, or until the client leaves.
 STALL_HOLD_SECONDS = 600
+# An endless answer ends here at the latest, if the client never leaves; an oversized one
+# announces this length.
+ENDLESS_CAP_BYTES = 8 << 30
+OVERSIZED_ANNOUNCED_BYTES = 4 << 30
 
 
 class ServiceState:
@@ -309,6 +313,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             if mode == "stall":
                 self._stall(doc)
                 return
+            if mode in ("endless", "oversized"):
+                self._endless(announce=mode == "oversized")
+                return
             if mode == "redirect":
                 self._send(302, REDIRECT_BODY, content_type="text/html; charset=utf-8",
                            headers=(("Location", REDIRECT_LOCATION),), note="fail-mode redirect")
@@ -369,6 +376,35 @@ class Handler(http.server.BaseHTTPRequestHandler):
             except (OSError, ValueError):
                 break
         self.server.log_line("%s stalled answer ended: client gone" % self.client_address[0])
+
+    def _endless(self, announce):
+        """A JSON list that never ends: without a length (read until the connection
+        closes), or announcing OVERSIZED_ANNOUNCED_BYTES; sent until the client leaves."""
+        entry = b'{"OBJECT_ID":"2000-001A","APOGEE":"500","COMMENT":null,"OBJECT_NAME":"' + \
+            b"x" * 100 + b'"},'
+        block = entry * max(1, CHUNK_BYTES // len(entry))
+        cap = OVERSIZED_ANNOUNCED_BYTES if announce else ENDLESS_CAP_BYTES
+        self.send_response(200)
+        self.send_header("Content-Type", "application/json")
+        if announce:
+            self.send_header("Content-Length", str(cap))
+        else:
+            self.send_header("Connection", "close")
+        self.end_headers()
+        self.close_connection = True
+        note = "fail-mode %s" % ("oversized" if announce else "endless")
+        sent = 0
+        try:
+            self.wfile.write(b"[")
+            sent = 1
+            while sent + len(block) <= cap:
+                self.wfile.write(block)
+                sent += len(block)
+            self.wfile.flush()
+        except (BrokenPipeError, ConnectionResetError, ssl.SSLError, OSError):
+            self._log(200, "%s: client went away after %d bytes" % (note, sent))
+            return
+        self._log(200, "%s: %d bytes" % (note, sent))
 
     def _stream(self, data, announced, note):
         self.send_response(200)
@@ -498,7 +534,9 @@ def parse_args(argv):
                         "(HTTP 500 saying the query rate limit was violated), empty-list "
                         "(HTTP 200, []), stall (headers and half the body, then silence on "
                         "an open connection), redirect (HTTP 302 to another site), echo-form "
-                        "(login only: HTTP 401 whose text repeats the posted form)")
+                        "(login only: HTTP 401 whose text repeats the posted form), endless "
+                        "(a JSON list without a length that never ends), oversized (the same, "
+                        "announcing a length of 4 GiB)")
     p.add_argument("--fail-on", choices=FAIL_TARGETS, default="both",
                    help="what the fail mode hits: both queries (default), satcat, gp, or "
                         "login (the login post; http500, rate-limit, redirect and echo-form only)")

@@ -1,6 +1,8 @@
 """Starts the stand-in service for tests and runs curl against it the way the program does."""
 
 import os
+import resource
+import signal
 import subprocess
 import sys
 import threading
@@ -64,21 +66,33 @@ class Service:
 
 
 def curl_login_then_query(base, query_path, body, workdir, ca, out_name="query.json",
-                          login_reply="login_reply.txt", extra_env=None, stall_seconds=60):
+                          login_reply="login_reply.txt", extra_env=None, stall_seconds=60,
+                          largest_answer=None):
     """The program's download: one curl, login post with the body on standard input, then
     --next the query with the session cookie. An HTTP error stops curl (exit 22) with the
     answer's body kept in its file; a transfer slower than 1 byte/s for stall_seconds ends
-    it (exit 28). Returns (exit code, standard error bytes)."""
+    it (exit 28). With largest_answer, an answer announced longer ends curl (exit 63) and
+    one that grows longer unannounced is stopped by the file size limit (SIGXFSZ).
+    Returns (exit code, standard error bytes)."""
     each = ["--proto", "=https", "--connect-timeout", "30",
             "--speed-limit", "1", "--speed-time", str(stall_seconds), "--fail-with-body",
             "-c", "cookies.txt", "-b", "cookies.txt"]
+    preexec = None
+    if largest_answer is not None:
+        each += ["--max-filesize", str(largest_answer)]
+
+        def preexec():
+            signal.signal(signal.SIGXFSZ, signal.SIG_DFL)
+            resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+            resource.setrlimit(resource.RLIMIT_FSIZE, (largest_answer, largest_answer))
     args = (["curl", "-q", "--fail-early"] + each +
             ["--data-binary", "@-", "-o", login_reply, base + "/ajaxauth/login", "--next"] +
             each + ["-o", out_name, base + query_path])
     env = dict(os.environ, CURL_CA_BUNDLE=ca)
     env.update(extra_env or {})
     proc = subprocess.run(args, input=body.encode("utf-8"), cwd=workdir, env=env,
-                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120,
+                          preexec_fn=preexec)
     return proc.returncode, proc.stderr
 
 

@@ -5,6 +5,7 @@ import json
 import os
 import re
 import shutil
+import signal
 import ssl
 import subprocess
 import sys
@@ -329,6 +330,27 @@ class FailModeTest(StandinCase):
             self.assertEqual((rc, self.read("query.json")), (0, fixture_bytes("satcat_tiny.json")), err)
         finally:
             svc.stop()
+
+    def test_endless_and_oversized_answers_stop_at_the_limit(self):
+        """An answer past the limit: announced (oversized), curl refuses it before its body;
+        without a length (endless), the file size limit stops curl at the limit."""
+        limit = 64 * 1024
+        for mode, check in (("oversized", lambda rc, size: rc == 63 and size == 0),
+                            ("endless", lambda rc, size: rc == -signal.SIGXFSZ and size == limit)):
+            with self.subTest(mode):
+                self.work = tempfile.mkdtemp(dir=self.tmp)
+                svc = standin.Service(self.certdir, "--fail-mode", mode, "--fail-on", "satcat")
+                try:
+                    rc, err = standin.curl_login_then_query(svc.base, SATCAT_PATH, GOOD_BODY,
+                                                            self.work, self.certs["ca"],
+                                                            largest_answer=limit)
+                finally:
+                    svc.stop()
+                size = os.path.getsize(self.file("query.json")) \
+                    if os.path.exists(self.file("query.json")) else 0
+                self.assertTrue(check(rc, size), (rc, size, err[-200:]))
+                if mode == "endless":
+                    self.assertTrue(self.read("query.json").startswith(b'[{"OBJECT_ID":'))
 
 
 class ThrottleTest(StandinCase):

@@ -124,6 +124,7 @@ TEST(CatalogueLoad, ADownloadedPairIsCheckedBeforeItReplacesTheData) {
         const char* reason;   // nullptr: the pair is taken
         bool satcatError, tleError;
         int entries, kept, elementSets;   // of a taken pair
+        bool isTakenAsAFirstDownload = false;   // refused only where an earlier pair would go
     };
     const Case cases[] = {
         {"html page", "<!DOCTYPE html><html><body>Service unavailable</body></html>", goodTle.c_str(),
@@ -148,12 +149,13 @@ TEST(CatalogueLoad, ADownloadedPairIsCheckedBeforeItReplacesTheData) {
          goodTle.c_str(), nullptr, false, false, 7, 1, 1},
         {"a byte-order mark and blank lines", "\xEF\xBB\xBF\n\n[{\"OBJECT_ID\":\"2001-001A\",\"APOGEE\":\"1\"}]\n",
          "\n[{\"OBJECT_ID\":\"2001-001A\"}]\n", nullptr, false, false, 1, 1, 1},
-        // Sound lists, but no element set to draw an orbit from: the pair in use stays.
-        {"no element sets", oneKept.c_str(), "[]", "The element-set answer holds no element sets.", false, false, 0,
-         0, 0},
+        // Sound lists, but no element set to draw an orbit from: the pair in use stays; with
+        // none in use the catalogue is shown without orbits.
+        {"no element sets", oneKept.c_str(), "[]", "The element-set answer holds no element sets.", false, false, 1,
+         1, 0, true},
         {"element sets without a designator as text", oneKept.c_str(),
          R"([1, "x", null, {}, {"OBJECT_ID":25544,"INCLINATION":"51.6"}, {"OBJECT_NAME":"ISS"}])",
-         "The element-set answer holds no element sets.", false, false, 0, 0, 0},
+         "The element-set answer holds no element sets.", false, false, 1, 1, 6, true},
         {"a sound pair", previousSatcat.c_str(), goodTle.c_str(), nullptr, false, false, 2, 2, 1},
     };
     for (const bool afterAGoodLoad : {false, true}) {
@@ -171,7 +173,8 @@ TEST(CatalogueLoad, ADownloadedPairIsCheckedBeforeItReplacesTheData) {
             testing::internal::CaptureStderr();
             const bool taken = h.deliverDownload(c.satcat ? &satcat : nullptr, c.tle ? &tle : nullptr);
             const std::string errors = testing::internal::GetCapturedStderr();
-            EXPECT_EQ(taken, c.reason == nullptr);
+            const char* reason = c.isTakenAsAFirstDownload && !afterAGoodLoad ? nullptr : c.reason;
+            EXPECT_EQ(taken, reason == nullptr);
             EXPECT_EQ(errors.find(kSatcatLine) != std::string::npos, c.satcatError) << errors;
             // The element sets are read whatever became of the catalogue.
             EXPECT_EQ(errors.find(kTleLine) != std::string::npos, c.tleError) << errors;
@@ -184,9 +187,9 @@ TEST(CatalogueLoad, ADownloadedPairIsCheckedBeforeItReplacesTheData) {
             EXPECT_FALSE(h->startScreen.isDownloading);
             EXPECT_FALSE(h->resetupDownloadVarsOnce);
 
-            if (c.reason) {
-                EXPECT_EQ(h->startScreen.downloadFailureReason, c.reason);
-                EXPECT_EQ(h.out.countLine(std::string("Download failed: ") + c.reason), 1) << h.out.text();
+            if (reason) {
+                EXPECT_EQ(h->startScreen.downloadFailureReason, reason);
+                EXPECT_EQ(h.out.countLine(std::string("Download failed: ") + reason), 1) << h.out.text();
                 EXPECT_FALSE(h.out.contains("Data retrieval finished."));
                 EXPECT_TRUE(LoadedState::of(h) == before) << "the last good files and records changed";
                 EXPECT_EQ(h->areVarsInitiated, afterAGoodLoad);
@@ -194,6 +197,7 @@ TEST(CatalogueLoad, ADownloadedPairIsCheckedBeforeItReplacesTheData) {
             }
             EXPECT_EQ(h->startScreen.downloadFailureReason, "");
             EXPECT_TRUE(h.out.contains("Data retrieval finished. \n"));
+            EXPECT_EQ(h.out.countLine(download::kNoElementSetsShownLine), c.isTakenAsAFirstDownload ? 1 : 0);
             EXPECT_EQ(readFile(download::kSatcatFile), satcat);
             EXPECT_EQ(readFile(download::kTleFile), tle);
             EXPECT_EQ(h->numEntries_SATCAT, c.entries);
@@ -211,6 +215,13 @@ TEST(CatalogueLoad, ADownloadedPairIsCheckedBeforeItReplacesTheData) {
             EXPECT_TRUE(h->isSatDataAllocated);
             ASSERT_FALSE(h->filter.levels[0].itemIds.empty());
             EXPECT_EQ(h->filter.levels[0].itemIds.back(), catalogue::endIdAfter(h->sats.back().objID));
+            if (c.isTakenAsAFirstDownload) {
+                // A selected object shows its card, its orbit's elements 0.
+                h->lookUpElementSet(0);
+                ASSERT_EQ(h->satInfo.size(), 1u);
+                EXPECT_EQ(h->sats[0].semimajorAxis, 0);
+                EXPECT_EQ(h->sats[0].inclination, 0);
+            }
         }
     }
 }
@@ -304,11 +315,38 @@ TEST(CatalogueLoad, APairThatCannotBeStoredWholeLeavesTheOldPair) {
     EXPECT_TRUE(h->areVarsInitiated);
 }
 
+// An earlier pair on disk counts even before any data was loaded from it (a start that
+// found the files): an answer without element sets does not replace it.
+TEST(CatalogueLoad, AnAnswerWithoutElementSetsNeverReplacesAStoredPair) {
+    const std::string oldSatcat = R"([{"OBJECT_ID":"1970-001A","APOGEE":"900","COMMENT":null}])";
+    const std::string oldTle = R"([{"OBJECT_ID":"1970-001A","INCLINATION":"51.6"}])";
+    for (const bool tleOnly : {false, true}) {
+        SCOPED_TRACE(tleOnly ? "only the element sets stored" : "both stored");
+        AppHarness h(quietOptions());
+        if (!tleOnly) std::ofstream(download::kSatcatFile, std::ios::binary) << oldSatcat;
+        std::ofstream(download::kTleFile, std::ios::binary) << oldTle;
+        ASSERT_FALSE(h->areVarsInitiated);
+        EXPECT_FALSE(h.deliverDownload(R"([{"OBJECT_ID":"1998-067A","APOGEE":"420","COMMENT":null}])", "[]"));
+        EXPECT_EQ(h->startScreen.downloadFailureReason, download::kNoElementSetsReason);
+        EXPECT_EQ(h.out.countLine(download::kNoElementSetsShownLine), 0);
+        EXPECT_EQ(exists(download::kSatcatFile), !tleOnly);
+        if (!tleOnly) EXPECT_EQ(readFile(download::kSatcatFile), oldSatcat);
+        EXPECT_EQ(readFile(download::kTleFile), oldTle);
+        EXPECT_FALSE(h->areVarsInitiated);
+        EXPECT_FALSE(exists("spaceTrackQuery_SATCAT.json.part"));
+    }
+}
+
 // A document too large for the memory there is is not called malformed: the reason
-// says what happened. (A sparse file of 8 TB asks for more than the machine has.)
+// says what happened. (A sparse file of 8 TB asks for more than the machine has, once
+// the limit on an answer's size is raised past it.)
 TEST(CatalogueLoad, RunningOutOfMemoryIsSaidAsSuch) {
     if (std::ifstream("/proc/sys/vm/overcommit_memory").get() == '1')
         GTEST_SKIP() << "memory is overcommitted without limit here";
+    struct LimitRaised {
+        LimitRaised() { setenv(download::kAnswerLimitSetting, std::to_string(uint64_t(1) << 44).c_str(), 1); }
+        ~LimitRaised() { unsetenv(download::kAnswerLimitSetting); }
+    } raised;
     struct Case {
         const char* name;
         bool catalogueTooLarge;

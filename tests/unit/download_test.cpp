@@ -1185,6 +1185,8 @@ TEST_F(DownloadService, CurlDiesWithTheProgram) {
     const pid_t program = fork();
     if (program == 0) {
         close(report[0]);
+        // Its working folder, which the kill leaves, inside the suite's folder, which goes.
+        setenv("TMPDIR", dir_.c_str(), 1);
         AppHarness h(quietOptions());
         writeCredentials(kEmail, kPassword);
         h->startScreen.isDownloadRequested = true;

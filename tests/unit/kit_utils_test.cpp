@@ -36,7 +36,7 @@ const TextCase kTextCases[] = {
     {"NaN", 0, 0.0},
     {"inf", 0, 0.0},
     {"-infinity", 0, 0.0},
-    {"1e999", 1, 0.0},   // out of range for a double: never infinity
+    {"1e999", 1, 0.0},   // out of range for a double: neither infinity nor the largest double
     {".5", 0, 0.5},
     {"0x1A", 0, 0.0},
 };
@@ -47,9 +47,7 @@ TEST(KitConversions, TextToNumberFollowsStreamSemantics) {
         EXPECT_EQ(ofToInt(c.text), c.asInt);
         double d = ofToDouble(c.text);
         EXPECT_TRUE(std::isfinite(d));
-        if (std::string(c.text) != "1e999") {
-            EXPECT_DOUBLE_EQ(d, c.asDouble);
-        }
+        EXPECT_DOUBLE_EQ(d, c.asDouble);
         float f = ofToFloat(c.text);
         EXPECT_TRUE(std::isfinite(f));
     }

@@ -1,0 +1,271 @@
+// The limit on an answer's size: curl refuses an answer that announces more, a child whose
+// answer grows past it unannounced is stopped by its file size limit, and the document
+// reader refuses a longer file unread. Either way the start screen says so, the old pair
+// stays byte for byte and no partial answer is left. The end-to-end cases run against the
+// stand-in of the web service with a small limit set for the test.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CatalogueDocuments.h"
+#include "DownloadSupport.h"
+#include "app_harness.h"
+
+namespace {
+
+using namespace download;
+
+const std::string kTooLarge = "The service's answer is larger than 1 GB and was not kept.";
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+bool exists(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+// Sets an environment variable for a scope and puts the old value back.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) {
+            had_ = true;
+            old_ = old;
+        }
+        if (value) setenv(name, value, 1);
+        else unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (had_) setenv(name_.c_str(), old_.c_str(), 1);
+        else unsetenv(name_.c_str());
+    }
+
+private:
+    std::string name_, old_;
+    bool had_ = false;
+};
+
+AppHarness::Options quietOptions() {
+    AppHarness::Options o;
+    o.dataRoot = "";
+    return o;
+}
+
+TEST(AnswerLimit, BothWaysOfStoppingCurlSayTheLimit) {
+    auto exited = [](int code) { return code << 8; };
+    const std::string list = R"([{"OBJECT_ID":"2000-001A","APOGEE":"500"},)";
+    // The file size limit's signal, and curl's own refusal of an announced length.
+    for (const int status : {(int)SIGXFSZ, exited(kCurlExitTooLarge)}) {
+        SCOPED_TRACE(status);
+        EXPECT_EQ(describeChildFailure(status, "curl: (63) Maximum file size exceeded\n"), kTooLarge);
+        EXPECT_EQ(fetchFailureReason(status, "", "", list, false), kTooLarge);
+        EXPECT_EQ(fetchFailureReason(status, "", "", list, true), kTooLarge);
+    }
+    // Other signals keep their own words.
+    EXPECT_EQ(describeChildFailure(SIGKILL, ""), "The download process was ended by signal 9.");
+}
+
+TEST(AnswerLimit, TheSettingIsAWholeNumberOfBytesElseOneGigabyte) {
+    const std::pair<const char*, uint64_t> settings[] = {
+        {nullptr, 1ull << 30}, {"", 1ull << 30},        {"65536", 65536},      {"1", 1},
+        {"0", 1ull << 30},     {"-5", 1ull << 30},      {"12kB", 1ull << 30},  {" 12", 1ull << 30},
+        {"1125899906842624", 1ull << 50},               {"1125899906842625", 1ull << 30},
+        {"99999999999999999999999", 1ull << 30},
+    };
+    for (const auto& s : settings) EXPECT_EQ(answerLimitFromSetting(s.first), s.second) << (s.first ? s.first : "(unset)");
+    EXPECT_EQ(kLargestAnswerBytes, (uint64_t)catalogue::kLargestDocumentBytes);
+    const std::pair<uint64_t, const char*> words[] = {
+        {1ull << 30, "1 GB"}, {3ull << 30, "3 GB"}, {65536, "64 kB"}, {5ull << 20, "5 MB"}, {1000, "1000 bytes"}};
+    for (const auto& w : words)
+        EXPECT_EQ(answerTooLargeReason(w.first),
+                  std::string("The service's answer is larger than ") + w.second + " and was not kept.");
+
+    // Both transfers refuse an answer announced longer than the limit.
+    const std::vector<std::string> args =
+        curlArguments("https://h.example", kSatcatQueryPath, "c.txt", "r.login", 60, "", 65536);
+    int refusals = 0;
+    for (size_t i = 0; i + 1 < args.size(); ++i)
+        if (args[i] == "--max-filesize") refusals += args[i + 1] == "65536" ? 1 : 100;
+    EXPECT_EQ(refusals, 2);
+}
+
+// The reader looks at a file's size before it takes memory for it: a file one byte past
+// the limit is refused as too large, one at the limit is read.
+TEST(AnswerLimit, TheReaderRefusesALongerFileUnread) {
+    AppHarness h(quietOptions());
+    const std::string doc = R"([{"OBJECT_ID":"2000-001A","APOGEE":"500"}])";
+    writeFile("doc.json", doc);
+    catalogue::DocumentReader reader;
+    CatalogueRecords out;
+    reader.setLargestDocument(doc.size() - 1);
+    EXPECT_FALSE(reader.readCatalogueFile("doc.json", out));
+    EXPECT_TRUE(reader.lastFailedForSize());
+    EXPECT_FALSE(reader.lastFailedForMemory());
+    reader.setLargestDocument(doc.size());
+    EXPECT_TRUE(reader.readCatalogueFile("doc.json", out)) << reader.lastError();
+    EXPECT_FALSE(reader.lastFailedForSize());
+    EXPECT_EQ(out.records.size(), 1u);
+}
+
+// With the program's own limit: a sparse answer of 8 TB is refused for its size, not
+// for want of memory (reading it would ask for 8 TB), and the stored pair stays.
+TEST(AnswerLimit, AnAnswerFilePastTheLimitKeepsTheStoredPair) {
+    for (const bool catalogueTooLarge : {true, false}) {
+        SCOPED_TRACE(catalogueTooLarge ? "catalogue" : "element sets");
+        AppHarness h(quietOptions());
+        const std::string oldSatcat = R"([{"OBJECT_ID":"1970-001A","APOGEE":"900","COMMENT":null}])";
+        const std::string oldTle = R"([{"OBJECT_ID":"1970-001A"}])";
+        ASSERT_TRUE(h.deliverDownload(oldSatcat, oldTle)) << h->startScreen.downloadFailureReason;
+        const std::string satcat = R"([{"OBJECT_ID":"1998-067A","APOGEE":"420","COMMENT":null}])";
+        const std::string tle = R"([{"OBJECT_ID":"1998-067A"}])";
+        h.downloadArrives(&satcat, &tle);
+        const std::string huge = std::string(catalogueTooLarge ? kSatcatFile : kTleFile) + kPartSuffix;
+        ASSERT_EQ(truncate(huge.c_str(), (off_t)1 << 43), 0) << std::strerror(errno);
+        h->completeDownload();
+        h->waitForDownloadRead();
+        h->completeDownload();
+        EXPECT_EQ(h->startScreen.downloadFailureReason, kTooLarge);
+        EXPECT_EQ(readFile(kSatcatFile), oldSatcat);
+        EXPECT_EQ(readFile(kTleFile), oldTle);
+        EXPECT_FALSE(exists(huge));
+        EXPECT_EQ(h->sats.size(), 1u);
+    }
+}
+
+// ---------------------------------------------------------------- against the stand-in
+
+class AnswerLimitService : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        char pattern[] = "/tmp/lumora-limits-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        const std::string make = "bash " + std::string(LUMORA_SOURCE_DIR) + "/tools/make_test_ca.sh " + dir_ +
+                                 " >/dev/null 2>&1";
+        ASSERT_EQ(std::system(make.c_str()), 0) << "tools/make_test_ca.sh failed";
+        writeFile(dir_ + "/credentials.json", R"({"email": "a@b.c", "password": "secret"})");
+        writeFile(dir_ + "/satcat.json", kSatcat);
+        writeFile(dir_ + "/gp.json", kTle);
+    }
+    static void TearDownTestSuite() {
+        for (pid_t& pid : services_) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+        services_.clear();
+        if (!dir_.empty()) std::system(("rm -rf '" + dir_ + "'").c_str());
+    }
+
+    // A stand-in whose catalogue query misbehaves as `mode` says; its address.
+    static std::string service(const std::string& mode) {
+        const std::string portFile = dir_ + "/" + mode + ".port";
+        std::vector<std::string> args = {"python3", std::string(LUMORA_SOURCE_DIR) + "/tools/standin_service.py",
+                                         "--port", "0", "--cert", dir_ + "/server.pem", "--key", dir_ + "/server.key",
+                                         "--credentials", dir_ + "/credentials.json", "--satcat", dir_ + "/satcat.json",
+                                         "--gp", dir_ + "/gp.json", "--rate-per-minute", "100000", "--log",
+                                         dir_ + "/" + mode + ".log"};
+        if (mode != "good") args.insert(args.end(), {"--fail-mode", mode, "--fail-on", "satcat"});
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(&a[0]);
+        argv.push_back(nullptr);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int out = open(portFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(out, 1);
+            execvp("python3", argv.data());
+            _exit(127);
+        }
+        services_.push_back(pid);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (;;) {
+            const std::string text = readFile(portFile);
+            if (text.rfind("PORT ", 0) == 0 && text.find('\n') != std::string::npos)
+                return "https://127.0.0.1:" + std::to_string(std::atoi(text.c_str() + 5));
+            if (std::chrono::steady_clock::now() > deadline) return "";
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+
+    // Runs frames until the requested download has ended; false on time-out.
+    static bool runDownload(AppHarness& h) {
+        h->startScreen.isDownloadRequested = true;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (h->startScreen.isDownloadRequested) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            h.step();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
+
+    static constexpr const char* kSatcat = R"([{"OBJECT_ID":"1998-067A","APOGEE":"422","COMMENT":null}])";
+    static constexpr const char* kTle = R"([{"OBJECT_ID":"1998-067A","INCLINATION":"51.6"}])";
+    static std::string dir_;
+    static std::vector<pid_t> services_;
+};
+std::string AnswerLimitService::dir_;
+std::vector<pid_t> AnswerLimitService::services_;
+
+// A reload whose catalogue answer is past the (test's) limit of 64 kB: announced, curl
+// refuses it at its headers; unannounced and endless, the file size limit stops curl
+// once 64 kB are written. The old pair stays, byte for byte, and nothing partial is left.
+TEST_F(AnswerLimitService, AnAnswerPastTheLimitIsRefusedWhileItArrives) {
+    const std::string good = service("good");
+    ASSERT_FALSE(good.empty());
+    ScopedEnv ca("CURL_CA_BUNDLE", (dir_ + "/ca.pem").c_str());
+    for (const char* mode : {"oversized", "endless"}) {
+        SCOPED_TRACE(mode);
+        const std::string url = service(mode);
+        ASSERT_FALSE(url.empty());
+        AppHarness h(quietOptions());
+        writeFile("auth.json", R"({"email": "a@b.c", "password": "secret"})");
+        chmod("auth.json", 0600);
+        {
+            ScopedEnv address("SPACETRACK_URL", good.c_str());
+            ASSERT_TRUE(runDownload(h));
+        }
+        ASSERT_EQ(h->startScreen.downloadFailureReason, "");
+        const std::string satcatBefore = readFile(kSatcatFile), tleBefore = readFile(kTleFile);
+        ASSERT_EQ(satcatBefore, kSatcat);
+
+        h->startScreen.reset();   // "RELOAD DATA"
+        ScopedEnv address("SPACETRACK_URL", url.c_str());
+        ScopedEnv limit(kAnswerLimitSetting, "65536");
+        h.out.clear();
+        ASSERT_TRUE(runDownload(h));
+        EXPECT_EQ(h->startScreen.downloadFailureReason,
+                  "The service's answer is larger than 64 kB and was not kept.");
+        EXPECT_EQ(h.out.countLine("Download failed: " + h->startScreen.downloadFailureReason), 1) << h.out.text();
+        EXPECT_EQ(readFile(kSatcatFile), satcatBefore);
+        EXPECT_EQ(readFile(kTleFile), tleBefore);
+        for (const char* file : {kSatcatFile, kTleFile})
+            for (const char* suffix : {kPartSuffix, kLoginReplySuffix, kHeadersSuffix})
+                EXPECT_FALSE(exists(std::string(file) + suffix)) << file << suffix;
+        EXPECT_FALSE(exists("core"));
+        // Which of the two stopped curl: its own refusal says so on its standard error.
+        const bool refusedByCurl = h->downloadSession.progressTail.find("(63) Maximum file size exceeded") != std::string::npos;
+        EXPECT_EQ(refusedByCurl, std::string(mode) == "oversized") << h->downloadSession.progressTail;
+        EXPECT_TRUE(h->areVarsInitiated);
+        EXPECT_EQ(h->numResults_SATCAT, 1);
+    }
+}
+
+}  // namespace
