@@ -20,6 +20,7 @@
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
 #include <benchmark/benchmark.h>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -132,11 +133,15 @@ struct Scene {
     ~Scene() {
         app->exit();
         std::cout.rdbuf(oldCout);
-        // The working folder holds only links to the data and the fonts.
+        // The working folder holds links to the data and the fonts and what the program
+        // leaves beside them (its download lock): no folders of its own.
         if (!workDir.empty()) {
-            for (const char* f : {"DINBla.ttf", "DINLig.ttf", "DINEng.otf", "img", "spaceTrackQuery_SATCAT.json",
-                                  "spaceTrackQuery_TLE.json"})
-                unlink((workDir + "/" + f).c_str());
+            if (DIR* d = opendir(workDir.c_str())) {
+                while (dirent* e = readdir(d))
+                    if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+                        unlink((workDir + "/" + e->d_name).c_str());
+                closedir(d);
+            }
             if (chdir("/") == 0) rmdir(workDir.c_str());
         }
     }
