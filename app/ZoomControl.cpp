@@ -1,20 +1,20 @@
 // The zoom requests, their tween and the zoom level (ZoomControl.h).
 #include "ZoomControl.h"
 
-void ZoomControl::request(Zoom level, ZoomFrom from) { pending = ZoomRequest{level, from}; }
+void ZoomControl::request(Zoom level) { pending = level; }
 
 void ZoomControl::update(float& kmPerPx) {
     if (isZoomTweenStarted) {
         if (tweenZoom.isCompleted()) {
             isZoomTweenStarted = false;
             // A choice made while it ran for the level it went to is served by it.
-            if (pending && kmPerPxOf(pending->level) == tweenZoom.getTarget()) pending.reset();
+            if (pending && kmPerPxOf(*pending) == tweenZoom.getTarget()) pending.reset();
         } else {
             kmPerPx = tweenZoom.update();
         }
     }
     if (!isZoomTweenStarted && pending) {
-        tweenZoom.setParameters(1, easingSine, ofxTween::easeInOut, kmPerPx, kmPerPxOf(pending->level), tweenMillis, 0);
+        tweenZoom.setParameters(1, easingSine, ofxTween::easeInOut, kmPerPx, kmPerPxOf(*pending), tweenMillis, 0);
         isZoomTweenStarted = true;
         pending.reset();
     }

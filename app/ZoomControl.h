@@ -7,17 +7,6 @@
 #include "OrbitView.h"
 #include "ofxTween.h"
 
-// The side a zoom to the medium level comes from: from closer in (the low-orbit side) or
-// from farther out. Low and high orbit are reached from one side only.
-enum class ZoomFrom { Either, Closer, Farther };
-
-// Where a request takes the zoom.
-struct ZoomRequest {
-    Zoom level = Zoom::High;
-    ZoomFrom from = ZoomFrom::Either;
-    bool operator==(const ZoomRequest& o) const { return level == o.level && from == o.from; }
-};
-
 class ZoomControl {
 public:
     static constexpr unsigned tweenMillis = 1000;
@@ -25,13 +14,13 @@ public:
     // The user's latest choice of where the zoom goes. A request made while a tween runs
     // is served after it, unless that tween already goes there; of several requests not
     // yet served, the last one decides.
-    void request(Zoom level, ZoomFrom from = ZoomFrom::Either);
+    void request(Zoom level);
     // One frame: ends or steps the running tween (writing kmPerPx), starts the tween for
     // the pending request, and moves zoomState when kmPerPx sits exactly on a level.
     void update(float& kmPerPx);
     bool isPending() const { return isZoomTweenStarted || pending.has_value(); }   // a request waits or a tween runs
     // The choice no tween has taken up yet, if any.
-    const std::optional<ZoomRequest>& pendingRequest() const { return pending; }
+    const std::optional<Zoom>& pendingRequest() const { return pending; }
 
     Zoom zoomState = Zoom::High;
     ofxTween tweenZoom;
@@ -39,5 +28,5 @@ public:
 
 private:
     ofxEasingSine easingSine;
-    std::optional<ZoomRequest> pending;
+    std::optional<Zoom> pending;
 };

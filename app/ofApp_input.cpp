@@ -82,9 +82,8 @@ void ofApp::mouseReleased(int x, int y, int button) {
             if (controlMenu.lowBand.inside(fx, fy)) {
                 zoom.request(Zoom::Low);
             } else if (controlMenu.mediumBand.inside(fx, fy)) {
-                const float medium = kmPerPxOf(Zoom::Medium);
-                if (kmPerPx < medium) zoom.request(Zoom::Medium, ZoomFrom::Closer);
-                else if (kmPerPx > medium) zoom.request(Zoom::Medium, ZoomFrom::Farther);
+                // From either side alike; a click while the zoom sits exactly on it asks nothing.
+                if (kmPerPx != kmPerPxOf(Zoom::Medium)) zoom.request(Zoom::Medium);
             } else if (controlMenu.highBand.inside(fx, fy)) {
                 zoom.request(Zoom::High);
             }

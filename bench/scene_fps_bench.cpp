@@ -10,9 +10,10 @@
 // and back, again and again) against the low zoom's lines, and one object selected at the
 // low zoom (the globe at its largest) with the pointer right of the globe (it turns, the
 // dot grid scrolls) or below it in the dead zone (both stand still). The selected scenes
-// run twice, with the globe drawn as before (every face, every frame) and as now; the
-// other scenes build against earlier versions of the program as well, so that two builds
-// can be compared in one session.
+// draw each frame twice in turn, in full (every face, everything every frame, as
+// LUMORA_SELECTED_VIEW=full draws it) and lean, as the program draws it by default. The
+// benchmark measures the build it is part of: to compare two versions, build it in each
+// and run both one after the other under the same display.
 //
 // Data: tools/make_catalogue.py output in /tmp/lumora-scene-data-N, made on the first run;
 // fonts and images from LUMORA_BENCH_DATA or the source tree's build/data.
@@ -302,9 +303,10 @@ void BM_ZoomTweenFramesAgainstRawLines(benchmark::State& state) {
     state.counters["tweens"] = tweens;
 }
 
-// The selected object's view at the low zoom, its frames drawn in turn as before (every
-// face of the globe, the globe and dot grid drawn every frame) and as now, with the raw
-// lines' frame after each pair: before and after see the same machine load.
+// The selected object's view at the low zoom, its frames drawn in turn in full ("before":
+// every face of the globe, the whole grid buffer, everything drawn every frame, as before
+// the lean view) and lean ("app"), with the raw lines' frame after each pair: both see the
+// same machine load.
 void BM_SelectedFramesAgainstRawLines(benchmark::State& state, bool turning) {
     // The pointer right of the globe (it turns, the grid scrolls), or below it in its dead zone.
     const int mouseX = turning ? kWidth - 40 : kWidth / 2 + 10, mouseY = turning ? kHeight / 2 : kHeight - 30;

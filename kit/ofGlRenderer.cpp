@@ -399,7 +399,7 @@ void ofGlRenderer::mesh(const ofDrawState& s, const std::vector<ofMeshVertex>& v
     const float* m = s.modelview.m;
     // Normal matrix: inverse transpose of the modelview's upper 3x3.
     float a = m[0], b = m[4], c = m[8], d = m[1], e = m[5], f = m[9], g = m[2], h = m[6], k = m[10];
-    float det = a * (e * k - f * h) - b * (d * k - f * g) + c * (d * h - e * g);
+    float det = s.modelview.linearDeterminant();
     float inv = det != 0 ? 1 / det : 0;
     // Rows of the inverse transpose (the cofactor matrix / det).
     const float n[9] = {(e * k - f * h) * inv, -(d * k - f * g) * inv, (d * h - e * g) * inv,
@@ -496,7 +496,7 @@ void ofGlRenderer::mesh(const ofDrawState& s, const std::vector<ofMeshVertex>& v
             break;
         }
     const std::vector<uint32_t>& drawn =
-        valid && closed ? frontFaces(s.projection, det, indices) : indices;
+        valid && closed ? frontFaces(s.modelview, s.projection, indices) : indices;
     if (valid) {
         glDrawElements(GL_TRIANGLES, (GLsizei)(drawn.size() / 3 * 3), GL_UNSIGNED_INT, drawn.data());
         stats_.drawCalls++;
@@ -515,34 +515,23 @@ void ofGlRenderer::mesh(const ofDrawState& s, const std::vector<ofMeshVertex>& v
     glMatrixMode(GL_MODELVIEW);
 }
 
-const std::vector<uint32_t>& ofGlRenderer::frontFaces(const ofMat4& projection, float modelviewDet,
+const std::vector<uint32_t>& ofGlRenderer::frontFaces(const ofMat4& modelview, const ofMat4& projection,
                                                       const std::vector<uint32_t>& indices) {
-    // The triangles GL would keep with back faces culled, picked before GL shades their
-    // corners: the facing is the sign of the triangle's area on the window, as GL takes it.
-    // Counter-clockwise from outside in object space; a projection that mirrors (the kit's
-    // y-down screens) turns that into clockwise on the window.
-    const float front = modelviewDet * projection.determinant() > 0 ? -1.f : 1.f;
-    const float* p = projection.m;
+    // The triangles that face the viewer, picked before GL lights their corners; the mesh's
+    // eye-space corners are projected once each, not once per triangle that shares them.
+    const float front = ofFrontFaceSign(modelview, projection);
     const size_t n = meshScratch_.size() / 8;
-    meshWindow_.resize(n * 3);
+    meshCorners_.resize(n);
     for (size_t i = 0; i < n; ++i) {
         const float* e = meshScratch_.data() + i * 8;
-        const float x = p[0] * e[0] + p[4] * e[1] + p[8] * e[2] + p[12];
-        const float y = p[1] * e[0] + p[5] * e[1] + p[9] * e[2] + p[13];
-        const float w = p[3] * e[0] + p[7] * e[1] + p[11] * e[2] + p[15];
-        meshWindow_[i * 3] = w > 0 ? x / w : 0;
-        meshWindow_[i * 3 + 1] = w > 0 ? y / w : 0;
-        meshWindow_[i * 3 + 2] = w;
+        meshCorners_[i] = ofFacingProject(projection, e[0], e[1], e[2]);
     }
     meshIndices_.clear();
     for (size_t t = 0; t + 2 < indices.size(); t += 3) {
-        const float* a = &meshWindow_[indices[t] * 3];
-        const float* b = &meshWindow_[indices[t + 1] * 3];
-        const float* c = &meshWindow_[indices[t + 2] * 3];
-        // A corner behind the eye: GL clips the triangle, so it is left to GL.
-        const bool clipped = a[2] <= 0 || b[2] <= 0 || c[2] <= 0;
-        const float area = (b[0] - a[0]) * (c[1] - a[1]) - (c[0] - a[0]) * (b[1] - a[1]);
-        if (clipped || area * front > 0)
+        const ofFacing facing = ofTriangleFacing(meshCorners_[indices[t]], meshCorners_[indices[t + 1]],
+                                                 meshCorners_[indices[t + 2]], front);
+        // A corner behind the eye: GL clips the triangle, so GL draws what is left of it.
+        if (facing == ofFacing::Front || facing == ofFacing::BehindEye)
             meshIndices_.insert(meshIndices_.end(), {indices[t], indices[t + 1], indices[t + 2]});
     }
     return meshIndices_;

@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "ofFacing.h"
 #include "ofRenderer.h"
 
 class ofGlRenderer : public ofRenderer {
@@ -104,7 +105,7 @@ private:
     void applyDepth(bool depth);
     void applyTexture(unsigned tex);
     const std::vector<float>& circleTable(int res);
-    const std::vector<uint32_t>& frontFaces(const ofMat4& projection, float modelviewDet,
+    const std::vector<uint32_t>& frontFaces(const ofMat4& modelview, const ofMat4& projection,
                                             const std::vector<uint32_t>& indices);
 
     std::vector<Vertex> verts_;
@@ -124,7 +125,7 @@ private:
     std::unordered_map<int, std::vector<float>> circles_;
     std::vector<float> meshScratch_;
     std::vector<uint32_t> meshIndices_;   // a closed mesh's triangles that face the viewer
-    std::vector<float> meshWindow_;       // its corners in normalised device x, y and clip w
+    std::vector<ofFacingCorner> meshCorners_;   // its corners as the facing test reads them
     Stats stats_;
     bool coreFbo_ = true;
 };

@@ -133,3 +133,8 @@ float ofMat4::determinant() const {
     const double c1 = e(2, 0) * e(3, 2) - e(3, 0) * e(2, 2), c0 = e(2, 0) * e(3, 1) - e(3, 0) * e(2, 1);
     return (float)(s0 * c5 - s1 * c4 + s2 * c3 + s3 * c2 - s4 * c1 + s5 * c0);
 }
+
+float ofMat4::linearDeterminant() const {
+    const float a = m[0], b = m[4], c = m[8], d = m[1], e = m[5], f = m[9], g = m[2], h = m[6], k = m[10];
+    return a * (e * k - f * h) - b * (d * k - f * g) + c * (d * h - e * g);
+}

@@ -15,7 +15,11 @@ struct ofMat4 {
     ofMat4 operator*(const ofMat4& o) const;
     ofVec3f transformPoint(const ofVec3f& p) const;     // w = 1
     ofVec3f transformDirection(const ofVec3f& d) const; // w = 0
-    // Negative when the matrix mirrors (turns a counter-clockwise winding clockwise).
+    // Positive when the matrix keeps the handedness of space, negative when it turns it
+    // round. Negative is not always a mirror on the screen: a GL projection is negative
+    // (the eye looks down -z, depth grows along +z) and keeps a winding's turn as it was.
     float determinant() const;
+    // The determinant of the upper 3x3: the linear part of an affine matrix.
+    float linearDeterminant() const;
     float operator()(int row, int col) const { return m[col * 4 + row]; }
 };

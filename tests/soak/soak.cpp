@@ -236,8 +236,7 @@ int main(int argc, char** argv) {
             // where the rings live.
             const float z = unit(rng);
             if (z < 0.6f) h->zoom.request(Zoom::Low);
-            else if (z < 0.8f) h->zoom.request(Zoom::Medium, ZoomFrom::Closer);
-            else if (z < 0.9f) h->zoom.request(Zoom::Medium, ZoomFrom::Farther);
+            else if (z < 0.9f) h->zoom.request(Zoom::Medium);
             else h->zoom.request(Zoom::High);
             ++zooms;
         } else if (roll < 0.637f) {

@@ -205,7 +205,7 @@ TEST(AppDraw, ReloadHandsBackToTheStartScreen) {
         h.step();
         EXPECT_EQ(h->phase, Phase::StartAgain);
         EXPECT_FALSE(h->controlMenu.isReloadDataBtnReleased);
-        EXPECT_EQ(h->zoom.pendingRequest(), ZoomRequest{Zoom::High});
+        EXPECT_EQ(h->zoom.pendingRequest(), Zoom::High);
         EXPECT_FALSE(centredCircles(h.renderer(), true).empty());   // still the main view
 
         h.clearRecords();

@@ -209,7 +209,7 @@ TEST(AppRelease, BackButtonStepsBackOneLevel) {
         h.release(140, 60, c.button);
         EXPECT_TRUE(h->isReleased_backBtn);
         EXPECT_EQ(h->arcs.depth, 2);
-        EXPECT_EQ(h->zoom.pendingRequest(), c.zoomsLow ? std::optional<ZoomRequest>(ZoomRequest{Zoom::Low}) : std::nullopt);
+        EXPECT_EQ(h->zoom.pendingRequest(), c.zoomsLow ? std::optional<Zoom>(Zoom::Low) : std::nullopt);
         EXPECT_EQ(h.out.countLine("isReleased_backBtn = 1"), 1);
     }
 }
@@ -238,7 +238,7 @@ TEST(AppRelease, SecondBackReleaseWhileTheStepIsPendingIsIgnored) {
 // ---------------------------------------------------------------- menu
 
 TEST(AppRelease, ZoomBands) {
-    using Request = std::optional<ZoomRequest>;
+    using Request = std::optional<Zoom>;
     struct Case {
         const char* name;
         int x, y;
@@ -246,12 +246,12 @@ TEST(AppRelease, ZoomBands) {
         Request request;
     };
     const Case cases[] = {
-        {"low band", 30, 310, 570, ZoomRequest{Zoom::Low}},
-        {"medium band from closer", 60, 310, 18, ZoomRequest{Zoom::Medium, ZoomFrom::Closer}},
-        {"medium band from farther", 60, 310, 570, ZoomRequest{Zoom::Medium, ZoomFrom::Farther}},
+        {"low band", 30, 310, 570, Zoom::Low},
+        {"medium band from closer", 60, 310, 18, Zoom::Medium},
+        {"medium band from farther", 60, 310, 570, Zoom::Medium},
         {"medium band at exactly 90: nothing", 60, 310, 90, std::nullopt},
-        {"medium band mid-tween below 90", 60, 310, 89.5f, ZoomRequest{Zoom::Medium, ZoomFrom::Closer}},
-        {"high band", 90, 310, 18, ZoomRequest{Zoom::High}},
+        {"medium band mid-tween below 90", 60, 310, 89.5f, Zoom::Medium},
+        {"high band", 90, 310, 18, Zoom::High},
         {"outside every band", 200, 500, 18, std::nullopt},
         {"on the band's edge counts as outside", 20, 310, 570, std::nullopt},
     };
@@ -287,7 +287,7 @@ TEST(AppRelease, ZoomBandsTakeAReleaseOnlyWhileDrawn) {
             h.step();
         }
         releaseAt(h, low);
-        EXPECT_EQ(h->zoom.pendingRequest(), c.requested ? std::optional<ZoomRequest>(ZoomRequest{Zoom::Low}) : std::nullopt);
+        EXPECT_EQ(h->zoom.pendingRequest(), c.requested ? std::optional<Zoom>(Zoom::Low) : std::nullopt);
     }
 }
 
@@ -613,7 +613,7 @@ TEST(AppRelease, MainViewWithoutRecordsKeepsItsControls) {
             EXPECT_EQ(h->phase, Phase::StartAgain);
             break;
         case Toggle: EXPECT_FALSE(h->controlMenu.isMenuOpen); break;
-        case LowBand: EXPECT_EQ(h->zoom.pendingRequest(), ZoomRequest{Zoom::Low}); break;
+        case LowBand: EXPECT_EQ(h->zoom.pendingRequest(), Zoom::Low); break;
         case Perigee: EXPECT_EQ(h->viewState, OrbitView::Perigee); break;
         }
     }

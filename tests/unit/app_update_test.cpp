@@ -257,18 +257,18 @@ TEST(AppZoom, RequestsTweenToTheirLevel) {
     struct Case {
         const char* name;
         float from;
-        std::vector<ZoomRequest> requests;   // made one after another before the next frame
+        std::vector<Zoom> requests;   // made one after another before the next frame
         float to;
         Zoom state;
     };
     const Case cases[] = {
-        {"low from high", 570, {{kLow}}, 18, kLow},
-        {"medium from low", 18, {{kMedium, ZoomFrom::Closer}}, 90, kMedium},
-        {"medium from high", 570, {{kMedium, ZoomFrom::Farther}}, 90, kMedium},
-        {"high from medium", 90, {{kHigh}}, 570, kHigh},
-        {"the level already shown", 570, {{kHigh}}, 570, kHigh},
-        {"the last of several wins: low", 90, {{kHigh}, {kMedium}, {kLow}}, 18, kLow},
-        {"the last of several wins: high", 18, {{kLow}, {kMedium, ZoomFrom::Closer}, {kHigh}}, 570, kHigh},
+        {"low from high", 570, {kLow}, 18, kLow},
+        {"medium from low", 18, {kMedium}, 90, kMedium},
+        {"medium from high", 570, {kMedium}, 90, kMedium},
+        {"high from medium", 90, {kHigh}, 570, kHigh},
+        {"the level already shown", 570, {kHigh}, 570, kHigh},
+        {"the last of several wins: low", 90, {kHigh, kMedium, kLow}, 18, kLow},
+        {"the last of several wins: high", 18, {kLow, kMedium, kHigh}, 570, kHigh},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -276,7 +276,7 @@ TEST(AppZoom, RequestsTweenToTheirLevel) {
         h->kmPerPx = c.from;
         h->update();   // the state follows the starting level
         const Zoom before = h->zoom.zoomState;
-        for (const ZoomRequest& r : c.requests) h->zoom.request(r.level, r.from);
+        for (Zoom r : c.requests) h->zoom.request(r);
         ZoomTrace t = runZoom(h);
 
         EXPECT_EQ(h->kmPerPx, c.to);
@@ -335,32 +335,30 @@ TEST(AppZoom, StateOnlyAtExactLevels) {
 // A request made while a tween runs is served once that tween has ended; of several,
 // the last one made decides where the zoom ends.
 TEST(AppZoom, RequestDuringATweenIsServedAfterIt) {
-    const ZoomRequest low{kLow}, high{kHigh}, mediumFromCloser{kMedium, ZoomFrom::Closer},
-        mediumFromFarther{kMedium, ZoomFrom::Farther};
     struct Case {
         const char* name;
-        ZoomRequest first;                  // made at the start
-        std::vector<ZoomRequest> during;    // made one after another during its tween
+        Zoom first;                  // made at the start
+        std::vector<Zoom> during;    // made one after another during its tween
         float end;
         Zoom state;
     };
     const Case cases[] = {
-        {"medium while going low", low, {mediumFromCloser}, 90, kMedium},
-        {"high while going low (the reload hand-off)", low, {high}, 570, kHigh},
-        {"low while going high", high, {low}, 18, kLow},
-        {"the same level again", low, {low}, 18, kLow},
-        {"medium, then high while going low", low, {mediumFromCloser, high}, 570, kHigh},
-        {"high, then medium while going low", low, {high, mediumFromCloser}, 90, kMedium},
-        {"medium, then low while going high", high, {mediumFromFarther, low}, 18, kLow},
+        {"medium while going low", kLow, {kMedium}, 90, kMedium},
+        {"high while going low (the reload hand-off)", kLow, {kHigh}, 570, kHigh},
+        {"low while going high", kHigh, {kLow}, 18, kLow},
+        {"the same level again", kLow, {kLow}, 18, kLow},
+        {"medium, then high while going low", kLow, {kMedium, kHigh}, 570, kHigh},
+        {"high, then medium while going low", kLow, {kHigh, kMedium}, 90, kMedium},
+        {"medium, then low while going high", kHigh, {kMedium, kLow}, 18, kLow},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         AppHarness h;
-        h->zoom.request(c.first.level, c.first.from);
+        h->zoom.request(c.first);
         for (int f = 0; f < 30; ++f) h.step();
         ASSERT_TRUE(h->zoom.isZoomTweenStarted);
-        for (const ZoomRequest& r : c.during) {
-            h->zoom.request(r.level, r.from);
+        for (Zoom r : c.during) {
+            h->zoom.request(r);
             h.step(5);
         }
         runZoom(h);

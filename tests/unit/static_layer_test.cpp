@@ -251,7 +251,7 @@ TEST(StaticLayer, CachedFramesShowWhatFramesWithoutTheCacheDraw) {
         {"zoom tween to medium orbit, both views",
          [](AppHarness& h, const std::function<void(int)>& step) {
              h->viewState = OrbitView::Both;
-             h->zoom.request(Zoom::Medium, ZoomFrom::Closer);
+             h->zoom.request(Zoom::Medium);
              step(80);
          }},
         {"altitude mode", [](AppHarness& h, const std::function<void(int)>& step) {

@@ -1,17 +1,19 @@
 #!/usr/bin/env python3
 """The selected object's view drawn lean (the globe without its back faces, the dot grid's
-buffer shown only in its rows of dots, and the still grid and globe kept in a buffer with
-their depths) shows, pixel for pixel, what it shows when drawn in full as before
-(LUMORA_SELECTED_VIEW=full: every face, the whole grid buffer, everything drawn every frame).
+buffer shown only in its rows of dots, and while the grid and globe stand still the window up
+to the orbit kept in a buffer and shown again) shows, pixel for pixel, what it shows when
+drawn in full (LUMORA_SELECTED_VIEW=full: every face, the whole grid buffer, everything
+drawn every frame).
 
 Runs the program twice against the local stand-in service with the same generated
 catalogue and drives both with real pointer events down the rings to one object. The last
 ring item is clicked inside the globe's dead zone and the pointer then rests below the
 globe, inside it as well, so the globe never turns in either run: its disc is compared
-too, with the orbit that passes behind it (hidden by the kept depths) and the card. In the
-state three screenshots a moment apart tell the pixels that change by themselves (the
-pulse); the open control menu with its capture clock and the frame-rate figure are left
-out. Every other pixel must be the same in both runs.
+too, with the orbit that passes behind it (hidden by the globe's depths as it is drawn,
+before the view is kept) and the card. In the state three screenshots a moment apart tell
+the pixels that change by themselves (the pulse); the open control menu with its capture
+clock and the frame-rate figure are left out. Every other pixel must be the same in both
+runs.
 
 Usage: selected_view_window_test.py --build BUILD_DIR --source SOURCE_DIR [--objects N] [--keep]
 Screenshots are left in BUILD_DIR/window-shots/layer_*.png (the differing pixels of a
