@@ -13,7 +13,7 @@
 
 #include "CatalogueDocuments.h"
 #include "DownloadSupport.h"
-#include "ScopedGuards.h"
+#include "ofScopedGuards.h"
 
 // One download: a child per document, the catalogue first, then the element sets.
 struct DownloadSession {

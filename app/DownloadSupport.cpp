@@ -282,10 +282,8 @@ std::vector<std::string> curlArguments(const std::string& base, const std::strin
 }
 
 void Credentials::scrub() {
-    for (std::string* s : {&email, &password}) {
-        std::fill(s->begin(), s->end(), '\0');
-        s->clear();
-    }
+    download::scrub(email);
+    download::scrub(password);
 }
 
 namespace {
@@ -304,8 +302,8 @@ Credentials readCredentials(const std::string& path) {
     const std::string name = kCredentialsFile;
     const std::string needs = name + " needs an \"email\" and a \"password\".";
     // Without blocking: a FIFO or a device in its place must not hold the frame thread.
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
+    const UniqueFd fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd) {
         const int saved = errno;
         struct stat link, target;
         const bool isLink = lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
@@ -322,13 +320,11 @@ Credentials readCredentials(const std::string& path) {
         return result;
     }
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
+    if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
         result.problem = name + " is not a regular file.";
         return result;
     }
     if (st.st_size > kLargestCredentialsFile) {
-        close(fd);
         result.problem = name + " is larger than 64 kB.";
         return result;
     }
@@ -342,7 +338,7 @@ Credentials readCredentials(const std::string& path) {
     std::string text;
     char buffer[4096];
     for (;;) {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
+        const ssize_t n = read(fd.get(), buffer, sizeof buffer);
         // A file that grew after fstat is read no further than the limit.
         if (n > 0 && text.size() + (size_t)n > (size_t)kLargestCredentialsFile) {
             result.problem = name + " is larger than 64 kB.";
@@ -356,7 +352,6 @@ Credentials readCredentials(const std::string& path) {
         break;
     }
     std::fill(buffer, buffer + sizeof buffer, '\0');
-    close(fd);
     if (!result.problem.empty()) {
         std::fill(text.begin(), text.end(), '\0');
         return result;
@@ -610,18 +605,16 @@ int systemRename(const char* from, const char* to) { return rename(from, to); }
 int systemUnlink(const char* path) { return unlink(path); }
 
 int systemCreateMarker(const char* path) {
-    const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return -1;
-    close(fd);
-    return 0;
+    const UniqueFd fd(open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    return fd ? 0 : -1;
 }
 
 int syncOpened(const char* path, int flags) {
-    const int fd = open(path, flags | O_CLOEXEC);
-    if (fd < 0) return -1;
-    const int result = fsync(fd);
+    UniqueFd fd(open(path, flags | O_CLOEXEC));
+    if (!fd) return -1;
+    const int result = fsync(fd.get());
     const int saved = errno;
-    close(fd);
+    fd.reset();
     errno = saved;
     return result;
 }

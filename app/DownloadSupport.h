@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "ScopedGuards.h"
+#include "ofScopedGuards.h"
 
 // The catalogue child, and the element-set child, of this download has ended: set when
 // the program reaps that child by its pid, read and cleared by ofApp.

@@ -23,6 +23,7 @@
 #include <system_error>
 
 #include "CatalogueRules.h"
+#include "ofScopedGuards.h"
 #include "ofUtils.h"
 
 namespace ondemand = simdjson::ondemand;
@@ -436,23 +437,20 @@ void DocumentReader::reserve(size_t bytes) { state_->reserve(bytes); }
 void DocumentReader::release() { state_ = std::make_unique<State>(); }
 
 bool DocumentReader::readFile(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    const UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd) {
         return fail(std::string("cannot open the file: ") + std::strerror(errno));
     }
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
+    if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
         return fail("not a regular file");
     }
     const size_t size = (size_t)st.st_size;
     if ((uint64_t)st.st_size > (uint64_t)largest_) {
-        close(fd);
         tooLarge_ = true;
         return fail("longer than the largest document (" + std::to_string(largest_) + " bytes)");
     }
     if (!state_->reserve(size)) {
-        close(fd);
         return fail("no memory for the document", true);
     }
     PaddedBuffer& buffer = state_->buffer;
@@ -462,22 +460,19 @@ bool DocumentReader::readFile(const std::string& path) {
     constexpr size_t kPiece = 16u << 20;
     while (length < size) {
         if (stop_.load(std::memory_order_relaxed)) {
-            close(fd);
             return fail("stopped");
         }
-        const ssize_t n = read(fd, buffer.data() + length, std::min(kPiece, size - length));
+        const ssize_t n = read(fd.get(), buffer.data() + length, std::min(kPiece, size - length));
         if (n > 0) {
             length += (size_t)n;
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
-            close(fd);
             return fail(std::string("cannot read the file: ") + std::strerror(errno));
         }
         break;   // the file got shorter while it was read: what is there is the document
     }
-    close(fd);
     state_->length = length;
     return true;
 }
