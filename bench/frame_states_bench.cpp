@@ -5,9 +5,10 @@
 // launch-number ring of the year with the most launch numbers; and one object
 // selected (its orbit and card). 33,000 and 100,000 objects.
 //
-// Data: tools/make_catalogue.py output, made once into /tmp/lumora-load-bench-N (the
-// folder the load benchmark uses too). Fonts and images come from LUMORA_BENCH_DATA,
-// else from the source tree's build/data, when there; the text then costs what it costs.
+// Data: tools/make_catalogue.py output, made once into the build folder's
+// bench-data/load-bench-N (the folder the load benchmark uses too). Fonts and images come
+// from LUMORA_BENCH_DATA, else from the source tree's build/data, when there; the text then
+// costs what it costs.
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_data.h"
 #include "ofApp.h"
 #include "ofAppRunner.h"
 #include "ofClock.h"
@@ -40,7 +42,7 @@ bool exists(const std::string& path) {
 std::string dataSet(int objects) {
     static std::map<int, std::string> made;
     if (made.count(objects)) return made[objects];
-    const std::string dir = "/tmp/lumora-load-bench-" + std::to_string(objects);
+    const std::string dir = benchDataFolder("load-bench-") + std::to_string(objects);
     mkdir(dir.c_str(), 0755);
     const std::string satcat = dir + "/spaceTrackQuery_SATCAT.json", tle = dir + "/spaceTrackQuery_TLE.json";
     if (!(exists(satcat) && exists(tle))) {

@@ -41,6 +41,7 @@
 #include <vector>
 
 #include "CatalogueDocuments.h"
+#include "bench_data.h"
 #include "app_harness.h"
 #include "DownloadSupport.h"
 #include "ofxJSONElement.h"
@@ -386,9 +387,9 @@ struct DataSet {
     std::string name, satcat, tle;
 };
 
-// A data set's two files in a temporary folder, made once and kept for later runs.
+// A data set's two files in the build folder, made once and kept for later runs.
 bool prepare(const std::string& name, const std::string& realDir, DataSet& out) {
-    const std::string dir = "/tmp/lumora-load-bench-" + name;
+    const std::string dir = benchDataFolder("load-bench-") + name;
     mkdir(dir.c_str(), 0755);
     out = {name, dir + "/satcat.json", dir + "/tle.json"};
     if (exists(out.satcat) && exists(out.tle)) return true;

@@ -15,8 +15,8 @@
 // benchmark measures the build it is part of: to compare two versions, build it in each
 // and run both one after the other under the same display.
 //
-// Data: tools/make_catalogue.py output in /tmp/lumora-scene-data-N, made on the first run;
-// fonts and images from LUMORA_BENCH_DATA or the source tree's build/data.
+// Data: tools/make_catalogue.py output in the build folder's bench-data/scene-data-N, made
+// on the first run; fonts and images from LUMORA_BENCH_DATA or the source tree's build/data.
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
 #include <benchmark/benchmark.h>
@@ -36,6 +36,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_data.h"
 #include "ofApp.h"
 #include "ofAppRunner.h"
 #include "gl_bench_window.h"
@@ -52,7 +53,7 @@ bool exists(const std::string& path) {
 }
 
 std::string dataSet(int objects) {
-    const std::string dir = "/tmp/lumora-scene-data-" + std::to_string(objects);
+    const std::string dir = benchDataFolder("scene-data-") + std::to_string(objects);
     mkdir(dir.c_str(), 0755);
     const std::string satcat = dir + "/spaceTrackQuery_SATCAT.json", tle = dir + "/spaceTrackQuery_TLE.json";
     if (!(exists(satcat) && exists(tle))) {
