@@ -14,7 +14,7 @@ using namespace filter_fixture;
 
 namespace {
 
-using Step = StaticLayerCache::Step;
+using Step = LayerCache<StaticLayerKey>::Step;
 
 // ---------------------------------------------------------------- the cache's steps
 
@@ -40,7 +40,7 @@ TEST(StaticLayerCache, DrawsWhileTheKeyChangesAndKeepsThePictureOnceItHolds) {
         {&b, true, Step::DrawAndKeep},   // the key held, the buffer must be filled again
         {&b, true, Step::Show},
     };
-    StaticLayerCache cache;
+    LayerCache<StaticLayerKey> cache;
     for (size_t k = 0; k < std::size(frames); ++k)
         EXPECT_EQ(cache.next(*frames[k].key, frames[k].usable), frames[k].expected) << "frame " << k;
 
@@ -180,13 +180,13 @@ TEST(StaticLayer, WhatTheLayerDoesNotReadDrawsNothingOfIt) {
     }
 }
 
-// LUMORA_LAYER_CACHE=0 (the setting behind isStaticLayerCached) draws the layer in every frame.
+// LUMORA_LAYER_CACHE=0 (setLayersKept(false)) draws the layer in every frame.
 TEST(StaticLayer, WithoutTheCacheEveryFrameDrawsTheLayer) {
     AppHarness h;
-    h->isStaticLayerCached = false;
+    h->setLayersKept(false);
     showCatalogue(h);
     for (int k = 0; k < 4; ++k) EXPECT_TRUE(stepAndSee(h)) << "frame " << k;
-    EXPECT_FALSE(h->staticLayerFbo.isAllocated());
+    EXPECT_FALSE(h->staticLayer.buffer().isAllocated());
 }
 
 // ---------------------------------------------------------------- the picture
@@ -199,14 +199,14 @@ struct Frames {
 
 Frames runFrames(bool cached, const std::function<void(AppHarness&, const std::function<void(int)>&)>& scenario) {
     AppHarness h;
-    h->isStaticLayerCached = cached;
+    h->setLayersKept(cached);
     Frames frames;
     auto step = [&](int n) {
         for (int k = 0; k < n; ++k) {
             h.clearRecords();
             h.step();
             frames.shown.push_back(h.renderer().shown());
-            const unsigned kept = h->staticLayerFbo.getTexture().getTextureData().textureID;
+            const unsigned kept = h->staticLayer.buffer().getTexture().getTextureData().textureID;
             for (const ofDrawRecord* q : h.renderer().ofKind(ofDrawRecord::TexturedQuad))
                 frames.fromBuffer += kept && q->texture == kept;
         }
@@ -346,13 +346,13 @@ TEST(GlobeLayer, EveryInputChangeDrawsTheGridAndGlobeAgain) {
     }
 }
 
-// LUMORA_SELECTED_VIEW=full (isSelectedViewLean off): the globe is drawn in every frame.
+// LUMORA_SELECTED_VIEW=full (setSelectedViewLean(false)): the globe is drawn in every frame.
 TEST(GlobeLayer, DrawnInEveryFrameWhenTheViewIsDrawnInFull) {
     AppHarness h;
-    h->isSelectedViewLean = false;
+    h->setSelectedViewLean(false);
     selectWithGlobeStill(h);
     for (int k = 0; k < 6; ++k) EXPECT_TRUE(stepAndSeeGlobe(h)) << "frame " << k;
-    EXPECT_FALSE(h->globeLayerFbo.isAllocated());
+    EXPECT_FALSE(h->globeLayer.buffer().isAllocated());
 }
 
 }  // namespace
