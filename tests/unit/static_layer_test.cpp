@@ -303,15 +303,53 @@ void selectWithGlobeStill(AppHarness& h) {
     h.moveMouse((int)h->windowCenter.x + 5, 740);
 }
 
-// Whether the last frame drew the globe's mesh into the window.
-bool stepAndSeeGlobe(AppHarness& h) {
+// What update leaves for draw, changed after every update of a case (nothing by default):
+// an object pass drawn over the globe, where the fixture's selection has none.
+std::function<void(ofApp&)> afterUpdate;
+
+// The app's frame with afterUpdate between its update and its draw.
+struct ChangedAfterUpdate : ofBaseApp {
+    ofApp& app;
+    explicit ChangedAfterUpdate(ofApp& a) : app(a) {}
+    void update() override {
+        app.update();
+        if (afterUpdate) afterUpdate(app);
+    }
+    void draw() const override { app.draw(); }
+};
+
+// One object pass of the selected object at display angle a, as a level block leaves it.
+void passAt(ofApp& app, float a) {
+    ObjectPasses& p = app.filter.framePasses;
+    ObjectPass pass;
+    pass.level = 2;
+    pass.before = app.selectedObjectIndex;
+    pass.count = 1;
+    pass.first = p.passSin.size();
+    p.passes.push_back(pass);
+    p.passSin.push_back(std::sin(a));
+    p.passCos.push_back(std::cos(a));
+}
+
+// Whether the frame drew the globe's mesh, and whether it drew the static layer's discs.
+struct Drawn {
+    bool globe = false, layer = false;
+};
+
+Drawn stepAndSeeBoth(AppHarness& h) {
     ofRecordingRenderer& r = dynamic_cast<ofRecordingRenderer&>(ofGetRenderer());
     r.reset();
-    h.step();
+    h.advanceMillis(17);
+    ChangedAfterUpdate frame(h.app());
+    ofStepFrame(frame);
+    Drawn d;
     for (const ofDrawRecord& rec : r.records)
-        if (rec.kind == ofDrawRecord::Mesh && rec.target == 0) return true;
-    return false;
+        d.globe = d.globe || (rec.kind == ofDrawRecord::Mesh && rec.target == 0);
+    d.layer = layerDrawn(h);
+    return d;
 }
+
+bool stepAndSeeGlobe(AppHarness& h) { return stepAndSeeBoth(h).globe; }
 
 bool globeSettles(AppHarness& h) { return settles(h, 12, stepAndSeeGlobe); }
 
@@ -321,12 +359,22 @@ TEST(GlobeLayer, EveryInputChangeDrawsTheGridAndGlobeAgain) {
     struct Case {
         const char* input;
         std::function<void(AppHarness&)> change;
+        std::function<void(AppHarness&)> before = [](AppHarness&) {};
     };
+    auto orbit = [](AppHarness& h) -> Satellite& { return h->sats[(size_t)h->selectedObjectIndex]; };
     const Case cases[] = {
         {"the globe turned", [](AppHarness& h) { h->earthGlobe.detailedSphere.rotate(0.5f, 0, 1, 0); }},
         {"the pointer right of the dead zone (back in it after two frames)", [](AppHarness& h) { h.moveMouse(1000, 384); }},
         {"the grid scrolled", [](AppHarness& h) { h->dotGrid.dotGridPos.x += 3; }},
-        {"the selected object's orbit", [](AppHarness& h) { h->sats[(size_t)h->selectedObjectIndex].inclination += 5; }},
+        {"an object pass over the globe moved",
+         [](AppHarness&) { afterUpdate = [](ofApp& app) { passAt(app, 0.9f); }; },
+         [](AppHarness&) { afterUpdate = [](ofApp& app) { passAt(app, 0.3f); }; }},
+        {"an object pass over the globe came", [](AppHarness&) { afterUpdate = [](ofApp& app) { passAt(app, 0.3f); }; }},
+        {"the orbit's apogee", [&](AppHarness& h) { orbit(h).apogee += 500; }},
+        {"the orbit's perigee", [&](AppHarness& h) { orbit(h).perigee += 100; }},
+        {"the orbit's inclination", [&](AppHarness& h) { orbit(h).inclination += 5; }},
+        {"the orbit's ascending node", [&](AppHarness& h) { orbit(h).longOfAscNode += 5; }},
+        {"the orbit's argument of perigee", [&](AppHarness& h) { orbit(h).argOfPeri += 5; }},
         {"the grid filled again from its columns", [](AppHarness& h) { h->dotGrid.isDotGridDrawn = false; }},
         {"a static layer input: a zone bound", [](AppHarness& h) { h->zones.geoKm = 30000; }},
         {"a static layer input: the palette", [](AppHarness& h) { h->palette[PaletteRole::Mid] = ofColor(100, 0, 0); }},
@@ -334,8 +382,10 @@ TEST(GlobeLayer, EveryInputChangeDrawsTheGridAndGlobeAgain) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
+        afterUpdate = nullptr;
         AppHarness h;
         selectWithGlobeStill(h);
+        c.before(h);
         ASSERT_TRUE(globeSettles(h)) << "the grid and globe never settled into their buffer";
         EXPECT_FALSE(stepAndSeeGlobe(h)) << "unchanged";
         c.change(h);
@@ -344,6 +394,26 @@ TEST(GlobeLayer, EveryInputChangeDrawsTheGridAndGlobeAgain) {
         h.moveMouse((int)h->windowCenter.x + 5, 740);
         EXPECT_TRUE(globeSettles(h));
     }
+    afterUpdate = nullptr;
+}
+
+// LUMORA_LAYER_CACHE=0 reaches both kept layers: with an object selected and the globe still,
+// every frame draws the static layer and the grid and globe.
+TEST(GlobeLayer, WithTheSettingAtZeroEveryFrameDrawsBothLayers) {
+    AppHarness::Options options;
+    options.runSetup = false;
+    AppHarness h(options);
+    setenv("LUMORA_LAYER_CACHE", "0", 1);
+    h.setup();
+    unsetenv("LUMORA_LAYER_CACHE");
+    selectWithGlobeStill(h);
+    for (int k = 0; k < 12; ++k) {
+        const Drawn d = stepAndSeeBoth(h);
+        EXPECT_TRUE(d.layer) << "the static layer, frame " << k;
+        EXPECT_TRUE(d.globe) << "the globe, frame " << k;
+    }
+    EXPECT_FALSE(h->staticLayer.buffer().isAllocated());
+    EXPECT_FALSE(h->globeLayer.buffer().isAllocated());
 }
 
 // LUMORA_SELECTED_VIEW=full (setSelectedViewLean(false)): the globe is drawn in every frame.
