@@ -241,15 +241,13 @@ void ofApp::updateMainView() {
     if (wasBackBtnDrawn) placeBackButton();
     wereFilterRingsDrawn = areFilterRingsShown();
     if (wereFilterRingsDrawn) placeFilterRings();
+    // This frame's draw fills the dot buffer: its rows of dots are found with it.
+    if (filter.isSatSelected && !dotGrid.isDotGridDrawn) dotGrid.placeRows();
 }
 
 void DotGrid::placeRows() {
-    dotRows.clear();
-    if (dotSpacing <= 0) return;
-    // A dot of radius 1 at row y lights rows y - 1 and y; linear filtering of a buffer
-    // shown at a fractional place reaches one row further: three rows each way are ample.
-    const int top = (int)std::floor(dotGridPos.y);
-    for (int y = 0; y < (int)dotGridFbo.getHeight(); y += dotSpacing) dotRows.emplace_back(top + y - 3, top + y + 4);
+    // The columns are drawn into the buffer down to the window's height as it is then.
+    dotRows = DotColumn::litRows(dotSpacing, ofGetHeight(), (int)dotGridFbo.getHeight());
 }
 
 void ofApp::updateDotGridScroll() {
@@ -270,7 +268,6 @@ void ofApp::updateDotGridScroll() {
         if (dotGrid.dotGridPos.x < 0) dotGrid.isDotGridScrolledLeft = true;
         if (dotGrid.dotGridPos.x <= -windowWidth) dotGrid.dotGridPos.x = 0;
     }
-    dotGrid.placeRows();
 }
 
 void ofApp::updateSelection() {

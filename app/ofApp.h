@@ -58,8 +58,8 @@ struct DotGrid {
     mutable ofFbo dotGridFbo;
     mutable bool isDotGridDrawn = false;
     mutable uint64_t fills = 0;   // how often the buffer was filled: a kept picture of it is stale after
-    // The window rows that hold dots where the buffer is shown (each dot row, with the
-    // pixels a dot of radius 1 and the texture's filtering can reach): the rest is clear.
+    // The buffer's rows that hold dots (DotColumn::litRows), found when it is to be filled:
+    // the rest of it is clear, and the lean view shows only these.
     std::vector<std::pair<int, int>> dotRows;
     void placeRows();
     bool isDotGridScrolledRight = false, isDotGridScrolledLeft = false;

@@ -416,6 +416,54 @@ TEST(GlobeLayer, WithTheSettingAtZeroEveryFrameDrawsBothLayers) {
     EXPECT_FALSE(h->globeLayer.buffer().isAllocated());
 }
 
+// The dot buffer's rows, found when it is filled: every dot drawn into it lies within them,
+// every band holds dots, and the lean view shows the buffer in exactly those bands, also
+// when the window is no longer as high as the buffer.
+TEST(DotGrid, TheRowsFoundHoldTheDotsDrawnIntoTheBuffer) {
+    for (int height : {768, 700}) {
+        SCOPED_TRACE(height);
+        AppHarness h;
+        selectWithGlobeStill(h);
+        ofSetWindowSize(1024, height);
+        h->dotGrid.isDotGridDrawn = false;
+        h.clearRecords();
+        h.step();
+        std::vector<float> dotYs;
+        for (const ofDrawRecord& rec : h.renderer().records)
+            if (rec.kind == ofDrawRecord::Ellipse && rec.target != 0) dotYs.push_back(rec.points[0].y);
+        const std::vector<std::pair<int, int>> bands = h->dotGrid.dotRows;
+        ASSERT_FALSE(dotYs.empty());
+        ASSERT_FALSE(bands.empty());
+        std::vector<bool> bandHoldsDots(bands.size(), false);
+        for (float y : dotYs) {
+            // A dot of radius 1 lights the rows it overlaps.
+            const int first = (int)std::floor(y - 1), last = (int)std::ceil(y + 1) - 1;
+            bool inside = false;
+            for (size_t b = 0; b < bands.size(); ++b)
+                if (bands[b].first <= std::max(first, 0) && last < bands[b].second) inside = bandHoldsDots[b] = true;
+            EXPECT_TRUE(inside) << "a dot at row " << y;
+        }
+        for (size_t b = 0; b < bands.size(); ++b) {
+            EXPECT_TRUE(bandHoldsDots[b]) << "band " << bands[b].first << "-" << bands[b].second;
+            EXPECT_GE(bands[b].first, 0);
+            EXPECT_LE(bands[b].second, (int)h->dotGrid.dotGridFbo.getHeight());
+        }
+
+        // Shown: one quad per band (the buffer stands still at the window's top), at its rows.
+        h.clearRecords();
+        h.step();
+        const unsigned grid = h->dotGrid.dotGridFbo.getTexture().getTextureData().textureID;
+        std::vector<const ofDrawRecord*> shown;
+        for (const ofDrawRecord* q : h.renderer().ofKind(ofDrawRecord::TexturedQuad))
+            if (q->texture == grid && q->target == 0) shown.push_back(q);
+        ASSERT_EQ(shown.size(), bands.size());
+        for (size_t b = 0; b < bands.size(); ++b) {
+            EXPECT_FLOAT_EQ(shown[b]->points[0].y, h->dotGrid.dotGridPos.y + bands[b].first);
+            EXPECT_FLOAT_EQ(shown[b]->points[1].y, h->dotGrid.dotGridPos.y + bands[b].second);
+        }
+    }
+}
+
 // LUMORA_SELECTED_VIEW=full (setSelectedViewLean(false)): the globe is drawn in every frame.
 TEST(GlobeLayer, DrawnInEveryFrameWhenTheViewIsDrawnInFull) {
     AppHarness h;
