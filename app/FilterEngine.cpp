@@ -335,9 +335,9 @@ void FilterEngine::setHoveredItem(int L, const std::string& from, const std::str
 }
 
 void FilterEngine::beginFrame() {
-    passes.clear();
-    passSin.clear();
-    passCos.clear();
+    framePasses.passes.clear();
+    framePasses.passSin.clear();
+    framePasses.passCos.clear();
 }
 
 void FilterEngine::runUnfilteredBlock(RecordSpan recs, const RingFlags& rings) {
@@ -442,7 +442,7 @@ void FilterEngine::runObjectPass(int L, RecordSpan recs, int before, int count, 
     pass.level = L;
     pass.before = before;
     pass.count = count;
-    pass.first = passSin.size();
+    pass.first = framePasses.passSin.size();
     pass.isRingHovered = rings.hovered[(size_t)L];
     pass.angleIncrementation = inc;
     pass.keys = hoverKeys();
@@ -452,10 +452,10 @@ void FilterEngine::runObjectPass(int L, RecordSpan recs, int before, int count, 
     }
     const bool counting = pass.isRingHovered && !isHoverCounted;
 
-    passSin.resize(pass.first + (size_t)count);
-    passCos.resize(pass.first + (size_t)count);
-    float* sinA = passSin.data() + pass.first;
-    float* cosA = passCos.data() + pass.first;
+    framePasses.passSin.resize(pass.first + (size_t)count);
+    framePasses.passCos.resize(pass.first + (size_t)count);
+    float* sinA = framePasses.passSin.data() + pass.first;
+    float* cosA = framePasses.passCos.data() + pass.first;
     double* angle = stored.data();
     int found = 0;
     for (int j = 0; j < count; ++j) {
@@ -478,7 +478,7 @@ void FilterEngine::runObjectPass(int L, RecordSpan recs, int before, int count, 
         hoverCount += found;
         isHoverCounted = true;
     }
-    passes.push_back(pass);
+    framePasses.passes.push_back(pass);
 }
 
 bool FilterEngine::buildYearRing(RecordSpan recs, int before, int count) {

@@ -83,6 +83,13 @@ struct ObjectPass {
     HoverKeys keys;
 };
 
+// This frame's object passes and every passed object's display angle: all that the level
+// drawing reads of the filter, taken whole (a kept picture of them compares it whole).
+struct ObjectPasses {
+    std::vector<ObjectPass> passes;
+    std::vector<float> passSin, passCos;
+};
+
 class FilterEngine {
 public:
     static constexpr int levelCount = 6;
@@ -111,9 +118,7 @@ public:
     std::vector<float> satSin, satCos;
     uint64_t recordsVersion = 0;
 
-    // This frame's object passes, and every passed object's display angle.
-    std::vector<ObjectPass> passes;
-    std::vector<float> passSin, passCos;
+    ObjectPasses framePasses;
 
     // Level 5's readiness is the single selection.
     bool isReady(int L) const;

@@ -2,6 +2,20 @@
 #include "OrbitGeometry.h"
 
 #include <cmath>
+#include <tuple>
+
+#include "Satellite.h"
+
+SelectedOrbit SelectedOrbit::of(const Satellite& sat) {
+    return {sat.apogee, sat.perigee, sat.inclination, sat.longOfAscNode, sat.argOfPeri};
+}
+
+bool operator==(const SelectedOrbit& a, const SelectedOrbit& b) {
+    // The bindings must name every member: one more fails to compile until it is compared.
+    const auto& [a1, a2, a3, a4, a5] = a;
+    const auto& [b1, b2, b3, b4, b5] = b;
+    return std::tie(a1, a2, a3, a4, a5) == std::tie(b1, b2, b3, b4, b5);
+}
 
 OrbitGeometry OrbitGeometry::fromAltitudes(double R, double k, double apogeeKm, double perigeeKm) {
     OrbitGeometry g;

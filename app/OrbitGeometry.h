@@ -1,6 +1,16 @@
 #pragma once
 // Size and shape of a selected object's orbit on screen, from its catalogue
 // apogee and perigee altitudes. The Earth's centre lies at a focus.
+struct Satellite;
+
+// All that the orbit's drawing reads of the selected object's record: it draws from this,
+// and a kept picture of the orbit compares it whole.
+struct SelectedOrbit {
+    double apogee = 0, perigee = 0;   // km above the surface, from the catalogue
+    double inclination = 0, longOfAscNode = 0, argOfPeri = 0;   // degrees, from the element set
+    static SelectedOrbit of(const Satellite& sat);
+};
+bool operator==(const SelectedOrbit& a, const SelectedOrbit& b);
 
 struct OrbitGeometry {
     float semiMajor = 0;     // a

@@ -41,9 +41,14 @@ bool samePass(const ObjectPass& a, const ObjectPass& b) {
 }
 }  // namespace
 
+bool operator==(const ObjectPasses& a, const ObjectPasses& b) {
+    const auto& [a1, a2, a3] = a;
+    const auto& [b1, b2, b3] = b;
+    return std::equal(a1.begin(), a1.end(), b1.begin(), b1.end(), samePass) && std::tie(a2, a3) == std::tie(b2, b3);
+}
+
 bool operator==(const OverGlobeKey& a, const OverGlobeKey& b) {
-    const auto& [a1, a2, a3, a4, a5, a6, a7, a8, a9] = a;
-    const auto& [b1, b2, b3, b4, b5, b6, b7, b8, b9] = b;
-    return std::equal(a1.begin(), a1.end(), b1.begin(), b1.end(), samePass) &&
-           std::tie(a2, a3, a4, a5, a6, a7, a8, a9) == std::tie(b2, b3, b4, b5, b6, b7, b8, b9);
+    const auto& [a1, a2, a3] = a;
+    const auto& [b1, b2, b3] = b;
+    return std::tie(a1, a2, a3) == std::tie(b1, b2, b3);
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "FilterEngine.h"
+#include "OrbitGeometry.h"
 #include "OrbitView.h"
 #include "ofMatrix.h"
 #include "Palette.h"
@@ -64,15 +65,15 @@ struct StaticLayerKey {
 bool operator==(const StaticLayerKey& a, const StaticLayerKey& b);
 inline bool operator!=(const StaticLayerKey& a, const StaticLayerKey& b) { return !(a == b); }
 
-// Over the globe, before the card: the selection's breadcrumb (a static layer input), the
-// frame's object passes with their display angles, and the selected object's orbit.
+// Over the globe, before the card, beyond the static layer's inputs: the frame's object
+// passes and the selected object's orbit, copied whole from what their draws take.
 struct OverGlobeKey {
-    std::vector<ObjectPass> passes;
-    std::vector<float> passSin, passCos;
-    int selectedObjectIndex = -1;
-    double apogee = 0, perigee = 0, inclination = 0, longOfAscNode = 0, argOfPeri = 0;
+    ObjectPasses passes;
+    bool isOrbitShown = false;
+    SelectedOrbit orbit;
 };
 
+bool operator==(const ObjectPasses& a, const ObjectPasses& b);
 bool operator==(const OverGlobeKey& a, const OverGlobeKey& b);
 
 // With an object selected, the dot grid and the globe follow the static layer. While they
@@ -97,38 +98,3 @@ struct GlobeLayerKey {
 
 bool operator==(const GlobeLayerKey& a, const GlobeLayerKey& b);
 inline bool operator!=(const GlobeLayerKey& a, const GlobeLayerKey& b) { return !(a == b); }
-
-// How a kept layer reaches the window this frame. While the key changes from frame to frame
-// (a zoom tween, a moving hover, a turning globe) the layer is drawn into the window as if
-// there were no buffer, so such a frame costs no more than before; the first frame whose
-// key equals the last frame's draws it and keeps its pixels in the buffer, and from then on
-// the buffer is shown for as long as the key is the buffer's (also when the key returns to it).
-template <class Key>
-class LayerCache {
-public:
-    enum class Step { Draw, DrawAndKeep, Show };
-    // bufferUsable: the buffer exists on the current renderer at the window's size.
-    Step next(const Key& key, bool bufferUsable) {
-        const bool changed = !hasLastFrame_ || key != lastFrame_;
-        if (changed) lastFrame_ = key;
-        hasLastFrame_ = true;
-        if (!bufferUsable) {
-            hasBuffered_ = false;
-            return Step::Draw;
-        }
-        if (hasBuffered_ && key == buffered_) return Step::Show;
-        if (changed) return Step::Draw;
-        buffered_ = key;
-        hasBuffered_ = true;
-        return Step::DrawAndKeep;
-    }
-    // The buffer's content is lost (reallocated, or a renderer change).
-    void invalidate() { hasBuffered_ = false; }
-
-private:
-    Key lastFrame_, buffered_;
-    bool hasLastFrame_ = false, hasBuffered_ = false;
-};
-
-using StaticLayerCache = LayerCache<StaticLayerKey>;
-using GlobeLayerCache = LayerCache<GlobeLayerKey>;

@@ -100,12 +100,11 @@ void ofApp::setup() {
     ofClear(255, 255, 255, 0);
     dotGrid.dotGridFbo.end();
 
-    // The static layer's buffer is made at the first main-view frame, at the window's size then.
+    // The kept layers' buffers are made at their first frame, at the window's size then.
     const char* layerCache = std::getenv("LUMORA_LAYER_CACHE");
-    isStaticLayerCached = !(layerCache && std::string(layerCache) == "0");
+    setLayersKept(!(layerCache && std::string(layerCache) == "0"));
     const char* selectedView = std::getenv("LUMORA_SELECTED_VIEW");
-    isSelectedViewLean = !(selectedView && std::string(selectedView) == "full");
-    ofSetBackFaceCulling(isSelectedViewLean);
+    setSelectedViewLean(!(selectedView && std::string(selectedView) == "full"));
 
     dotGrid.isDotGridScrolledLeft = dotGrid.isDotGridScrolledRight = dotGrid.isDotGridDrawn = false;
     dotGrid.dotGridPos.set(0, 0, 0);
@@ -242,15 +241,13 @@ void ofApp::updateMainView() {
     if (wasBackBtnDrawn) placeBackButton();
     wereFilterRingsDrawn = areFilterRingsShown();
     if (wereFilterRingsDrawn) placeFilterRings();
+    // This frame's draw fills the dot buffer: its rows of dots are found with it.
+    if (filter.isSatSelected && !dotGrid.isDotGridDrawn) dotGrid.placeRows();
 }
 
 void DotGrid::placeRows() {
-    dotRows.clear();
-    if (dotSpacing <= 0) return;
-    // A dot of radius 1 at row y lights rows y - 1 and y; linear filtering of a buffer
-    // shown at a fractional place reaches one row further: three rows each way are ample.
-    const int top = (int)std::floor(dotGridPos.y);
-    for (int y = 0; y < (int)dotGridFbo.getHeight(); y += dotSpacing) dotRows.emplace_back(top + y - 3, top + y + 4);
+    // The columns are drawn into the buffer down to the window's height as it is then.
+    dotRows = DotColumn::litRows(dotSpacing, ofGetHeight(), (int)dotGridFbo.getHeight());
 }
 
 void ofApp::updateDotGridScroll() {
@@ -271,7 +268,6 @@ void ofApp::updateDotGridScroll() {
         if (dotGrid.dotGridPos.x < 0) dotGrid.isDotGridScrolledLeft = true;
         if (dotGrid.dotGridPos.x <= -windowWidth) dotGrid.dotGridPos.x = 0;
     }
-    dotGrid.placeRows();
 }
 
 void ofApp::updateSelection() {
@@ -329,42 +325,35 @@ void ofApp::drawOverGlobe() const {
     // breadcrumb follows them.
     if (filter.isSatSelected) drawBreadcrumbShareAndLines();
 
-    if (areVarsInitiated) {
-        ofScopedMatrix matrix;
-        ofScopedStyle style;
-        ofTranslate(windowCenter.x, windowCenter.y);
-        ofSetRectMode(OF_RECTMODE_CENTER);
-        drawFilterLevels();                                          // this frame's object passes
-        if (selectedObjectIndex >= 0) drawSelectedObject(selectedObjectIndex);
-    }
+    const ObjectPasses* passes = passesShown();
+    if (!passes) return;
+    ofScopedMatrix matrix;
+    ofScopedStyle style;
+    ofTranslate(windowCenter.x, windowCenter.y);
+    ofSetRectMode(OF_RECTMODE_CENTER);
+    drawFilterLevels(*passes);
+    if (const Satellite* sat = orbitShown()) drawSelectedObject(SelectedOrbit::of(*sat));
+}
+
+const ObjectPasses* ofApp::passesShown() const { return areVarsInitiated ? &filter.framePasses : nullptr; }
+
+const Satellite* ofApp::orbitShown() const {
+    const bool shown = areVarsInitiated && selectedObjectIndex >= 0 && selectedObjectIndex < (int)sats.size();
+    return shown ? &sats[(size_t)selectedObjectIndex] : nullptr;
+}
+
+void ofApp::setLayersKept(bool kept) {
+    staticLayer.setKept(kept);
+    globeLayer.setKept(kept);
+}
+
+void ofApp::setSelectedViewLean(bool lean) {
+    // The view's parts in the kit and here are one choice: the globe's back faces go with the rest.
+    selectedViewLean = lean;
+    ofSetBackFaceCulling(lean);
 }
 
 // ---------------------------------------------------------------- the static layer
-
-namespace {
-// A kept layer's buffer at the window's size on the current renderer, made (its cache told
-// that what it held is gone) when it is not; false when none can be made.
-template <class Cache>
-bool layerBufferReady(ofFbo& fbo, Cache& cache, int w, int h) {
-    if (fbo.isOnCurrentRenderer() && (int)fbo.getWidth() == w && (int)fbo.getHeight() == h) return true;
-    cache.invalidate();
-    fbo.allocate(w, h, OF_GL_RGBA, 0);
-    // Shown on a pixel-aligned quad of its own size: every texel lands on its pixel.
-    fbo.getTexture().setTextureMinMagFilter(OF_GL_NEAREST, OF_GL_NEAREST);
-    return fbo.isOnCurrentRenderer();
-}
-
-// An opaque copy over the background the frame began with: the kept pixels as they were.
-void showKeptLayer(const ofFbo& fbo) {
-    ofScopedStyle style;
-    ofScopedMatrix matrix;
-    ofLoadIdentityMatrix();
-    ofDisableAlphaBlending();
-    ofSetColor(255);
-    ofSetRectMode(OF_RECTMODE_CORNER);
-    fbo.draw(0, 0);
-}
-}  // namespace
 
 StaticLayerKey ofApp::staticLayerKey() const {
     StaticLayerKey k;
@@ -418,30 +407,7 @@ StaticLayerKey ofApp::staticLayerKey() const {
 }
 
 void ofApp::drawStaticLayer() const {
-    const StaticLayerKey key = staticLayerKey();
-
-    bool usable = false;
-    if (isStaticLayerCached) {
-        // Without a buffer the layer is drawn every frame, as it was before the cache.
-        if (!layerBufferReady(staticLayerFbo, staticLayerCache, key.targetWidth, key.targetHeight))
-            isStaticLayerCached = false;
-        usable = isStaticLayerCached;
-    }
-
-    switch (staticLayerCache.next(key, usable)) {
-    case StaticLayerCache::Step::Draw:
-        drawStaticLayerContent();
-        return;
-    case StaticLayerCache::Step::DrawAndKeep:
-        // Drawn into the window as in any frame, then its pixels are kept as they are: a
-        // second rendering into the buffer could place a line's end pixel differently.
-        drawStaticLayerContent();
-        staticLayerFbo.loadScreenData();
-        return;
-    case StaticLayerCache::Step::Show:
-        showKeptLayer(staticLayerFbo);
-        return;
-    }
+    staticLayer.draw([this] { return staticLayerKey(); }, [this] { drawStaticLayerContent(); });
 }
 
 GlobeLayerKey ofApp::globeLayerKey() const {
@@ -458,52 +424,27 @@ GlobeLayerKey ofApp::globeLayerKey() const {
     k.dotGridY = dotGrid.dotGridPos.y;
     k.isScrolledRight = dotGrid.isDotGridScrolledRight;
     k.isScrolledLeft = dotGrid.isDotGridScrolledLeft;
-    // What drawOverGlobe reads beyond the static layer's inputs.
-    OverGlobeKey& o = k.overGlobe;
-    if (areVarsInitiated) {
-        o.passes = filter.passes;
-        o.passSin = filter.passSin;
-        o.passCos = filter.passCos;
-        o.selectedObjectIndex = selectedObjectIndex;
-    }
-    if (o.selectedObjectIndex >= 0 && o.selectedObjectIndex < (int)sats.size()) {
-        const Satellite& sat = sats[(size_t)o.selectedObjectIndex];
-        o.apogee = sat.apogee;
-        o.perigee = sat.perigee;
-        o.inclination = sat.inclination;
-        o.longOfAscNode = sat.longOfAscNode;
-        o.argOfPeri = sat.argOfPeri;
+    // What drawOverGlobe draws from beyond the static layer's inputs, as it takes it.
+    if (const ObjectPasses* passes = passesShown()) k.overGlobe.passes = *passes;
+    if (const Satellite* sat = orbitShown()) {
+        k.overGlobe.isOrbitShown = true;
+        k.overGlobe.orbit = SelectedOrbit::of(*sat);
     }
     return k;
 }
 
 bool ofApp::drawStaticAndGlobeLayers() const {
-    if (!filter.isSatSelected || !isSelectedViewLean || !isGlobeLayerCached) {
+    if (!filter.isSatSelected || !selectedViewLean) {
         drawStaticLayer();
         drawDotGridAndGlobe();
         return false;
     }
-    const GlobeLayerKey key = globeLayerKey();
-    if (!layerBufferReady(globeLayerFbo, globeLayerCache, key.layer.targetWidth, key.layer.targetHeight))
-        isGlobeLayerCached = false;
-
-    switch (globeLayerCache.next(key, isGlobeLayerCached)) {
-    case GlobeLayerCache::Step::Draw:
+    // Kept, the orbit hid behind the globe: nothing drawn later tests depths.
+    globeLayer.draw([this] { return globeLayerKey(); }, [this] {
         drawStaticLayer();
         drawDotGridAndGlobe();
         drawOverGlobe();
-        return true;
-    case GlobeLayerCache::Step::DrawAndKeep:
-        drawStaticLayer();
-        drawDotGridAndGlobe();
-        drawOverGlobe();
-        globeLayerFbo.loadScreenData();
-        return true;
-    case GlobeLayerCache::Step::Show:
-        // The orbit hid behind the globe when it was kept: nothing later tests depths.
-        showKeptLayer(globeLayerFbo);
-        return true;
-    }
+    });
     return true;
 }
 
@@ -562,7 +503,7 @@ void ofApp::drawDotGridAndGlobe() const {
         // Only the rows of dots: the buffer is clear between them and leaves the window as it is.
         const float x = dotGrid.dotGridPos.x, y = dotGrid.dotGridPos.y;
         auto show = [&](float at) {
-            if (isSelectedViewLean) dotGrid.dotGridFbo.drawInRows(at, y, dotGrid.dotRows);
+            if (selectedViewLean) dotGrid.dotGridFbo.drawInRows(at, y, dotGrid.dotRows);
             else dotGrid.dotGridFbo.draw(at, y);
         };
         show(x);
@@ -585,7 +526,7 @@ void ofApp::drawDotGridAndGlobe() const {
     }
     ofScopedMatrix matrix;
     ofScopedStyle style;
-    if (!isSelectedViewLean) {
+    if (!selectedViewLean) {
         earthGlobe.draw(earthRadiusPx, filter.isSatSelected, isMainViewShown);
         return;
     }

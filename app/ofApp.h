@@ -30,6 +30,7 @@
 #include "EarthGlobe.h"
 #include "SatInfoCard.h"
 #include "Satellite.h"
+#include "KeptLayer.h"
 #include "StaticLayer.h"
 #include "StartScreen.h"
 #include "ZoomControl.h"
@@ -57,8 +58,8 @@ struct DotGrid {
     mutable ofFbo dotGridFbo;
     mutable bool isDotGridDrawn = false;
     mutable uint64_t fills = 0;   // how often the buffer was filled: a kept picture of it is stale after
-    // The window rows that hold dots where the buffer is shown (each dot row, with the
-    // pixels a dot of radius 1 and the texture's filtering can reach): the rest is clear.
+    // The buffer's rows that hold dots (DotColumn::litRows), found when it is to be filled:
+    // the rest of it is clear, and the lean view shows only these.
     std::vector<std::pair<int, int>> dotRows;
     void placeRows();
     bool isDotGridScrolledRight = false, isDotGridScrolledLeft = false;
@@ -144,29 +145,31 @@ public:
     ofRectangle backBtnRect;
     ofRectangle breadcrumbBox;         // the breadcrumb's text box; the back button keeps clear of it
 
-    // ---- The static layer (StaticLayer.h): the orbit zones, and unless an object is
-    // selected the breadcrumb, the share ring and the unfiltered lines, kept in a buffer
-    // and drawn again only when staticLayerKey() changes. The buffer and what it holds
-    // are what draw keeps of its own pixels, so draw writes them (mutable). Set-up turns
-    // the cache off when LUMORA_LAYER_CACHE is 0, and draw does when no buffer can be
-    // made: the layer is then drawn every frame.
-    mutable bool isStaticLayerCached = true;
-    mutable ofFbo staticLayerFbo;
-    mutable StaticLayerCache staticLayerCache;
+    // ---- The kept layers (KeptLayer.h, their keys in StaticLayer.h): the static layer (the
+    // orbit zones, and unless an object is selected the breadcrumb, the share ring and the
+    // unfiltered lines) and, with an object selected and the view drawn lean, the globe
+    // layer (the static layer, the dot grid, the globe and its outlines, the breadcrumb, the
+    // object passes, the orbit that hides behind the globe), each drawn again only when its
+    // key changes. What a layer keeps are draw's own pixels, so draw writes them (mutable).
+    // LUMORA_LAYER_CACHE=0 draws both in every frame (setLayersKept), as does a layer for
+    // which no buffer can be made.
+    mutable KeptLayer<StaticLayerKey> staticLayer;
+    mutable KeptLayer<GlobeLayerKey> globeLayer;
+    void setLayersKept(bool kept);
     StaticLayerKey staticLayerKey() const;   // every input of the layer, as it stands now
+    GlobeLayerKey globeLayerKey() const;
+    // What drawOverGlobe draws beyond the static layer's inputs, read by it and by the globe
+    // layer's key alike: the frame's object passes (none before a pair is set up) and the
+    // object whose orbit is drawn (none: nullptr).
+    const ObjectPasses* passesShown() const;
+    const Satellite* orbitShown() const;
 
     // ---- The selected view drawn lean: the dot grid's buffer shown only in its rows of dots,
-    // the globe handed to the rasteriser on its own, and the globe layer (StaticLayer.h): with
-    // the grid and globe standing still, the window up to the orbit (the static layer, the
-    // dot grid, the globe and its outlines, the breadcrumb, the object passes, the orbit that
-    // hides behind the globe) kept and shown instead of drawn. Set-up draws the view in full
-    // as before when LUMORA_SELECTED_VIEW is "full" (with the globe's back faces); draw stops
-    // keeping the layer when no buffer can be made.
-    bool isSelectedViewLean = true;
-    mutable bool isGlobeLayerCached = true;
-    mutable ofFbo globeLayerFbo;
-    mutable GlobeLayerCache globeLayerCache;
-    GlobeLayerKey globeLayerKey() const;
+    // the globe's back faces skipped and the globe handed to the rasteriser on its own, and
+    // the globe layer kept. Full (LUMORA_SELECTED_VIEW=full): drawn as before, every face.
+    // One call sets the view and the kit's back-face skipping together.
+    void setSelectedViewLean(bool lean);
+    bool isSelectedViewLean() const { return selectedViewLean; }
 
     // ---- Update steps (ofApp.cpp unless named)
     void updateDotGridScroll();
@@ -227,8 +230,8 @@ public:
     void drawStartScreenBranch() const;   // backdrop, globe, start screen, frame rate, progress table
     void drawCursorCross() const;
     // ofApp_filter.cpp
-    void drawFilterLevels() const;     // this frame's object passes
-    void drawLevelObjects(const ObjectPass& pass) const;
+    void drawFilterLevels(const ObjectPasses& passes) const;
+    void drawLevelObjects(const ObjectPass& pass, const ObjectPasses& passes) const;
     // ofApp_catalogue_view.cpp
     void drawUnfilteredLines() const;
     void drawSatelliteLines(bool apogeeShown, bool perigeeShown, float sinA, float cosA, double apogeeKm,
@@ -240,7 +243,7 @@ public:
     void drawHoveredItemText(const std::vector<std::string>& ids, int L, int i, const char* hint,
                              float hintLeft) const;
     // ofApp_selection.cpp
-    void drawSelectedObject(int index) const;   // its orbit around the Earth
+    void drawSelectedObject(const SelectedOrbit& orbit) const;   // its orbit around the Earth
     void drawInfoCardAndBackButton() const;
     // ofApp_overlays.cpp
     void drawBreadcrumb() const;
@@ -296,4 +299,7 @@ public:
     void closeProgressPipe();
     void drawDownloadStep() const;     // the progress table, once the meter is captured
     void drawProgressTable() const;
+
+private:
+    bool selectedViewLean = true;   // set with setSelectedViewLean
 };

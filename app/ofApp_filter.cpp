@@ -54,11 +54,11 @@ void ofApp::runFilterLevels() {
         if (built[(size_t)L]) arcs.setRingSize(L, (int)filter.levels[(size_t)L].boundaryAngles.size());
 }
 
-void ofApp::drawFilterLevels() const {
-    for (const ObjectPass& pass : filter.passes) drawLevelObjects(pass);
+void ofApp::drawFilterLevels(const ObjectPasses& passes) const {
+    for (const ObjectPass& pass : passes.passes) drawLevelObjects(pass, passes);
 }
 
-void ofApp::drawLevelObjects(const ObjectPass& pass) const {
+void ofApp::drawLevelObjects(const ObjectPass& pass, const ObjectPasses& passes) const {
     const RecordSpan recs = records();
     if (pass.before < 0 || pass.before + pass.count > recs.count) return;
     const int L = pass.level;
@@ -68,8 +68,8 @@ void ofApp::drawLevelObjects(const ObjectPass& pass) const {
 
     const bool apo = showsApogee(viewState), peri = showsPerigee(viewState);
     ofSetLineWidth(1);
-    const float* sinA = filter.passSin.data() + pass.first;
-    const float* cosA = filter.passCos.data() + pass.first;
+    const float* sinA = passes.passSin.data() + pass.first;
+    const float* cosA = passes.passCos.data() + pass.first;
     for (int j = 0; j < pass.count; ++j) {
         const Satellite& r = recs[pass.before + j];
         if (pass.isRingHovered) ofSetColor(FilterEngine::isInHoveredItem(L, r, pass.keys) ? hi : dim);

@@ -6,10 +6,7 @@
 #include "OrbitGeometry.h"
 #include "ofApp.h"
 
-void ofApp::drawSelectedObject(int thisSatIndex) const {
-    if (thisSatIndex < 0 || thisSatIndex >= (int)sats.size()) return;
-
-    const Satellite& sat = sats[thisSatIndex];
+void ofApp::drawSelectedObject(const SelectedOrbit& sat) const {
     const float R = earthRadiusPx;
     const OrbitGeometry g = OrbitGeometry::fromAltitudes(R, kmPerPx, sat.apogee, sat.perigee);
     const float spin = earthGlobe.detailedSphere.getOrientationEuler().y;

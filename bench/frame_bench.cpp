@@ -166,7 +166,7 @@ void BM_FilteredLevelBlock(benchmark::State& state) {
     scene.renderer->reset();
     for (auto _ : state) {
         scene.app->runFilterLevels();
-        scene.app->drawFilterLevels();
+        scene.app->drawFilterLevels(scene.app->filter.framePasses);
     }
     report(state, scene);
 }

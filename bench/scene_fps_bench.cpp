@@ -317,10 +317,7 @@ void BM_SelectedFramesAgainstRawLines(benchmark::State& state, bool turning) {
     auto ms = [](clock::time_point a, clock::time_point b) {
         return std::chrono::duration<double, std::milli>(b - a).count();
     };
-    auto setLean = [&](bool lean) {
-        ofSetBackFaceCulling(lean);
-        scene.app->isSelectedViewLean = lean;
-    };
+    auto setLean = [&](bool lean) { scene.app->setSelectedViewLean(lean); };
     std::vector<double> before, after, raw, cpuBefore, cpuAfter;
     uint64_t callsBefore = 0, callsAfter = 0;
     for (auto _ : state) {

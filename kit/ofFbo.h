@@ -30,8 +30,9 @@ public:
     // Drawn upright, at (x, y) as the current rect mode places it.
     void draw(float x, float y) const;
     void draw(float x, float y, float w, float h) const;
-    // Drawn as draw(x, y) but only within the given bands of window rows (top, bottom): for
-    // a buffer transparent outside them the same picture at a fraction of the work.
+    // Drawn as draw(x, y) but only its given bands of rows (top, bottom; the buffer's own
+    // pixels, top first): for a buffer transparent outside them the same picture at a
+    // fraction of the work.
     void drawInRows(float x, float y, const std::vector<std::pair<int, int>>& rows) const;
     float getWidth() const { return (float)width_; }
     float getHeight() const { return (float)height_; }

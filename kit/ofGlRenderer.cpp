@@ -366,23 +366,6 @@ void ofGlRenderer::texturedQuad(const ofDrawState& s, unsigned tex, float x, flo
     addQuad(c, packColor(s.color), uv);
 }
 
-void ofGlRenderer::texturedQuadInRows(const ofDrawState& s, unsigned tex, float x, float y, float z, float w,
-                                      float h, float u0, float v0, float u1, float v1,
-                                      const std::vector<std::pair<int, int>>& rows) {
-    if (!tex) return;
-    flush();
-    // The whole quad each time, cut by the scissor: every pixel inside a band gets exactly
-    // what the whole quad gives it.
-    glEnable(GL_SCISSOR_TEST);
-    for (const auto& [top, bottom] : rows) {
-        if (bottom <= top) continue;
-        glScissor(0, targetH_ - bottom, targetW_, bottom - top);
-        texturedQuad(s, tex, x, y, z, w, h, u0, v0, u1, v1);
-        flush();
-    }
-    glDisable(GL_SCISSOR_TEST);
-}
-
 // ---------------------------------------------------------------- meshes with lighting
 
 void ofGlRenderer::mesh(const ofDrawState& s, const std::vector<ofMeshVertex>& v, const std::vector<uint32_t>& indices,

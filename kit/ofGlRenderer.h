@@ -40,9 +40,6 @@ public:
               const std::vector<float>& quads) override;
     void texturedQuad(const ofDrawState& s, unsigned tex, float x, float y, float z, float w, float h,
                       float u0, float v0, float u1, float v1) override;
-    void texturedQuadInRows(const ofDrawState& s, unsigned tex, float x, float y, float z, float w, float h,
-                            float u0, float v0, float u1, float v1,
-                            const std::vector<std::pair<int, int>>& rows) override;
     void mesh(const ofDrawState& s, const std::vector<ofMeshVertex>& v, const std::vector<uint32_t>& i,
               const ofMaterialState& m, const std::vector<ofLightState>& l, const ofColor& ga, bool smooth,
               bool closed) override;

@@ -4,6 +4,7 @@
 #include <FreeImage.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 
 #include "ofGraphics.h"
@@ -88,14 +89,24 @@ void ofTexture::draw(float x, float y, float z, float w, float h) const {
 }
 
 void ofTexture::drawInRows(float x, float y, float w, float h, const std::vector<std::pair<int, int>>& rows) const {
-    if (!data_.bAllocated) return;
+    if (!data_.bAllocated || data_.height <= 0) return;
     const ofDrawState& s = ofGetDrawState();
     if (s.rectMode == OF_RECTMODE_CENTER) {
         x -= w / 2;
         y -= h / 2;
     }
-    const float v0 = data_.bFlipTexture ? 1.f : 0.f;
-    ofGetRenderer().texturedQuadInRows(s, data_.textureID, x, y, 0, w, h, 0, v0, 1, 1 - v0, rows);
+    // Each band is the part of the whole quad that shows those texture rows, with their
+    // texture coordinates: under any transform and on any target, what the whole quad
+    // shows there.
+    const float v0 = data_.bFlipTexture ? 1.f : 0.f, v1 = 1 - v0;
+    const float rowCount = (float)data_.height;
+    for (const auto& [top, bottom] : rows) {
+        const int t = std::max(top, 0), b = std::min(bottom, data_.height);
+        if (b <= t) continue;
+        const float ft = t / rowCount, fb = b / rowCount;
+        ofGetRenderer().texturedQuad(s, data_.textureID, x, y + h * ft, 0, w, h * (fb - ft), 0,
+                                     v0 + (v1 - v0) * ft, 1, v0 + (v1 - v0) * fb);
+    }
 }
 
 void ofTexture::adopt(unsigned id, int w, int h, bool owned) {

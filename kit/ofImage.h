@@ -39,7 +39,8 @@ public:
     void draw(float x, float y) const;
     void draw(float x, float y, float w, float h) const;
     void draw(float x, float y, float z, float w, float h) const;
-    // draw(x, y, w, h) limited to bands of window rows (ofRenderer::texturedQuadInRows).
+    // draw(x, y, w, h) limited to bands of the texture's rows (top, bottom; its own pixels,
+    // top first): for a texture transparent outside them the same picture, at the cost of the bands.
     void drawInRows(float x, float y, float w, float h, const std::vector<std::pair<int, int>>& rows) const;
     float getWidth() const { return (float)data_.width; }
     float getHeight() const { return (float)data_.height; }

@@ -171,12 +171,16 @@ void ofRecordingRenderer::text(const ofDrawState& s, const std::string& str, flo
 }
 
 void ofRecordingRenderer::texturedQuad(const ofDrawState& s, unsigned tex, float x, float y, float z, float w,
-                                       float h, float, float, float, float) {
+                                       float h, float u0, float v0, float u1, float v1) {
     ++count;
     if (!recording) return;
     ofDrawRecord rec = make(ofDrawRecord::TexturedQuad, s);
     rec.points = {s.modelview.transformPoint({x, y, z}), s.modelview.transformPoint({x + w, y + h, z})};
     rec.texture = tex;
+    rec.u0 = u0;
+    rec.v0 = v0;
+    rec.u1 = u1;
+    rec.v1 = v1;
     push(std::move(rec));
 }
 

@@ -16,10 +16,12 @@ struct ofDrawRecord {
     float lineWidth = 1;
     // Line: the two end points. Rectangle: top-left and bottom-right corners.
     // Ellipse: the centre, then (w, h, 0). Polyline/Triangles: all points.
-    // Text/TexturedQuad: the origin (baseline start / top-left corner).
+    // Text: the origin (baseline start). TexturedQuad: the top-left and bottom-right corners.
     std::vector<ofVec3f> points;
     std::string text;
     unsigned texture = 0;
+    // TexturedQuad: the texture coordinates at its top-left corner and at its bottom-right corner.
+    float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
     // Text: where each drawn glyph's pixels lie in the window, in drawing order
     // (characters without ink, such as spaces, have none).
     std::vector<ofRectangle> glyphs;

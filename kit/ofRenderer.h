@@ -80,15 +80,6 @@ public:
     // A textured quad (images, frame buffers); u/v are the corner texture coordinates.
     virtual void texturedQuad(const ofDrawState& state, unsigned texture, float x, float y, float z,
                               float w, float h, float u0, float v0, float u1, float v1) = 0;
-    // The same quad, drawn only within the given bands of window rows (top and bottom
-    // pairs, window pixels from the top): for a texture transparent outside them the same
-    // picture, at the cost of the bands. By default the whole quad.
-    virtual void texturedQuadInRows(const ofDrawState& state, unsigned texture, float x, float y, float z,
-                                    float w, float h, float u0, float v0, float u1, float v1,
-                                    const std::vector<std::pair<int, int>>& rows) {
-        (void)rows;
-        texturedQuad(state, texture, x, y, z, w, h, u0, v0, u1, v1);
-    }
     // closed: the mesh bounds a convex solid wound counter-clockwise seen from outside, and
     // its faces turned away from the viewer, hidden behind the others, are to be skipped.
     virtual void mesh(const ofDrawState& state, const std::vector<ofMeshVertex>& vertices,

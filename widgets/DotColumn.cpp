@@ -1,6 +1,8 @@
 // A dot column of the background grid: its scroll and its dots.
 #include "DotColumn.h"
 
+#include <algorithm>
+
 #include "ofMain.h"
 #include "ViewGeometry.h"
 
@@ -31,7 +33,24 @@ void DotColumn::update(float centerX, float maxSpeed, float radius, bool isMouse
 }
 
 void DotColumn::draw(int spacing) const {
-    if (spacing <= 0) return;
-    const int height = ofGetHeight();
-    for (int y = 0; y < height; y += spacing) ofDrawCircle(x, float(y), 1);
+    for (int y : dotRows(spacing, ofGetHeight())) ofDrawCircle(x, float(y), 1);
+}
+
+std::vector<int> DotColumn::dotRows(int spacing, int height) {
+    std::vector<int> rows;
+    if (spacing <= 0) return rows;
+    for (int y = 0; y < height; y += spacing) rows.push_back(y);
+    return rows;
+}
+
+std::vector<std::pair<int, int>> DotColumn::litRows(int spacing, int height, int rowCount) {
+    std::vector<std::pair<int, int>> bands;
+    for (int y : dotRows(spacing, height)) {
+        const int top = std::max(0, y - 3), bottom = std::min(rowCount, y + 4);
+        if (top >= bottom) continue;
+        // Dots closer than a band's reach share one band: no row is drawn twice.
+        if (!bands.empty() && top <= bands.back().second) bands.back().second = bottom;
+        else bands.emplace_back(top, bottom);
+    }
+    return bands;
 }

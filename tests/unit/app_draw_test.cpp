@@ -169,13 +169,16 @@ TEST(AppDraw, DotGridBehindASelectedObject) {
         h->dotGrid.isDotGridScrolledLeft = c.left;
         h.clearRecords();
         h.step();
+        // Each copy shown in the buffer's rows of dots (the lean view), the first from its top row.
         const auto quads = dotGridQuads(h);
-        ASSERT_EQ(quads.size(), c.xs.size());
+        const size_t bands = h->dotGrid.dotRows.size();
+        ASSERT_GT(bands, 0u);
+        ASSERT_EQ(quads.size(), c.xs.size() * bands);
         for (size_t k = 0; k < quads.size(); ++k) {
-            EXPECT_NEAR(quads[k]->points[0].x, c.xs[k], 1e-3);
-            EXPECT_NEAR(quads[k]->points[0].y, 0, 1e-3);
+            EXPECT_NEAR(quads[k]->points[0].x, c.xs[k / bands], 1e-3);
             EXPECT_EQ(quads[k]->color, ofColor(102, 102, 102, 255));
         }
+        for (size_t k = 0; k < c.xs.size(); ++k) EXPECT_NEAR(quads[k * bands]->points[0].y, 0, 1e-3);
 
         // Deselected: the next selection renders the buffer again.
         h->filter.isSatSelected = false;

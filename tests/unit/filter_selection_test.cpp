@@ -174,7 +174,7 @@ TEST_F(FilterSelection, EmptySelectionDrawsAndLogsNothing) {
     h.clearRecords();
     for (int frame = 0; frame < 3; ++frame) {
         app.runFilterLevels();
-        app.drawFilterLevels();
+        app.drawFilterLevels(app.filter.framePasses);
     }
     EXPECT_EQ(h.out.text(), "");
     EXPECT_TRUE(h.renderer().records.empty());

@@ -274,6 +274,57 @@ TEST_F(KitGraphics, RectModeMovesRectanglesImagesAndFramebuffersNotCircles) {
     expectNear(quads[1]->points[0], {96, 97, 0});
 }
 
+// A buffer drawn only in bands of its own rows: each band is the part of the whole quad that
+// shows those rows, with their texture coordinates, whatever the transform and rect mode;
+// rows beyond the buffer are dropped.
+TEST_F(KitGraphics, DrawInRowsDrawsEachBandWhereTheWholeBufferShowsIt) {
+    struct Case {
+        const char* name;
+        std::function<void()> setUp;
+    };
+    const Case cases[] = {
+        {"identity", [] {}},
+        {"moved and scaled", [] {
+             ofTranslate(13.5f, 7.25f);
+             ofScale(1.5f, 2.0f);
+         }},
+        {"rect mode centre", [] { ofSetRectMode(OF_RECTMODE_CENTER); }},
+    };
+    ofFbo fbo;
+    fbo.allocate(40, 100);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ofPushMatrix();
+        ofPushStyle();
+        c.setUp();
+        rec->reset();
+        fbo.draw(10, 20);
+        ASSERT_EQ(rec->ofKind(ofDrawRecord::TexturedQuad).size(), 1u);
+        const ofDrawRecord whole = *rec->ofKind(ofDrawRecord::TexturedQuad)[0];
+        rec->reset();
+        fbo.drawInRows(10, 20, {{-3, 4}, {27, 34}, {97, 104}});
+        ofPopStyle();
+        ofPopMatrix();
+        const auto quads = rec->ofKind(ofDrawRecord::TexturedQuad);
+        ASSERT_EQ(quads.size(), 3u);
+        const int bands[3][2] = {{0, 4}, {27, 34}, {97, 100}};
+        // Where the whole quad shows the top edge of buffer row r, and its v there.
+        auto yOf = [&](float r) { return whole.points[0].y + (whole.points[1].y - whole.points[0].y) * r / 100; };
+        auto vOf = [&](float r) { return whole.v0 + (whole.v1 - whole.v0) * r / 100; };
+        for (size_t k = 0; k < quads.size(); ++k) {
+            const ofDrawRecord& q = *quads[k];
+            const float top = (float)bands[k][0], bottom = (float)bands[k][1];
+            EXPECT_EQ(q.texture, whole.texture);
+            expectNear(q.points[0], {whole.points[0].x, yOf(top), 0});
+            expectNear(q.points[1], {whole.points[1].x, yOf(bottom), 0});
+            EXPECT_FLOAT_EQ(q.u0, whole.u0);
+            EXPECT_FLOAT_EQ(q.u1, whole.u1);
+            EXPECT_NEAR(q.v0, vOf(top), 1e-6) << "band " << k;
+            EXPECT_NEAR(q.v1, vOf(bottom), 1e-6) << "band " << k;
+        }
+    }
+}
+
 TEST_F(KitGraphics, RecordsWindowPixelsColourAndStyle) {
     ofSetColor(204, 255, 0, 128);
     ofSetLineWidth(2);

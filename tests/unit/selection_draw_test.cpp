@@ -41,7 +41,7 @@ void drawOrbit(AppHarness& h, const OrbitCase& c, ofVec3f& perigeeEnd, ofVec3f& 
     app.lookUpElementSet(0);          // the lookup frame
     ASSERT_TRUE(app.isDataAllocated_TLE);
     h.clearRecords();
-    app.drawSelectedObject(0);        // the orbit
+    app.drawSelectedObject(SelectedOrbit::of(app.sats[0]));   // the orbit
     const ofDrawRecord* perigeeLine = lineWithColour(h.renderer(), app.palette[PaletteRole::Background], 0);
     const ofDrawRecord* apogeeLine = lineWithColour(h.renderer(), app.palette[PaletteRole::Background], 1);
     ASSERT_NE(perigeeLine, nullptr);

@@ -14,7 +14,7 @@ using namespace filter_fixture;
 
 namespace {
 
-using Step = StaticLayerCache::Step;
+using Step = LayerCache<StaticLayerKey>::Step;
 
 // ---------------------------------------------------------------- the cache's steps
 
@@ -40,7 +40,7 @@ TEST(StaticLayerCache, DrawsWhileTheKeyChangesAndKeepsThePictureOnceItHolds) {
         {&b, true, Step::DrawAndKeep},   // the key held, the buffer must be filled again
         {&b, true, Step::Show},
     };
-    StaticLayerCache cache;
+    LayerCache<StaticLayerKey> cache;
     for (size_t k = 0; k < std::size(frames); ++k)
         EXPECT_EQ(cache.next(*frames[k].key, frames[k].usable), frames[k].expected) << "frame " << k;
 
@@ -180,13 +180,13 @@ TEST(StaticLayer, WhatTheLayerDoesNotReadDrawsNothingOfIt) {
     }
 }
 
-// LUMORA_LAYER_CACHE=0 (the setting behind isStaticLayerCached) draws the layer in every frame.
+// LUMORA_LAYER_CACHE=0 (setLayersKept(false)) draws the layer in every frame.
 TEST(StaticLayer, WithoutTheCacheEveryFrameDrawsTheLayer) {
     AppHarness h;
-    h->isStaticLayerCached = false;
+    h->setLayersKept(false);
     showCatalogue(h);
     for (int k = 0; k < 4; ++k) EXPECT_TRUE(stepAndSee(h)) << "frame " << k;
-    EXPECT_FALSE(h->staticLayerFbo.isAllocated());
+    EXPECT_FALSE(h->staticLayer.buffer().isAllocated());
 }
 
 // ---------------------------------------------------------------- the picture
@@ -199,14 +199,14 @@ struct Frames {
 
 Frames runFrames(bool cached, const std::function<void(AppHarness&, const std::function<void(int)>&)>& scenario) {
     AppHarness h;
-    h->isStaticLayerCached = cached;
+    h->setLayersKept(cached);
     Frames frames;
     auto step = [&](int n) {
         for (int k = 0; k < n; ++k) {
             h.clearRecords();
             h.step();
             frames.shown.push_back(h.renderer().shown());
-            const unsigned kept = h->staticLayerFbo.getTexture().getTextureData().textureID;
+            const unsigned kept = h->staticLayer.buffer().getTexture().getTextureData().textureID;
             for (const ofDrawRecord* q : h.renderer().ofKind(ofDrawRecord::TexturedQuad))
                 frames.fromBuffer += kept && q->texture == kept;
         }
@@ -303,15 +303,53 @@ void selectWithGlobeStill(AppHarness& h) {
     h.moveMouse((int)h->windowCenter.x + 5, 740);
 }
 
-// Whether the last frame drew the globe's mesh into the window.
-bool stepAndSeeGlobe(AppHarness& h) {
+// What update leaves for draw, changed after every update of a case (nothing by default):
+// an object pass drawn over the globe, where the fixture's selection has none.
+std::function<void(ofApp&)> afterUpdate;
+
+// The app's frame with afterUpdate between its update and its draw.
+struct ChangedAfterUpdate : ofBaseApp {
+    ofApp& app;
+    explicit ChangedAfterUpdate(ofApp& a) : app(a) {}
+    void update() override {
+        app.update();
+        if (afterUpdate) afterUpdate(app);
+    }
+    void draw() const override { app.draw(); }
+};
+
+// One object pass of the selected object at display angle a, as a level block leaves it.
+void passAt(ofApp& app, float a) {
+    ObjectPasses& p = app.filter.framePasses;
+    ObjectPass pass;
+    pass.level = 2;
+    pass.before = app.selectedObjectIndex;
+    pass.count = 1;
+    pass.first = p.passSin.size();
+    p.passes.push_back(pass);
+    p.passSin.push_back(std::sin(a));
+    p.passCos.push_back(std::cos(a));
+}
+
+// Whether the frame drew the globe's mesh, and whether it drew the static layer's discs.
+struct Drawn {
+    bool globe = false, layer = false;
+};
+
+Drawn stepAndSeeBoth(AppHarness& h) {
     ofRecordingRenderer& r = dynamic_cast<ofRecordingRenderer&>(ofGetRenderer());
     r.reset();
-    h.step();
+    h.advanceMillis(17);
+    ChangedAfterUpdate frame(h.app());
+    ofStepFrame(frame);
+    Drawn d;
     for (const ofDrawRecord& rec : r.records)
-        if (rec.kind == ofDrawRecord::Mesh && rec.target == 0) return true;
-    return false;
+        d.globe = d.globe || (rec.kind == ofDrawRecord::Mesh && rec.target == 0);
+    d.layer = layerDrawn(h);
+    return d;
 }
+
+bool stepAndSeeGlobe(AppHarness& h) { return stepAndSeeBoth(h).globe; }
 
 bool globeSettles(AppHarness& h) { return settles(h, 12, stepAndSeeGlobe); }
 
@@ -321,12 +359,22 @@ TEST(GlobeLayer, EveryInputChangeDrawsTheGridAndGlobeAgain) {
     struct Case {
         const char* input;
         std::function<void(AppHarness&)> change;
+        std::function<void(AppHarness&)> before = [](AppHarness&) {};
     };
+    auto orbit = [](AppHarness& h) -> Satellite& { return h->sats[(size_t)h->selectedObjectIndex]; };
     const Case cases[] = {
         {"the globe turned", [](AppHarness& h) { h->earthGlobe.detailedSphere.rotate(0.5f, 0, 1, 0); }},
         {"the pointer right of the dead zone (back in it after two frames)", [](AppHarness& h) { h.moveMouse(1000, 384); }},
         {"the grid scrolled", [](AppHarness& h) { h->dotGrid.dotGridPos.x += 3; }},
-        {"the selected object's orbit", [](AppHarness& h) { h->sats[(size_t)h->selectedObjectIndex].inclination += 5; }},
+        {"an object pass over the globe moved",
+         [](AppHarness&) { afterUpdate = [](ofApp& app) { passAt(app, 0.9f); }; },
+         [](AppHarness&) { afterUpdate = [](ofApp& app) { passAt(app, 0.3f); }; }},
+        {"an object pass over the globe came", [](AppHarness&) { afterUpdate = [](ofApp& app) { passAt(app, 0.3f); }; }},
+        {"the orbit's apogee", [&](AppHarness& h) { orbit(h).apogee += 500; }},
+        {"the orbit's perigee", [&](AppHarness& h) { orbit(h).perigee += 100; }},
+        {"the orbit's inclination", [&](AppHarness& h) { orbit(h).inclination += 5; }},
+        {"the orbit's ascending node", [&](AppHarness& h) { orbit(h).longOfAscNode += 5; }},
+        {"the orbit's argument of perigee", [&](AppHarness& h) { orbit(h).argOfPeri += 5; }},
         {"the grid filled again from its columns", [](AppHarness& h) { h->dotGrid.isDotGridDrawn = false; }},
         {"a static layer input: a zone bound", [](AppHarness& h) { h->zones.geoKm = 30000; }},
         {"a static layer input: the palette", [](AppHarness& h) { h->palette[PaletteRole::Mid] = ofColor(100, 0, 0); }},
@@ -334,8 +382,10 @@ TEST(GlobeLayer, EveryInputChangeDrawsTheGridAndGlobeAgain) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
+        afterUpdate = nullptr;
         AppHarness h;
         selectWithGlobeStill(h);
+        c.before(h);
         ASSERT_TRUE(globeSettles(h)) << "the grid and globe never settled into their buffer";
         EXPECT_FALSE(stepAndSeeGlobe(h)) << "unchanged";
         c.change(h);
@@ -344,15 +394,83 @@ TEST(GlobeLayer, EveryInputChangeDrawsTheGridAndGlobeAgain) {
         h.moveMouse((int)h->windowCenter.x + 5, 740);
         EXPECT_TRUE(globeSettles(h));
     }
+    afterUpdate = nullptr;
 }
 
-// LUMORA_SELECTED_VIEW=full (isSelectedViewLean off): the globe is drawn in every frame.
+// LUMORA_LAYER_CACHE=0 reaches both kept layers: with an object selected and the globe still,
+// every frame draws the static layer and the grid and globe.
+TEST(GlobeLayer, WithTheSettingAtZeroEveryFrameDrawsBothLayers) {
+    AppHarness::Options options;
+    options.runSetup = false;
+    AppHarness h(options);
+    setenv("LUMORA_LAYER_CACHE", "0", 1);
+    h.setup();
+    unsetenv("LUMORA_LAYER_CACHE");
+    selectWithGlobeStill(h);
+    for (int k = 0; k < 12; ++k) {
+        const Drawn d = stepAndSeeBoth(h);
+        EXPECT_TRUE(d.layer) << "the static layer, frame " << k;
+        EXPECT_TRUE(d.globe) << "the globe, frame " << k;
+    }
+    EXPECT_FALSE(h->staticLayer.buffer().isAllocated());
+    EXPECT_FALSE(h->globeLayer.buffer().isAllocated());
+}
+
+// The dot buffer's rows, found when it is filled: every dot drawn into it lies within them,
+// every band holds dots, and the lean view shows the buffer in exactly those bands, also
+// when the window is no longer as high as the buffer.
+TEST(DotGrid, TheRowsFoundHoldTheDotsDrawnIntoTheBuffer) {
+    for (int height : {768, 700}) {
+        SCOPED_TRACE(height);
+        AppHarness h;
+        selectWithGlobeStill(h);
+        ofSetWindowSize(1024, height);
+        h->dotGrid.isDotGridDrawn = false;
+        h.clearRecords();
+        h.step();
+        std::vector<float> dotYs;
+        for (const ofDrawRecord& rec : h.renderer().records)
+            if (rec.kind == ofDrawRecord::Ellipse && rec.target != 0) dotYs.push_back(rec.points[0].y);
+        const std::vector<std::pair<int, int>> bands = h->dotGrid.dotRows;
+        ASSERT_FALSE(dotYs.empty());
+        ASSERT_FALSE(bands.empty());
+        std::vector<bool> bandHoldsDots(bands.size(), false);
+        for (float y : dotYs) {
+            // A dot of radius 1 lights the rows it overlaps.
+            const int first = (int)std::floor(y - 1), last = (int)std::ceil(y + 1) - 1;
+            bool inside = false;
+            for (size_t b = 0; b < bands.size(); ++b)
+                if (bands[b].first <= std::max(first, 0) && last < bands[b].second) inside = bandHoldsDots[b] = true;
+            EXPECT_TRUE(inside) << "a dot at row " << y;
+        }
+        for (size_t b = 0; b < bands.size(); ++b) {
+            EXPECT_TRUE(bandHoldsDots[b]) << "band " << bands[b].first << "-" << bands[b].second;
+            EXPECT_GE(bands[b].first, 0);
+            EXPECT_LE(bands[b].second, (int)h->dotGrid.dotGridFbo.getHeight());
+        }
+
+        // Shown: one quad per band (the buffer stands still at the window's top), at its rows.
+        h.clearRecords();
+        h.step();
+        const unsigned grid = h->dotGrid.dotGridFbo.getTexture().getTextureData().textureID;
+        std::vector<const ofDrawRecord*> shown;
+        for (const ofDrawRecord* q : h.renderer().ofKind(ofDrawRecord::TexturedQuad))
+            if (q->texture == grid && q->target == 0) shown.push_back(q);
+        ASSERT_EQ(shown.size(), bands.size());
+        for (size_t b = 0; b < bands.size(); ++b) {
+            EXPECT_FLOAT_EQ(shown[b]->points[0].y, h->dotGrid.dotGridPos.y + bands[b].first);
+            EXPECT_FLOAT_EQ(shown[b]->points[1].y, h->dotGrid.dotGridPos.y + bands[b].second);
+        }
+    }
+}
+
+// LUMORA_SELECTED_VIEW=full (setSelectedViewLean(false)): the globe is drawn in every frame.
 TEST(GlobeLayer, DrawnInEveryFrameWhenTheViewIsDrawnInFull) {
     AppHarness h;
-    h->isSelectedViewLean = false;
+    h->setSelectedViewLean(false);
     selectWithGlobeStill(h);
     for (int k = 0; k < 6; ++k) EXPECT_TRUE(stepAndSeeGlobe(h)) << "frame " << k;
-    EXPECT_FALSE(h->globeLayerFbo.isAllocated());
+    EXPECT_FALSE(h->globeLayer.buffer().isAllocated());
 }
 
 }  // namespace

@@ -3,8 +3,8 @@
 shows when the layer is drawn in every frame.
 
 Runs the program twice against the local stand-in service with the same generated
-catalogue: first as it is, then with LUMORA_LAYER_CACHE=0 (the layer drawn straight into
-the window in every frame), and drives both through the same states with real pointer
+catalogue: first as it is, then with LUMORA_LAYER_CACHE=0 (the static layer, and with an
+object selected the globe layer, drawn straight into the window in every frame), and drives both through the same states with real pointer
 events: the catalogue at the high-orbit zoom the main view starts with (the Moon's circle
 at its sides) and at the low-orbit zoom, a hovered decade, the rings of a
 chosen decade, year and launch (selected rings drawn translucent, with fewer and with
