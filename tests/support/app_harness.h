@@ -82,6 +82,13 @@ public:
         // Folder whose fonts and img/ are linked into the temporary folder; "" for none
         // (fonts then stay unloaded and draw nothing, which set-up tolerates).
         std::string dataRoot = defaultTestDataRoot();
+
+        // No fonts or images: for tests of what the program does, not of what it shows.
+        static Options withoutData() {
+            Options o;
+            o.dataRoot = "";
+            return o;
+        }
     };
 
     AppHarness();

@@ -26,12 +26,6 @@ std::string readFile(const std::string& name) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-AppHarness::Options quietOptions() {
-    AppHarness::Options o;
-    o.dataRoot = "";   // no fonts or images needed here
-    return o;
-}
-
 TEST(CatalogueKeepTest, CommentAndApogeeDecide) {
     const std::pair<const char*, bool> cases[] = {
         {R"({"COMMENT":null,"APOGEE":"420"})", true},
@@ -161,7 +155,7 @@ TEST(CatalogueLoad, ADownloadedPairIsCheckedBeforeItReplacesTheData) {
     for (const bool afterAGoodLoad : {false, true}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (afterAGoodLoad ? ", after a good load" : ", first download"));
-            AppHarness h(quietOptions());
+            AppHarness h(AppHarness::Options::withoutData());
             if (afterAGoodLoad) {
                 ASSERT_TRUE(h.deliverDownload(previousSatcat, previousTle)) << h->startScreen.downloadFailureReason;
                 h->fillSatelliteRecords();   // the first main-view frame
@@ -234,7 +228,7 @@ std::string catalogueOf(const std::vector<std::pair<int, int>>& perYear);
 // start screen, and a later frame takes the pair. The test waits for the program's own
 // log line, not for a time.
 TEST(CatalogueLoad, FramesGoOnWhileTheDocumentsAreRead) {
-    AppHarness h(quietOptions());
+    AppHarness h(AppHarness::Options::withoutData());
     const std::string satcat = catalogueOf({{1990, 15000}, {1991, 15000}});
     const std::string tle = R"([{"OBJECT_ID":"1990-001A","INCLINATION":"51.6"}])";
     h.downloadArrives(&satcat, &tle);
@@ -270,7 +264,7 @@ TEST(CatalogueLoad, FramesGoOnWhileTheDocumentsAreRead) {
 TEST(CatalogueLoad, AReadStillRunningStopsCleanly) {
     for (const bool byExit : {true, false}) {
         SCOPED_TRACE(byExit ? "exit" : "a new download");
-        AppHarness h(quietOptions());
+        AppHarness h(AppHarness::Options::withoutData());
         const std::string satcat = catalogueOf({{2000, 20000}});
         const std::string tle = "[]";
         h.downloadArrives(&satcat, &tle);
@@ -294,7 +288,7 @@ TEST(CatalogueLoad, AReadStillRunningStopsCleanly) {
 // place (here a folder holds their name), the catalogue stays the old one too, and
 // the download fails with the system's reason.
 TEST(CatalogueLoad, APairThatCannotBeStoredWholeLeavesTheOldPair) {
-    AppHarness h(quietOptions());
+    AppHarness h(AppHarness::Options::withoutData());
     const std::string oldSatcat = R"([{"OBJECT_ID":"1970-001A","APOGEE":"900","COMMENT":null}])";
     const std::string oldTle = R"([{"OBJECT_ID":"1970-001A"}])";
     ASSERT_TRUE(h.deliverDownload(oldSatcat, oldTle)) << h->startScreen.downloadFailureReason;
@@ -322,7 +316,7 @@ TEST(CatalogueLoad, AnAnswerWithoutElementSetsNeverReplacesAStoredPair) {
     const std::string oldTle = R"([{"OBJECT_ID":"1970-001A","INCLINATION":"51.6"}])";
     for (const bool tleOnly : {false, true}) {
         SCOPED_TRACE(tleOnly ? "only the element sets stored" : "both stored");
-        AppHarness h(quietOptions());
+        AppHarness h(AppHarness::Options::withoutData());
         if (!tleOnly) std::ofstream(download::kSatcatFile, std::ios::binary) << oldSatcat;
         std::ofstream(download::kTleFile, std::ios::binary) << oldTle;
         ASSERT_FALSE(h->areVarsInitiated);
@@ -355,7 +349,7 @@ TEST(CatalogueLoad, RunningOutOfMemoryIsSaidAsSuch) {
     for (const Case& c : {Case{"catalogue", true, "Not enough memory to read the catalogue."},
                           Case{"element sets", false, "Not enough memory to read the element sets."}}) {
         SCOPED_TRACE(c.name);
-        AppHarness h(quietOptions());
+        AppHarness h(AppHarness::Options::withoutData());
         const std::string satcat = R"([{"OBJECT_ID":"1998-067A","APOGEE":"420","COMMENT":null}])";
         const std::string tle = R"([{"OBJECT_ID":"1998-067A"}])";
         h.downloadArrives(&satcat, &tle);
@@ -371,7 +365,7 @@ TEST(CatalogueLoad, RunningOutOfMemoryIsSaidAsSuch) {
 }
 
 TEST(CatalogueLoad, MembersOfEveryTypeFillTheRecordAsText) {
-    AppHarness h(quietOptions());
+    AppHarness h(AppHarness::Options::withoutData());
     setUpDocuments(h.app(), R"([{"OBJECT_ID":["1999-001A"],"APOGEE":700,"PERIGEE":null,"COMMENT":{"a":1},
         "OBJECT_NAME":123,"COUNTRY":true,"SITE":[1],"LAUNCH":null,"OBJECT_TYPE":"PAYLOAD"},
         {"OBJECT_ID":"2001-002AB","APOGEE":"35790.5","PERIGEE":"35780","COMMENT":"DOCKED TO X",
@@ -422,7 +416,7 @@ std::string catalogueOf(const std::vector<std::pair<int, int>>& perYear) {
 }
 
 TEST(CatalogueLoad, AnglesOfTwentyThousandRecords) {
-    AppHarness h(quietOptions());
+    AppHarness h(AppHarness::Options::withoutData());
     setUpDocuments(h.app(), catalogueOf({{1990, 10000}, {1991, 10000}}));
     ASSERT_EQ(h->numResults_SATCAT, 20000);
     const double inc = TWO_PI / 20001;
@@ -475,7 +469,7 @@ TEST(CatalogueDecades, OneItemPerDecadeOfTheDataAndAnEndSlot) {
     };
     for (const DecadeCase& c : cases) {
         SCOPED_TRACE(c.name);
-        AppHarness h(quietOptions());
+        AppHarness h(AppHarness::Options::withoutData());
         setUpDocuments(h.app(), catalogueOf(c.perYear));
         h->fillSatelliteRecords();
         EXPECT_EQ(h->filter.levels[0].itemIds, c.ids);
@@ -513,7 +507,7 @@ TEST(CatalogueDecades, OneItemPerDecadeOfTheDataAndAnEndSlot) {
 }
 
 TEST(CatalogueDecades, EndIdComesFromTheLastKeptRecordWhenTheLastEntryIsLeftOut) {
-    AppHarness h(quietOptions());
+    AppHarness h(AppHarness::Options::withoutData());
     setUpDocuments(h.app(), R"([
         {"OBJECT_ID":"2018-001A","APOGEE":"500"},
         {"OBJECT_ID":"2019-007C","APOGEE":"500"},
@@ -529,7 +523,7 @@ TEST(CatalogueDecades, EndIdComesFromTheLastKeptRecordWhenTheLastEntryIsLeftOut)
 
 // A new load replaces the records and the ring built from the old ones.
 TEST(CatalogueDecades, ALaterLoadStartsTheRingAfresh) {
-    AppHarness h(quietOptions());
+    AppHarness h(AppHarness::Options::withoutData());
     setUpDocuments(h.app(), catalogueOf({{1975, 100}, {1985, 100}, {1995, 100}}));
     h->fillSatelliteRecords();
     ASSERT_EQ(h->filter.levels[0].itemIds.size(), 4u);

@@ -23,6 +23,7 @@
 #include "CatalogueDocuments.h"
 #include "DownloadSupport.h"
 #include "app_harness.h"
+#include "scoped_env.h"
 
 namespace {
 
@@ -40,33 +41,6 @@ void writeFile(const std::string& path, const std::string& text) { std::ofstream
 bool exists(const std::string& path) {
     struct stat st;
     return lstat(path.c_str(), &st) == 0;
-}
-
-// Sets an environment variable for a scope and puts the old value back.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) {
-            had_ = true;
-            old_ = old;
-        }
-        if (value) setenv(name, value, 1);
-        else unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (had_) setenv(name_.c_str(), old_.c_str(), 1);
-        else unsetenv(name_.c_str());
-    }
-
-private:
-    std::string name_, old_;
-    bool had_ = false;
-};
-
-AppHarness::Options quietOptions() {
-    AppHarness::Options o;
-    o.dataRoot = "";
-    return o;
 }
 
 TEST(AnswerLimit, BothWaysOfStoppingCurlSayTheLimit) {
@@ -110,7 +84,7 @@ TEST(AnswerLimit, TheSettingIsAWholeNumberOfBytesElseOneGigabyte) {
 // The reader looks at a file's size before it takes memory for it: a file one byte past
 // the limit is refused as too large, one at the limit is read.
 TEST(AnswerLimit, TheReaderRefusesALongerFileUnread) {
-    AppHarness h(quietOptions());
+    AppHarness h(AppHarness::Options::withoutData());
     const std::string doc = R"([{"OBJECT_ID":"2000-001A","APOGEE":"500"}])";
     writeFile("doc.json", doc);
     catalogue::DocumentReader reader;
@@ -130,7 +104,7 @@ TEST(AnswerLimit, TheReaderRefusesALongerFileUnread) {
 TEST(AnswerLimit, AnAnswerFilePastTheLimitKeepsTheStoredPair) {
     for (const bool catalogueTooLarge : {true, false}) {
         SCOPED_TRACE(catalogueTooLarge ? "catalogue" : "element sets");
-        AppHarness h(quietOptions());
+        AppHarness h(AppHarness::Options::withoutData());
         const std::string oldSatcat = R"([{"OBJECT_ID":"1970-001A","APOGEE":"900","COMMENT":null}])";
         const std::string oldTle = R"([{"OBJECT_ID":"1970-001A"}])";
         ASSERT_TRUE(h.deliverDownload(oldSatcat, oldTle)) << h->startScreen.downloadFailureReason;
@@ -235,7 +209,7 @@ TEST_F(AnswerLimitService, AnAnswerPastTheLimitIsRefusedWhileItArrives) {
         SCOPED_TRACE(mode);
         const std::string url = service(mode);
         ASSERT_FALSE(url.empty());
-        AppHarness h(quietOptions());
+        AppHarness h(AppHarness::Options::withoutData());
         writeFile("auth.json", R"({"email": "a@b.c", "password": "secret"})");
         chmod("auth.json", 0600);
         {

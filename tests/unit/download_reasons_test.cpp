@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "app_harness.h"
+#include "scoped_env.h"
 #include "DownloadSupport.h"
 
 namespace {
@@ -46,32 +47,6 @@ std::string readFile(const std::string& path) {
 bool exists(const std::string& path) {
     struct stat st;
     return lstat(path.c_str(), &st) == 0;
-}
-
-// Sets an environment variable for a scope and puts the old value back.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) {
-            had_ = true;
-            old_ = old;
-        }
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (had_) setenv(name_.c_str(), old_.c_str(), 1);
-        else unsetenv(name_.c_str());
-    }
-
-private:
-    std::string name_, old_;
-    bool had_ = false;
-};
-
-AppHarness::Options quietOptions() {
-    AppHarness::Options o;
-    o.dataRoot = "";
-    return o;
 }
 
 // ---------------------------------------------------------------- the password's spellings
@@ -108,8 +83,8 @@ std::string percentMixedCase(const std::string& s) {
     std::string out;
     bool upper = false;
     for (unsigned char c : s) {
-        out += {'%', (upper ? "0123456789ABCDEF" : "0123456789abcdef")[c >> 4],
-                (upper ? "0123456789ABCDEF" : "0123456789abcdef")[c & 15]};
+        const char* hex = upper ? "0123456789ABCDEF" : "0123456789abcdef";
+        out += {'%', hex[c >> 4], hex[c & 15]};
         upper = !upper;
     }
     return out;
@@ -318,7 +293,7 @@ private:
 TEST(DownloadReasons, ARedirectedLoginIsNamedOnTheWholeRoad) {
     RedirectingService service;
     ASSERT_GT(service.port(), 0) << "the stand-in did not start";
-    AppHarness h(quietOptions());
+    AppHarness h(AppHarness::Options::withoutData());
     writeFile("auth.json", R"({"email": "someone@example.org", "password": "not-a-secret"})");
     chmod("auth.json", 0600);
     ScopedEnv ca("CURL_CA_BUNDLE", service.caBundle());
@@ -458,7 +433,7 @@ TEST(DownloadCurlTemporary, TheStartRemovesALeftJarAndKeepsEverythingElse) {
     const std::string folderName = "c6462487f78aaf2be820ff8134e9b26779fd4403.tmp";
     for (const bool lockedByAnother : {false, true}) {
         SCOPED_TRACE(lockedByAnother ? "another copy holds the lock" : "alone");
-        AppHarness::Options o = quietOptions();
+        AppHarness::Options o = AppHarness::Options::withoutData();
         o.runSetup = false;
         AppHarness h(o);
         writeFile(jarTemp, "# Netscape HTTP Cookie File\n127.0.0.1\tFALSE\t/\tTRUE\t0\tchocolatechip\tsecret\n");
@@ -500,7 +475,7 @@ std::string writeGatedCurl(const std::string& dir) {
 // the child CANCEL killed sends) does not mark the new download's catalogue done: its
 // line comes only once the catalogue child itself has ended and been reaped.
 TEST(DownloadChildEnd, OnlyTheFetchsOwnChildMarksItDone) {
-    AppHarness h(quietOptions());
+    AppHarness h(AppHarness::Options::withoutData());
     const std::string bin = writeGatedCurl(h.workDir());
     ASSERT_EQ(mkfifo((h.workDir() + "/gate").c_str(), 0600), 0);
     ScopedEnv path("PATH", bin + ":" + std::getenv("PATH"));

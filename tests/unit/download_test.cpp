@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "app_harness.h"
+#include "scoped_env.h"
 #include "DownloadSupport.h"
 
 namespace {
@@ -487,14 +488,8 @@ void feed(ofApp& app, const std::string& bytes) {
     for (char c : bytes) app.progressTable.take(c);
 }
 
-AppHarness::Options quietOptions() {
-    AppHarness::Options o;
-    o.dataRoot = "";
-    return o;
-}
-
 TEST(DownloadProgress, EveryChildsHeaderIsLeftOut) {
-    AppHarness h(quietOptions());
+    AppHarness h(AppHarness::Options::withoutData());
     ASSERT_EQ(h->progressTable.progressRowLength, 79);
     ASSERT_EQ(h->progressTable.loadingProgressTxt_rows.size(), 1u);
     const std::string blank(79, '_');
@@ -533,7 +528,7 @@ TEST(DownloadProgress, EveryChildsHeaderIsLeftOut) {
 }
 
 TEST(DownloadProgress, ALineWithoutBreaksWrapsAfterSeventyNineBytes) {
-    AppHarness h(quietOptions());
+    AppHarness h(AppHarness::Options::withoutData());
     h->progressTable.isProgressCaptured = true;
     feed(h.app(), std::string(79, 'a'));
     EXPECT_EQ(h->progressTable.progressColumn, 79);
@@ -751,27 +746,6 @@ int closedPort() {
     return ntohs(a.sin_port);
 }
 
-// Sets an environment variable for a scope and puts the old value back.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) {
-            had_ = true;
-            old_ = old;
-        }
-        if (value) setenv(name, value, 1);
-        else unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (had_) setenv(name_.c_str(), old_.c_str(), 1);
-        else unsetenv(name_.c_str());
-    }
-
-private:
-    std::string name_, old_;
-    bool had_ = false;
-};
-
 const char* kEmail = "orbit.watcher.with.a.long.name@example.org";   // over 20 characters
 const char* kPassword = "p&ss=w+rd%20 with spaces!";                   // over 16, every form character
 const char* kCatalogue =
@@ -876,7 +850,7 @@ std::map<std::string, StandIn*> DownloadService::services_;
 ScopedEnv* DownloadService::caBundle_;
 
 TEST_F(DownloadService, SuccessReplacesTheFilesAndLoadsTheRecords) {
-    AppHarness h(quietOptions());
+    AppHarness h(AppHarness::Options::withoutData());
     ScopedEnv url("SPACETRACK_URL", service("good").url().c_str());
     writeCredentials(kEmail, kPassword);
     writeFile(download::kSatcatFile, kOldCatalogue);
@@ -979,7 +953,7 @@ TEST_F(DownloadService, FailuresKeepThePreviousDataAndOfferTheDownloadAgain) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        AppHarness h(quietOptions());
+        AppHarness h(AppHarness::Options::withoutData());
         writeCredentials(kEmail, kPassword);
         {
             ScopedEnv url("SPACETRACK_URL", service("good").url().c_str());
@@ -1033,7 +1007,7 @@ TEST_F(DownloadService, FailuresKeepThePreviousDataAndOfferTheDownloadAgain) {
 }
 
 TEST_F(DownloadService, AFailedFirstDownloadCanBeRetried) {
-    AppHarness h(quietOptions());
+    AppHarness h(AppHarness::Options::withoutData());
     writeCredentials(kEmail, "wrong");
     {
         ScopedEnv url("SPACETRACK_URL", service("good").url().c_str());
@@ -1056,7 +1030,7 @@ TEST_F(DownloadService, AFailedFirstDownloadCanBeRetried) {
 // While the child runs, its command line holds neither the form nor the
 // credentials, and the cookie jar is already owner-only.
 TEST_F(DownloadService, CredentialsNeverReachTheCommandLine) {
-    AppHarness h(quietOptions());
+    AppHarness h(AppHarness::Options::withoutData());
     ScopedEnv url("SPACETRACK_URL", service("slow").url().c_str());
     writeCredentials(kEmail, kPassword);
     h->startScreen.isDownloadRequested = true;
@@ -1104,7 +1078,7 @@ TEST_F(DownloadService, CredentialsNeverReachTheCommandLine) {
 // Closing the program during a download ends its curl child and leaves neither the
 // partial answer nor the login reply behind.
 TEST_F(DownloadService, ExitDuringADownloadEndsTheChild) {
-    AppHarness h(quietOptions());
+    AppHarness h(AppHarness::Options::withoutData());
     // The catalogue answer stalls half way, so the child is still in the query at exit.
     ScopedEnv url("SPACETRACK_URL", service("stall").url().c_str());
     // The stand-in logs each answer it stalls.
@@ -1140,7 +1114,7 @@ TEST_F(DownloadService, ExitDuringADownloadEndsTheChild) {
 // the folder's lock), this one's download is refused with a reason, starts no child and
 // touches none of the other's files; its own data stays. With the lock free it runs.
 TEST_F(DownloadService, AnotherCopyDownloadingIntoTheFolderIsLeftAlone) {
-    AppHarness h(quietOptions());
+    AppHarness h(AppHarness::Options::withoutData());
     ScopedEnv url("SPACETRACK_URL", service("good").url().c_str());
     writeCredentials(kEmail, kPassword);
     ASSERT_TRUE(runDownload(h));
@@ -1187,7 +1161,7 @@ TEST_F(DownloadService, CurlDiesWithTheProgram) {
         close(report[0]);
         // Its working folder, which the kill leaves, inside the suite's folder, which goes.
         setenv("TMPDIR", dir_.c_str(), 1);
-        AppHarness h(quietOptions());
+        AppHarness h(AppHarness::Options::withoutData());
         writeCredentials(kEmail, kPassword);
         h->startScreen.isDownloadRequested = true;
         h.step();
@@ -1226,7 +1200,7 @@ TEST(DownloadLeftovers, AStartRemovesThemUnlessAnotherCopyIsDownloading) {
         "spaceTrackQuery_TLE.json.login", "spaceTrackQuery_TLE.json.head"};
     for (const bool anotherCopy : {false, true}) {
         SCOPED_TRACE(anotherCopy ? "another copy downloading" : "alone");
-        AppHarness::Options o = quietOptions();
+        AppHarness::Options o = AppHarness::Options::withoutData();
         o.runSetup = false;
         AppHarness h(o);
         writeFile(download::kSatcatFile, "[]");
@@ -1246,7 +1220,7 @@ TEST(DownloadLeftovers, AStartRemovesThemUnlessAnotherCopyIsDownloading) {
 // they do not reach the table, which keeps showing the catalogue's last line meanwhile.
 // A stand-in curl writes only the header and waits.
 TEST(DownloadChild, TheNextChildsHeaderDoesNotReachTheTable) {
-    AppHarness h(quietOptions());
+    AppHarness h(AppHarness::Options::withoutData());
     const std::string bin = h.workDir() + "/bin";
     ASSERT_EQ(mkdir(bin.c_str(), 0755), 0);
     const size_t headerBytes = kMeter.find('\r');
@@ -1289,7 +1263,7 @@ TEST_F(DownloadService, CredentialsOpenToOthersWarnOncePerDownload) {
         char line[160];
         std::snprintf(line, sizeof line, warning.c_str(), (unsigned)c.mode);
         SCOPED_TRACE(line);
-        AppHarness h(quietOptions());
+        AppHarness h(AppHarness::Options::withoutData());
         ScopedEnv url("SPACETRACK_URL", service("good").url().c_str());
         writeCredentials(kEmail, kPassword);
         ASSERT_EQ(chmod("auth.json", c.mode), 0);
