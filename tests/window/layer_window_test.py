@@ -4,16 +4,23 @@ shows when the layer is drawn in every frame.
 
 Runs the program twice against the local stand-in service with the same generated
 catalogue: first as it is, then with LUMORA_LAYER_CACHE=0 (the static layer, and with an
-object selected the globe layer, drawn straight into the window in every frame), and drives both through the same states with real pointer
-events: the catalogue at the high-orbit zoom the main view starts with (the Moon's circle
-at its sides) and at the low-orbit zoom, a hovered decade, the rings of a
-chosen decade, year and launch (selected rings drawn translucent, with fewer and with
-more than eight items), one object selected, and, back out, the medium-orbit zoom after
-its tween (with a screenshot during the tween to look at). In every state three
-screenshots a moment apart tell the pixels that change by themselves (the rings' pulse,
-the dot grid); the control menu with its capture clock and the frame-rate figure are
-left out as well, and with an object selected the globe's disc (turned by wherever the
-mouse went in each run). Every other pixel must be the same in both runs.
+object selected the globe layer, drawn straight into the window in every frame), and
+drives both through the same states with real pointer events: the catalogue at the high-
+orbit zoom the main view starts with (the Moon's circle at its sides) and at the low-
+orbit zoom, a hovered decade, the medium-orbit zoom after its tween (with a screenshot
+during the tween to look at), the rings of a chosen decade, year and launch (selected
+rings drawn translucent, with fewer and with more than eight items), one object selected
+(the pointer still in the globe's dead zone, so the globe layer is kept), and with it
+still selected the medium-orbit zoom chosen in the menu, the pointer left of the dead
+zone (the globe turns, the grid scrolls: the globe layer's picture changes in every
+frame). In every state three screenshots a moment apart tell the pixels that change by
+themselves (the rings' pulse, the dot grid, the turning globe); the control menu with
+its capture clock and the frame-rate figure are left out as well, with an object
+selected the globe's disc (its turn differs between runs), and in the turning state the
+grid's rows of dots and the rows the orbit sweeps. Every other pixel must be the same in
+both runs, and in the turning state the globe's disc must change among the screenshots
+of each run: a kept layer that shows a stale picture while only the globe moves stands
+still there.
 
 With --reference-build DIR the second run is DIR's program (as it is) instead: the same
 comparison against another version of the program, e.g. the one before a change.
@@ -28,6 +35,7 @@ Uses $DISPLAY when set, else starts a private Xvfb. Screenshots are left in
 BUILD_DIR/window-shots/layer_*.png, and the differing pixels of a failed state in
 layer_<state>_diff.png.
 """
+import math
 import os
 import subprocess
 import sys
@@ -35,7 +43,7 @@ import time
 
 sys.dont_write_bytecode = True   # no cache files in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from window_support import HEIGHT, P3, WIDTH, Failure, Program, check, line_run, run_test  # noqa: E402
+from window_support import HEIGHT, P3, RED, WIDTH, Failure, Program, check, line_run, near, run_test  # noqa: E402
 import selection_window_test as road_of  # noqa: E402
 
 # Left out of the comparison: the open control menu (its capture date and clock differ
@@ -49,12 +57,27 @@ ANIMATION_SPAN = 0.7   # seconds of screenshots per state: the pulse moves withi
 
 
 # With an object selected the globe is drawn over the layer, turned by wherever the mouse
-# went in each run: its disc is left out of that state.
-GLOBE_R = road_of.R + 3
+# went in each run: its disc is left out of those states, at the zoom of each.
+MEDIUM_KM_PER_PX = 90.0
+GLOBE_R = {"selected": road_of.R + 3, "selected_medium_zoom": road_of.f32(6371.0 / MEDIUM_KM_PER_PX) + 3}
+# Left of the globe's dead zone, below the menu: the globe turns and the dot grid scrolls.
+TURNING = (150, 600)
+# The state in which they do: the grid's rows of dots (every DOT_SPACING pixels from the top)
+# lie at other places in each run and are left out with the disc.
+MOVING_GLOBE = "selected_medium_zoom"
+DOT_SPACING = 30
 
 
-def excluded(name, x, y):
-    if name == "selected" and (x - WIDTH // 2) ** 2 + (y - HEIGHT // 2) ** 2 < GLOBE_R ** 2:
+def in_disc(name, x, y, margin=0):
+    r = GLOBE_R[name] - margin
+    return (x - WIDTH // 2) ** 2 + (y - HEIGHT // 2) ** 2 < r ** 2
+
+
+def excluded(name, x, y, orbit_rows=0):
+    if name in GLOBE_R and in_disc(name, x, y):
+        return True
+    if name == MOVING_GLOBE and (abs((y + DOT_SPACING // 2) % DOT_SPACING - DOT_SPACING // 2) <= 2
+                                 or abs(y - HEIGHT // 2) <= orbit_rows):
         return True
     return any(x0 <= x < x1 and y0 <= y < y1 for x0, y0, x1, y1 in EXCLUDED)
 
@@ -65,6 +88,7 @@ class Run:
     def __init__(self, session, tag, program, env):
         self.session, self.tag, self.program, self.env = session, tag, program, env
         self.shots = {}
+        self.orbit_rows = 0   # half the height of the band the turning orbit sweeps
 
     def start(self, data):
         s = self.session
@@ -74,10 +98,12 @@ class Run:
         s.app = Program(proc)
         return s.app
 
-    def state(self, name):
-        """The picture of a state once it is at rest, as screenshots over at least
-        ANIMATION_SPAN seconds: what differs among them moves (the pulse) and is not compared."""
-        self.session.wait_still("layer_%s_%s_rest" % (name, self.tag), REST_BOX)
+    def state(self, name, at_rest=True):
+        """The picture of a state once it is at rest (unless the caller waited otherwise), as
+        screenshots over at least ANIMATION_SPAN seconds: what differs among them moves (the
+        pulse) and is not compared."""
+        if at_rest:
+            self.session.wait_still("layer_%s_%s_rest" % (name, self.tag), REST_BOX)
         shots, first = [], time.time()
         while len(shots) < 3 or time.time() - first < ANIMATION_SPAN:
             shots.append(self.session.shot("layer_%s_%s_%d" % (name, self.tag, len(shots))))
@@ -136,8 +162,44 @@ def drive(session, run, recs, road, data):
                   "%s: ring %d's level spread" % (run.tag, L + 1))
             session.move(*AWAY)
         run.state(names[L])
+        if L == 3:
+            zoom_out_selected(session, run, app, medium, zoom_y)
     rc = session.stop_app()
     check(rc == 0, "%s: the program ends cleanly (status %s)" % (run.tag, rc))
+
+
+def zoom_out_selected(session, run, app, medium, zoom_y):
+    """With the object selected, the medium-orbit zoom through the menu: the kept globe layer
+    shows another globe, orbit and zone discs. The pointer then waits left of the globe's dead
+    zone, so the globe turns and the grid scrolls: a layer that keeps its picture while only
+    they change stands still on screen."""
+    # The menu names the zoom it is at once the tween has ended (and the hovered band while
+    # the pointer is on one: the cursor cross at TURNING shows that the pointer has left it).
+    # "ZOOM: MEDIUM EARTH ORBIT" runs on where "ZOOM: LOW EARTH ORBIT" has ended.
+    label_tail = (195, int(zoom_y - 34), 235, int(zoom_y - 18))
+
+    def zoomed(shot):
+        check(shot.near_any(*TURNING, lambda c: near(c, RED)), "%s: the pointer has left the menu" % run.tag)
+        check(shot.count(*label_tail, lambda c: near(c, P3)) > 10,
+              "%s: the selected view has zoomed out to medium orbit" % run.tag)
+
+    deadline = time.time() + 60
+    while True:
+        # A click the menu missed is made again; one more on the medium band changes nothing.
+        session.click(*medium)
+        session.move(*TURNING)
+        try:
+            session.settle("layer_selected_zooming_%s" % run.tag, zoomed, timeout=5)
+            break
+        except Failure:
+            if time.time() > deadline:
+                raise
+    run.state(MOVING_GLOBE, at_rest=False)
+    # The orbit turns with the globe about the vertical: it and its labels stay within the rows
+    # its inclination lifts the apogee above and below the centre (text some 13 pixels high).
+    apogee, inclination = float(app.last_value("apogee = ")), float(app.last_value("inclination = "))
+    r_apogee = road_of.f32(6371.0 / MEDIUM_KM_PER_PX) + apogee / MEDIUM_KM_PER_PX
+    run.orbit_rows = r_apogee * abs(math.sin(math.radians(inclination))) + 20
 
 
 def launch_counts(recs):
@@ -208,8 +270,11 @@ def animated(shots):
     return out
 
 
-def compare(name, a_shots, b_shots, shots_dir):
-    moving = animated(a_shots) | animated(b_shots)
+def compare(name, a_shots, b_shots, shots_dir, tags, orbit_rows):
+    a_moving, b_moving = animated(a_shots), animated(b_shots)
+    # A faint edge of what moves (the pulse's text) can round to one value in every screenshot
+    # of a run: the neighbours of moving pixels are left out with them.
+    moving = {(x + dx, y + dy) for x, y in a_moving | b_moving for dx in (-1, 0, 1) for dy in (-1, 0, 1)}
     a, b = a_shots[0], b_shots[0]
     w = a.w
     diff = []
@@ -218,16 +283,24 @@ def compare(name, a_shots, b_shots, shots_dir):
         if ra == rb:
             continue
         for x in range(w):
-            if ra[x * 3:x * 3 + 3] != rb[x * 3:x * 3 + 3] and (x, y) not in moving and not excluded(name, x, y):
+            if ra[x * 3:x * 3 + 3] != rb[x * 3:x * 3 + 3] and (x, y) not in moving and not excluded(name, x, y, orbit_rows):
                 diff.append((x, y))
-    compared = sum(1 for y in range(a.h) for x in range(w) if (x, y) not in moving and not excluded(name, x, y))
+    compared = sum(1 for y in range(a.h) for x in range(w) if (x, y) not in moving and not excluded(name, x, y, orbit_rows))
     if diff:
         save_diff(os.path.join(shots_dir, "layer_%s_diff.png" % name), a, b, diff)
         xs, ys = [p[0] for p in diff], [p[1] for p in diff]
         sample = ["%s %s/%s" % (p, a.px(*p), b.px(*p)) for p in diff[:4]]
         print("     %s: %d pixels differ in (%d,%d)-(%d,%d), e.g. %s"
               % (name, len(diff), min(xs), min(ys), max(xs), max(ys), "; ".join(sample)))
-    check(not diff and compared > (0.35 if name == "selected" else 0.8) * w * a.h,
+    if name == MOVING_GLOBE:
+        # The globe turns in both runs: its disc changes among the screenshots of each (a layer
+        # kept while only the turn changes would hold it still).
+        disc = [(x, y) for y in range(HEIGHT) for x in range(WIDTH) if in_disc(name, x, y, margin=6)]
+        for tag, run_moving in ((tags[0], a_moving), (tags[1], b_moving)):
+            turned = sum(1 for p in disc if p in run_moving)
+            check(turned > 0.5 * len(disc), "%s: the globe turns on screen in the %s run (%d of %d disc pixels change)"
+                  % (name, tag, turned, len(disc)))
+    check(not diff and compared > (0.35 if name in GLOBE_R else 0.8) * w * a.h,
           "%s: %d compared pixels (%d animated left out) are equal in both runs (%d differ)"
           % (name, compared, len(moving), len(diff)))
 
@@ -265,7 +338,8 @@ def run(session, args):
     for r in (first, second):
         drive(session, r, recs, road, data)
     for name in first.shots:
-        compare(name, first.shots[name], second.shots[name], session.shots)
+        compare(name, first.shots[name], second.shots[name], session.shots, (first.tag, second.tag),
+                max(first.orbit_rows, second.orbit_rows))
     return 0
 
 
