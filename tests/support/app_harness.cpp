@@ -10,9 +10,9 @@
 #include <fstream>
 #include <iostream>
 #include <stdexcept>
-#include <thread>
 
 #include "DownloadSupport.h"
+#include "wait_until.h"
 #include "ofAppRunner.h"
 #include "ofGraphics.h"
 #include "ofUtils.h"
@@ -144,7 +144,7 @@ AppHarness::~AppHarness() {
     exitApp();
     // A read or store that exit left to end on its own thread still works in the folder.
     const auto puttingAway = app_->downloadSession.puttingAway;
-    while (puttingAway->load() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    waitUntil([&] { return puttingAway->load() == 0; }, std::chrono::seconds(60));
     app_.reset();
     ofSetTimeSource(nullptr);
     ofSetRenderer(std::make_shared<ofRecordingRenderer>());
@@ -274,6 +274,21 @@ void AppHarness::exitApp() {
     if (exited_ || !app_) return;
     exited_ = true;
     app_->exit();
+}
+
+bool AppHarness::stepUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    return waitUntil(
+        [&] {
+            if (done()) return true;
+            step();
+            return false;
+        },
+        timeout);
+}
+
+bool AppHarness::runDownload(std::chrono::milliseconds timeout) {
+    app_->startScreen.isDownloadRequested = true;
+    return stepUntil([this] { return !app_->startScreen.isDownloadRequested; }, timeout);
 }
 
 std::vector<const ofDrawRecord*> circlesOf(const ofRecordingRenderer& r) {

@@ -12,6 +12,8 @@
 //   h.out.lines();                  // what the program wrote to std::cout
 //   h.renderer().records;           // what the last frames drew (h.clearRecords())
 #include <cstdint>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -115,6 +117,12 @@ public:
     void release(int x, int y, int button = 0);
     void pressKey(int key);
     void exitApp();                             // the loop's end: exit once
+    // Frames, a short pause apart (children and threads of the program work in real time),
+    // until `done` holds; false when it did not within the time-out.
+    bool stepUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
+    // A download requested as the start screen's button does, and frames until it has
+    // ended, in success or failure; false on time-out.
+    bool runDownload(std::chrono::milliseconds timeout = std::chrono::seconds(120));
 
     // A download whose two children have ended: the catalogue and element-set answers
     // are written where the children leave them ("*.part" in the working directory),

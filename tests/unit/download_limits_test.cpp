@@ -24,19 +24,14 @@
 #include "DownloadSupport.h"
 #include "app_harness.h"
 #include "scoped_env.h"
+#include "standin_process.h"
+#include "test_files.h"
 
 namespace {
 
 using namespace download;
 
 const std::string kTooLarge = "The service's answer is larger than 1 GB and was not kept.";
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void writeFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 bool exists(const std::string& path) {
     struct stat st;
@@ -140,63 +135,29 @@ protected:
         writeFile(dir_ + "/gp.json", kTle);
     }
     static void TearDownTestSuite() {
-        for (pid_t& pid : services_) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
         services_.clear();
         if (!dir_.empty()) std::system(("rm -rf '" + dir_ + "'").c_str());
     }
 
-    // A stand-in whose catalogue query misbehaves as `mode` says; its address.
+    // A stand-in whose catalogue query misbehaves as `mode` says; its address ("" when it
+    // did not start).
     static std::string service(const std::string& mode) {
-        const std::string portFile = dir_ + "/" + mode + ".port";
-        std::vector<std::string> args = {"python3", std::string(LUMORA_SOURCE_DIR) + "/tools/standin_service.py",
-                                         "--port", "0", "--cert", dir_ + "/server.pem", "--key", dir_ + "/server.key",
-                                         "--credentials", dir_ + "/credentials.json", "--satcat", dir_ + "/satcat.json",
-                                         "--gp", dir_ + "/gp.json", "--rate-per-minute", "100000", "--log",
-                                         dir_ + "/" + mode + ".log"};
-        if (mode != "good") args.insert(args.end(), {"--fail-mode", mode, "--fail-on", "satcat"});
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(&a[0]);
-        argv.push_back(nullptr);
-        const pid_t pid = fork();
-        if (pid == 0) {
-            const int out = open(portFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(out, 1);
-            execvp("python3", argv.data());
-            _exit(127);
-        }
-        services_.push_back(pid);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        for (;;) {
-            const std::string text = readFile(portFile);
-            if (text.rfind("PORT ", 0) == 0 && text.find('\n') != std::string::npos)
-                return "https://127.0.0.1:" + std::to_string(std::atoi(text.c_str() + 5));
-            if (std::chrono::steady_clock::now() > deadline) return "";
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    }
-
-    // Runs frames until the requested download has ended; false on time-out.
-    static bool runDownload(AppHarness& h) {
-        h->startScreen.isDownloadRequested = true;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        while (h->startScreen.isDownloadRequested) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            h.step();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return true;
+        std::vector<std::string> options = {"--cert", dir_ + "/server.pem", "--key", dir_ + "/server.key",
+                                            "--credentials", dir_ + "/credentials.json", "--satcat",
+                                            dir_ + "/satcat.json", "--gp", dir_ + "/gp.json", "--rate-per-minute",
+                                            "100000", "--log", dir_ + "/" + mode + ".log"};
+        if (mode != "good") options.insert(options.end(), {"--fail-mode", mode, "--fail-on", "satcat"});
+        services_.push_back(std::make_unique<StandInProcess>(options, dir_ + "/" + mode + ".port"));
+        return services_.back()->port() ? services_.back()->url() : "";
     }
 
     static constexpr const char* kSatcat = R"([{"OBJECT_ID":"1998-067A","APOGEE":"422","COMMENT":null}])";
     static constexpr const char* kTle = R"([{"OBJECT_ID":"1998-067A","INCLINATION":"51.6"}])";
     static std::string dir_;
-    static std::vector<pid_t> services_;
+    static std::vector<std::unique_ptr<StandInProcess>> services_;
 };
 std::string AnswerLimitService::dir_;
-std::vector<pid_t> AnswerLimitService::services_;
+std::vector<std::unique_ptr<StandInProcess>> AnswerLimitService::services_;
 
 // A reload whose catalogue answer is past the (test's) limit of 64 kB: announced, curl
 // refuses it at its headers; unannounced and endless, the file size limit stops curl
@@ -214,7 +175,7 @@ TEST_F(AnswerLimitService, AnAnswerPastTheLimitIsRefusedWhileItArrives) {
         chmod("auth.json", 0600);
         {
             ScopedEnv address("SPACETRACK_URL", good.c_str());
-            ASSERT_TRUE(runDownload(h));
+            ASSERT_TRUE(h.runDownload());
         }
         ASSERT_EQ(h->startScreen.downloadFailureReason, "");
         const std::string satcatBefore = readFile(kSatcatFile), tleBefore = readFile(kTleFile);
@@ -224,7 +185,7 @@ TEST_F(AnswerLimitService, AnAnswerPastTheLimitIsRefusedWhileItArrives) {
         ScopedEnv address("SPACETRACK_URL", url.c_str());
         ScopedEnv limit(kAnswerLimitSetting, "65536");
         h.out.clear();
-        ASSERT_TRUE(runDownload(h));
+        ASSERT_TRUE(h.runDownload());
         EXPECT_EQ(h->startScreen.downloadFailureReason,
                   "The service's answer is larger than 64 kB and was not kept.");
         EXPECT_EQ(h.out.countLine("Download failed: " + h->startScreen.downloadFailureReason), 1) << h.out.text();

@@ -27,6 +27,8 @@
 
 #include "app_harness.h"
 #include "scoped_env.h"
+#include "standin_process.h"
+#include "test_files.h"
 #include "DownloadSupport.h"
 
 namespace {
@@ -34,15 +36,6 @@ namespace {
 using namespace download;
 
 int exited(int code) { return code << 8; }
-
-void writeFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 bool exists(const std::string& path) {
     struct stat st;
@@ -254,40 +247,22 @@ public:
         if (std::system(make.c_str()) != 0) return;
         writeFile(dir_ + "/credentials.json", R"({"email": "someone@example.org", "password": "not-a-secret"})");
         writeFile(dir_ + "/list.json", R"([{"OBJECT_ID":"1998-067A","APOGEE":"422"}])");
-        pid_ = fork();
-        if (pid_ == 0) {
-            const int out = open((dir_ + "/port").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            dup2(out, 1);
-            const std::string tool = std::string(LUMORA_SOURCE_DIR) + "/tools/standin_service.py";
-            execlp("python3", "python3", tool.c_str(), "--port", "0", "--cert", (dir_ + "/server.pem").c_str(),
-                   "--key", (dir_ + "/server.key").c_str(), "--credentials", (dir_ + "/credentials.json").c_str(),
-                   "--satcat", (dir_ + "/list.json").c_str(), "--gp", (dir_ + "/list.json").c_str(), "--quiet",
-                   "--fail-mode", "redirect", "--fail-on", "login", (char*)nullptr);
-            _exit(127);
-        }
-        // Until the stand-in names its port (it may take a while on a busy machine).
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (port_ == 0 && std::chrono::steady_clock::now() < deadline &&
-               waitpid(pid_, nullptr, WNOHANG) == 0) {
-            const std::string text = readFile(dir_ + "/port");
-            if (text.rfind("PORT ", 0) == 0 && text.find('\n') != std::string::npos) port_ = std::atoi(text.c_str() + 5);
-            else std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+        service_ = std::make_unique<StandInProcess>(
+            std::vector<std::string>{"--cert", dir_ + "/server.pem", "--key", dir_ + "/server.key", "--credentials",
+                                     dir_ + "/credentials.json", "--satcat", dir_ + "/list.json", "--gp",
+                                     dir_ + "/list.json", "--quiet", "--fail-mode", "redirect", "--fail-on", "login"},
+            dir_ + "/port");
     }
     ~RedirectingService() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
+        service_.reset();
         if (!dir_.empty()) std::system(("rm -rf '" + dir_ + "'").c_str());
     }
-    int port() const { return port_; }
+    int port() const { return service_ ? service_->port() : 0; }
     std::string caBundle() const { return dir_ + "/ca.pem"; }
 
 private:
     std::string dir_;
-    pid_t pid_ = -1;
-    int port_ = 0;
+    std::unique_ptr<StandInProcess> service_;
 };
 
 TEST(DownloadReasons, ARedirectedLoginIsNamedOnTheWholeRoad) {
@@ -298,12 +273,7 @@ TEST(DownloadReasons, ARedirectedLoginIsNamedOnTheWholeRoad) {
     chmod("auth.json", 0600);
     ScopedEnv ca("CURL_CA_BUNDLE", service.caBundle());
     ScopedEnv url("SPACETRACK_URL", "https://127.0.0.1:" + std::to_string(service.port()));
-    h->startScreen.isDownloadRequested = true;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (h->startScreen.isDownloadRequested && std::chrono::steady_clock::now() < deadline) {
-        h.step();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    ASSERT_TRUE(h.runDownload());
     EXPECT_EQ(h->startScreen.downloadFailureReason, "The service answered the login with a redirect (HTTP 302).");
 }
 
@@ -502,12 +472,8 @@ TEST(DownloadChildEnd, OnlyTheFetchsOwnChildMarksItDone) {
         ASSERT_TRUE(gate);
         ASSERT_EQ(write(gate.get(), "go\n", 3), 3);
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!h->downloadSession.isSatcatFetched && h->startScreen.isDownloadRequested &&
-           std::chrono::steady_clock::now() < deadline) {
-        h.step();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    h.stepUntil([&] { return h->downloadSession.isSatcatFetched || !h->startScreen.isDownloadRequested; },
+                std::chrono::seconds(60));
     EXPECT_EQ(h->startScreen.downloadFailureReason, "");
     ASSERT_TRUE(h->downloadSession.isSatcatFetched);
     EXPECT_TRUE(isJsonMade_satcat);

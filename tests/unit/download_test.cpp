@@ -29,6 +29,9 @@
 
 #include "app_harness.h"
 #include "scoped_env.h"
+#include "standin_process.h"
+#include "test_files.h"
+#include "wait_until.h"
 #include "DownloadSupport.h"
 
 namespace {
@@ -42,15 +45,6 @@ std::string makeTempDir() {
     if (!mkdtemp(&pattern[0])) throw std::runtime_error("mkdtemp");
     return pattern;
 }
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void writeFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 bool exists(const std::string& path) {
     struct stat st;
@@ -691,47 +685,6 @@ TEST(DownloadProgress, TheCompletingFrameShowsTheDownloadAndGoFollows) {
 
 // ---------------------------------------------------------------- against the stand-in
 
-// One stand-in process; its first line on standard output is "PORT <n>".
-class StandIn {
-public:
-    StandIn(const std::string& dir, const std::string& name, const std::vector<std::string>& extra) {
-        const std::string portFile = dir + "/" + name + ".out";
-        std::vector<std::string> args = {"python3", std::string(LUMORA_SOURCE_DIR) + "/tools/standin_service.py",
-                                         "--port", "0", "--cert", dir + "/server.pem", "--key", dir + "/server.key",
-                                         "--credentials", dir + "/service_credentials.json",
-                                         "--satcat", dir + "/satcat.json", "--gp", dir + "/gp.json",
-                                         "--rate-per-minute", "100000", "--rate-per-hour", "1000000",
-                                         "--log", dir + "/" + name + ".log"};
-        args.insert(args.end(), extra.begin(), extra.end());
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(&a[0]);
-        argv.push_back(nullptr);
-        pid_ = fork();
-        if (pid_ == 0) {
-            const int out = open(portFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(out, 1);
-            execvp("python3", argv.data());
-            _exit(127);
-        }
-        for (int i = 0; i < 1200 && port_ == 0; ++i) {   // up to a minute on a busy machine
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            const std::string text = readFile(portFile);
-            if (text.rfind("PORT ", 0) == 0 && text.find('\n') != std::string::npos) port_ = std::atoi(text.c_str() + 5);
-        }
-    }
-    ~StandIn() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    int port() const { return port_; }
-    std::string url() const { return "https://127.0.0.1:" + std::to_string(port_); }
-
-private:
-    pid_t pid_ = -1;
-    int port_ = 0;
-};
 
 // A port on which nothing listens.
 int closedPort() {
@@ -804,22 +757,9 @@ protected:
         writeFile("auth.json", auth.toStyledString());
     }
 
-    // Requests a download as the start screen's button does and runs frames until it
-    // has ended, in success or failure; false on time-out.
-    static bool runDownload(AppHarness& h, int seconds = 120) {
-        h->startScreen.isDownloadRequested = true;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (h->startScreen.isDownloadRequested) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            h.step();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return true;
-    }
-
     // The stand-in of a kind, started on first use and kept for the suite.
-    static StandIn& service(const std::string& kind) {
-        StandIn*& s = services_[kind];
+    static StandInProcess& service(const std::string& kind) {
+        StandInProcess*& s = services_[kind];
         if (!s) {
             std::vector<std::string> options;
             if (kind == "http500") options = {"--fail-mode", "http500", "--fail-on", "gp"};
@@ -835,18 +775,23 @@ protected:
             if (kind == "noelementsets") options = {"--gp", dir_ + "/gp_noelementsets.json"};
             if (kind == "redirect") options = {"--fail-mode", "redirect", "--fail-on", "satcat"};
             if (kind == "echo-login") options = {"--fail-mode", "echo-form", "--fail-on", "login"};
-            s = new StandIn(dir_, kind, options);
+            const std::vector<std::string> common = {
+                "--cert", dir_ + "/server.pem", "--key", dir_ + "/server.key", "--credentials",
+                dir_ + "/service_credentials.json", "--satcat", dir_ + "/satcat.json", "--gp", dir_ + "/gp.json",
+                "--rate-per-minute", "100000", "--rate-per-hour", "1000000", "--log", dir_ + "/" + kind + ".log"};
+            options.insert(options.begin(), common.begin(), common.end());
+            s = new StandInProcess(options, dir_ + "/" + kind + ".out");
             EXPECT_GT(s->port(), 0) << "the " << kind << " stand-in did not start";
         }
         return *s;
     }
 
     static std::string dir_;
-    static std::map<std::string, StandIn*> services_;
+    static std::map<std::string, StandInProcess*> services_;
     static ScopedEnv* caBundle_;
 };
 std::string DownloadService::dir_;
-std::map<std::string, StandIn*> DownloadService::services_;
+std::map<std::string, StandInProcess*> DownloadService::services_;
 ScopedEnv* DownloadService::caBundle_;
 
 TEST_F(DownloadService, SuccessReplacesTheFilesAndLoadsTheRecords) {
@@ -858,7 +803,7 @@ TEST_F(DownloadService, SuccessReplacesTheFilesAndLoadsTheRecords) {
     writeFile("cookies.txt", "");
     chmod("cookies.txt", 0644);
 
-    ASSERT_TRUE(runDownload(h));
+    ASSERT_TRUE(h.runDownload());
     EXPECT_EQ(h->startScreen.downloadFailureReason, "");
     EXPECT_TRUE(h->areVarsInitiated);
     EXPECT_TRUE(h->startScreen.isDataReady);
@@ -957,7 +902,7 @@ TEST_F(DownloadService, FailuresKeepThePreviousDataAndOfferTheDownloadAgain) {
         writeCredentials(kEmail, kPassword);
         {
             ScopedEnv url("SPACETRACK_URL", service("good").url().c_str());
-            ASSERT_TRUE(runDownload(h));
+            ASSERT_TRUE(h.runDownload());
         }
         ASSERT_EQ(h->startScreen.downloadFailureReason, "");
         h->fillSatelliteRecords();
@@ -973,7 +918,7 @@ TEST_F(DownloadService, FailuresKeepThePreviousDataAndOfferTheDownloadAgain) {
         ScopedEnv url("SPACETRACK_URL", c.url.c_str());
         ScopedEnv extra(c.envName ? c.envName : "LUMORA_UNUSED", c.envName ? c.envValue.c_str() : nullptr);
         h.out.clear();
-        ASSERT_TRUE(runDownload(h));
+        ASSERT_TRUE(h.runDownload());
 
         const std::string& reason = h->startScreen.downloadFailureReason;
         EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
@@ -1011,7 +956,7 @@ TEST_F(DownloadService, AFailedFirstDownloadCanBeRetried) {
     writeCredentials(kEmail, "wrong");
     {
         ScopedEnv url("SPACETRACK_URL", service("good").url().c_str());
-        ASSERT_TRUE(runDownload(h));
+        ASSERT_TRUE(h.runDownload());
     }
     EXPECT_NE(h->startScreen.downloadFailureReason.find("Login refused"), std::string::npos);
     EXPECT_FALSE(h->areVarsInitiated);
@@ -1020,7 +965,7 @@ TEST_F(DownloadService, AFailedFirstDownloadCanBeRetried) {
 
     writeCredentials(kEmail, kPassword);
     ScopedEnv url("SPACETRACK_URL", service("good").url().c_str());
-    ASSERT_TRUE(runDownload(h));
+    ASSERT_TRUE(h.runDownload());
     EXPECT_EQ(h->startScreen.downloadFailureReason, "");
     EXPECT_TRUE(h->areVarsInitiated);
     EXPECT_TRUE(h->startScreen.isDataReady);
@@ -1038,11 +983,12 @@ TEST_F(DownloadService, CredentialsNeverReachTheCommandLine) {
     ASSERT_GT(h->downloadSession.childPid, 0);
     const std::string cmdlinePath = "/proc/" + std::to_string(h->downloadSession.childPid) + "/cmdline";
     std::string cmdline;
-    for (int i = 0; i < 6000; ++i) {   // until the child has become curl (30 s at most)
-        cmdline = readFile(cmdlinePath);
-        if (cmdline.rfind(std::string("curl\0", 5), 0) == 0) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    waitUntil(   // until the child has become curl
+        [&] {
+            cmdline = readFile(cmdlinePath);
+            return cmdline.rfind(std::string("curl\0", 5), 0) == 0;
+        },
+        std::chrono::seconds(30));
     ASSERT_EQ(cmdline.rfind(std::string("curl\0", 5), 0), 0u) << "the child never ran curl";
     EXPECT_NE(cmdline.find(std::string("@-\0", 3)), std::string::npos);
     for (const std::string& secret : {std::string(kPassword), formEncode(kPassword), std::string(kEmail),
@@ -1054,9 +1000,7 @@ TEST_F(DownloadService, CredentialsNeverReachTheCommandLine) {
     // So is the login reply, which a service may fill with the posted form; the frames
     // that would reap the child and remove it wait until it has been looked at.
     const char* loginReply = "spaceTrackQuery_SATCAT.json.login";
-    const auto replyDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!exists(loginReply) && std::chrono::steady_clock::now() < replyDeadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    waitUntil([&] { return exists(loginReply); }, std::chrono::seconds(30));
     struct stat reply;
     ASSERT_EQ(stat(loginReply, &reply), 0);
     EXPECT_EQ(reply.st_mode & 0777, 0600u);
@@ -1097,9 +1041,7 @@ TEST_F(DownloadService, ExitDuringADownloadEndsTheChild) {
     const pid_t child = h->downloadSession.childPid;
     ASSERT_GT(child, 0);
     // Until the stand-in has sent half the answer (its log says so): the child then waits in the query.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (stalls() == stallsBefore && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    waitUntil([&] { return stalls() != stallsBefore; }, std::chrono::seconds(30));
     ASSERT_GT(stalls(), stallsBefore);
     ASSERT_TRUE(exists("spaceTrackQuery_SATCAT.json.login"));
     ASSERT_TRUE(exists("spaceTrackQuery_SATCAT.json.part"));
@@ -1117,7 +1059,7 @@ TEST_F(DownloadService, AnotherCopyDownloadingIntoTheFolderIsLeftAlone) {
     AppHarness h(AppHarness::Options::withoutData());
     ScopedEnv url("SPACETRACK_URL", service("good").url().c_str());
     writeCredentials(kEmail, kPassword);
-    ASSERT_TRUE(runDownload(h));
+    ASSERT_TRUE(h.runDownload());
     h->fillSatelliteRecords();
     const std::string satcatBefore = readFile(download::kSatcatFile), tleBefore = readFile(download::kTleFile);
 
@@ -1128,7 +1070,7 @@ TEST_F(DownloadService, AnotherCopyDownloadingIntoTheFolderIsLeftAlone) {
     for (const auto& f : othersFiles) writeFile(f.first, f.second);
     h->startScreen.reset();   // "RELOAD DATA"
     h.out.clear();
-    ASSERT_TRUE(runDownload(h));
+    ASSERT_TRUE(h.runDownload());
     EXPECT_EQ(h->startScreen.downloadFailureReason, kAnotherCopyReason);
     EXPECT_EQ(h.out.countLine(std::string("Download failed: ") + kAnotherCopyReason), 1) << h.out.text();
     EXPECT_FALSE(h.out.contains("Child process running"));
@@ -1141,7 +1083,7 @@ TEST_F(DownloadService, AnotherCopyDownloadingIntoTheFolderIsLeftAlone) {
 
     other.finish();
     h->startScreen.reset();
-    ASSERT_TRUE(runDownload(h));
+    ASSERT_TRUE(h.runDownload());
     EXPECT_EQ(h->startScreen.downloadFailureReason, "");
     EXPECT_TRUE(h->startScreen.isDataReady);
     for (const auto& f : othersFiles) EXPECT_FALSE(exists(f.first)) << f.first;
@@ -1181,9 +1123,7 @@ TEST_F(DownloadService, CurlDiesWithTheProgram) {
     }
     // The stalled query would keep curl alive for a minute; it goes with the program.
     pid_t ended = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while ((ended = waitpid(curl, nullptr, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    waitUntil([&] { return (ended = waitpid(curl, nullptr, WNOHANG)) != 0; }, std::chrono::seconds(30));
     if (ended == 0) {
         kill(curl, SIGKILL);
         waitpid(curl, nullptr, 0);
@@ -1237,11 +1177,12 @@ TEST(DownloadChild, TheNextChildsHeaderDoesNotReachTheTable) {
     const std::string shown = h->progressTable.loadingProgressTxt_rows[0];
     h->downloadSession.isSatcatFetched = true;
     ASSERT_TRUE(h->startFetchChild(download::kTleQueryPath, download::kTleFile));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (h->downloadSession.progressTail.size() < headerBytes && std::chrono::steady_clock::now() < deadline) {
-        h->readProgressPipe();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    waitUntil(
+        [&] {
+            h->readProgressPipe();
+            return h->downloadSession.progressTail.size() >= headerBytes;
+        },
+        std::chrono::seconds(30));
     ASSERT_EQ(h->downloadSession.progressTail.size(), headerBytes);
     EXPECT_EQ(h->progressTable.loadingProgressTxt_rows[0], shown);
     h.clearRecords();
@@ -1267,7 +1208,7 @@ TEST_F(DownloadService, CredentialsOpenToOthersWarnOncePerDownload) {
         ScopedEnv url("SPACETRACK_URL", service("good").url().c_str());
         writeCredentials(kEmail, kPassword);
         ASSERT_EQ(chmod("auth.json", c.mode), 0);
-        ASSERT_TRUE(runDownload(h));
+        ASSERT_TRUE(h.runDownload());
         EXPECT_EQ(h->startScreen.downloadFailureReason, "");
         EXPECT_TRUE(h->startScreen.isDataReady);
         EXPECT_EQ(h.out.countLine(line), c.warns ? 1 : 0) << h.out.text();
@@ -1410,11 +1351,7 @@ TEST_F(LeavingTheStartScreen, DownloadReleasedWithinTheCancelsFadeStartsNothing)
 TEST_F(LeavingTheStartScreen, CancelEndsARunningDownloadAndReturnsToTheDataInUse) {
     releaseAt(downloadButton());
     // The child logs in on its own time: frames run until its reply is there.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!exists("spaceTrackQuery_SATCAT.json.login") && std::chrono::steady_clock::now() < deadline) {
-        h.step();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    h.stepUntil([] { return exists("spaceTrackQuery_SATCAT.json.login"); }, std::chrono::seconds(60));
     ASSERT_TRUE(exists("spaceTrackQuery_SATCAT.json.login"));
     const pid_t child = h->downloadSession.childPid;
     ASSERT_GT(child, 0);
