@@ -93,6 +93,22 @@ double textToDouble(std::string_view text) {
     return ofToDouble(std::string(text));   // anything else reads as it always has
 }
 
+namespace {
+
+// 1000000 as "1,000,000".
+std::string withThousands(size_t n) {
+    std::string digits = std::to_string(n);
+    for (size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+    return digits;
+}
+
+}  // namespace
+
+std::string tooManyEntriesReason(bool isElementSets, size_t limit) {
+    return std::string("The ") + (isElementSets ? "element-set" : "catalogue") + " answer holds more than " +
+           withThousands(limit) + " entries and was not kept.";
+}
+
 size_t fileSize(const std::string& path) {
     struct stat st;
     if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
@@ -501,6 +517,11 @@ bool DocumentReader::walkArray(size_t& entryCount, const std::function<void(size
         return fail(e == simdjson::INCORRECT_TYPE ? "the document is not a list" : simdjson::error_message(e));
     size_t count = 0;
     if (error_code e = array.count_elements().get(count)) return fail(simdjson::error_message(e));
+    // Counted over the parser's index of the text: nothing is made for a list too long.
+    if (count > largestEntries_) {
+        tooManyEntries_ = true;
+        return fail("the document holds more than " + withThousands(largestEntries_) + " entries");
+    }
     reserveEntries(count);
     for (auto&& element : array) {
         if (stop_.load(std::memory_order_relaxed)) return fail("stopped");
@@ -522,27 +543,32 @@ bool DocumentReader::fail(const std::string& why, bool forMemory) {
     return false;
 }
 
+void DocumentReader::beginRead() {
+    tooLarge_ = false;
+    tooManyEntries_ = false;
+}
+
 bool DocumentReader::readCatalogueFile(const std::string& path, CatalogueRecords& out) {
     out = CatalogueRecords();
-    tooLarge_ = false;
+    beginRead();
     return readFile(path) && walkCatalogue(out);
 }
 
 bool DocumentReader::readCatalogue(std::string_view json, CatalogueRecords& out) {
     out = CatalogueRecords();
-    tooLarge_ = false;
+    beginRead();
     return takeText(json) && walkCatalogue(out);
 }
 
 bool DocumentReader::readElementSetFile(const std::string& path, ElementSetRecords& out) {
     out = ElementSetRecords();
-    tooLarge_ = false;
+    beginRead();
     return readFile(path) && walkElementSets(out);
 }
 
 bool DocumentReader::readElementSets(std::string_view json, ElementSetRecords& out) {
     out = ElementSetRecords();
-    tooLarge_ = false;
+    beginRead();
     return takeText(json) && walkElementSets(out);
 }
 
@@ -612,8 +638,9 @@ bool DocumentReader::walkElementSets(ElementSetRecords& out) {
 // ---------------------------------------------------------------------------------
 // Both documents of a download on a thread of their own
 
-PairRead::PairRead(std::string satcatPath, std::string tlePath, size_t largestDocument) {
+PairRead::PairRead(std::string satcatPath, std::string tlePath, size_t largestDocument, size_t largestEntryCount) {
     reader_.setLargestDocument(largestDocument);
+    reader_.setLargestEntryCount(largestEntryCount);
     auto run = [this, satcat = std::move(satcatPath), tle = std::move(tlePath), largestDocument] {
         try {
             // One buffer and one parser, sized for the larger document, serve both.
@@ -624,10 +651,12 @@ PairRead::PairRead(std::string satcatPath, std::string tlePath, size_t largestDo
             result_.catalogueError = reader_.lastError();
             result_.isCatalogueOutOfMemory = reader_.lastFailedForMemory();
             result_.isCatalogueTooLarge = reader_.lastFailedForSize();
+            result_.isCatalogueTooManyEntries = reader_.lastFailedForEntries();
             result_.isElementSetSound = reader_.readElementSetFile(tle, result_.elementSets);
             result_.elementSetError = reader_.lastError();
             result_.isElementSetOutOfMemory = reader_.lastFailedForMemory();
             result_.isElementSetTooLarge = reader_.lastFailedForSize();
+            result_.isElementSetTooManyEntries = reader_.lastFailedForEntries();
         } catch (const std::bad_alloc& e) {
             result_ = Result();
             result_.catalogueError = result_.elementSetError = e.what();

@@ -78,6 +78,19 @@ namespace catalogue {
 // The largest document read: a file past it is refused before any memory is taken for it.
 constexpr size_t kLargestDocumentBytes = (size_t)1 << 30;
 
+// The most entries read from either document's list, about 30 times a real catalogue
+// answer (32,818 entries in January 2026; its element sets fewer). A kept entry becomes a
+// record of some 300 bytes however short its text, so within the byte limit a list of
+// tiny entries would take many gigabytes: 20 million {"APOGEE":"1"} in 300 MB took 6 GB.
+// A longer list is refused once the parse has counted its entries, before any record or
+// index entry is made for it. The parser's index of the text (4 bytes a token) is built
+// before the count, so its memory is bounded by the byte limit, not by this one.
+constexpr size_t kLargestEntryCount = 1000000;
+
+// What the user is told when an answer's list holds more than `limit` entries:
+// "The catalogue answer holds more than 1,000,000 entries and was not kept."
+std::string tooManyEntriesReason(bool isElementSets, size_t limit = kLargestEntryCount);
+
 // Text to a number as the program reads member text: leading white space skipped,
 // the longest leading decimal number taken ("12abc" is 12), 0 when none can be read
 // or it is not finite.
@@ -85,8 +98,8 @@ double textToDouble(std::string_view text);
 
 // Reads documents one after the other with one parser and one file buffer, so the
 // memory that the first read touches serves the next. Each read replaces `out`
-// whole; on false (the document does not parse, or is not an array, or the file
-// cannot be read) `out` is left empty.
+// whole; on false (the document does not parse, or is not an array, or its list holds
+// too many entries, or the file cannot be read) `out` is left empty.
 class DocumentReader {
 public:
     DocumentReader();
@@ -100,6 +113,9 @@ public:
     // Files longer than this are refused unread (kLargestDocumentBytes unless set).
     void setLargestDocument(size_t bytes) { largest_ = bytes; }
     size_t largestDocument() const { return largest_; }
+    // Lists of more entries than this are refused (kLargestEntryCount unless set).
+    void setLargestEntryCount(size_t entries) { largestEntries_ = entries; }
+    size_t largestEntryCount() const { return largestEntries_; }
 
     bool readCatalogueFile(const std::string& path, CatalogueRecords& out);
     bool readElementSetFile(const std::string& path, ElementSetRecords& out);
@@ -112,6 +128,8 @@ public:
     bool lastFailedForMemory() const { return outOfMemory_; }
     // The last read refused a file longer than the largest document.
     bool lastFailedForSize() const { return tooLarge_; }
+    // The last read refused a list of more entries than the largest entry count.
+    bool lastFailedForEntries() const { return tooManyEntries_; }
 
     // Gives the buffer and the parser back (the next read makes new ones).
     void release();
@@ -120,6 +138,7 @@ public:
 
 private:
     struct State;
+    void beginRead();
     bool readFile(const std::string& path);
     bool takeText(std::string_view json);
     bool walkCatalogue(CatalogueRecords& out);
@@ -133,7 +152,9 @@ private:
     std::string lastError_;
     bool outOfMemory_ = false;
     bool tooLarge_ = false;
+    bool tooManyEntries_ = false;
     size_t largest_ = kLargestDocumentBytes;
+    size_t largestEntries_ = kLargestEntryCount;
     std::atomic<bool> stop_{false};
 };
 
@@ -152,11 +173,14 @@ public:
         std::string catalogueError, elementSetError;   // why a document was turned away
         bool isCatalogueOutOfMemory = false, isElementSetOutOfMemory = false;   // turned away for want of memory
         bool isCatalogueTooLarge = false, isElementSetTooLarge = false;   // longer than the largest document
+        bool isCatalogueTooManyEntries = false, isElementSetTooManyEntries = false;   // a list past the entry limit
     };
 
     // Nothing is flushed to disk here: only a pair found sound is, by whoever stores it.
-    // A file longer than largestDocument is refused unread.
-    PairRead(std::string satcatPath, std::string tlePath, size_t largestDocument = kLargestDocumentBytes);
+    // A file longer than largestDocument is refused unread; a list of more entries than
+    // largestEntryCount is refused before records are made for it.
+    PairRead(std::string satcatPath, std::string tlePath, size_t largestDocument = kLargestDocumentBytes,
+             size_t largestEntryCount = kLargestEntryCount);
     ~PairRead();
     PairRead(const PairRead&) = delete;
     PairRead& operator=(const PairRead&) = delete;

@@ -1,0 +1,197 @@
+// The limit on the entries of a document's list: a list at the limit is read, a longer
+// one is refused with its own flag and words and leaves nothing, and the refusal comes
+// before any record or index entry is made (the bytes asked of operator new are counted).
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "CatalogueDocuments.h"
+#include "test_files.h"
+
+namespace {
+
+// Bytes asked of operator new while `counting` is set.
+std::atomic<bool> counting{false};
+std::atomic<size_t> allocatedBytes{0};
+
+void* allocate(size_t n) noexcept {
+    if (counting.load(std::memory_order_relaxed)) allocatedBytes.fetch_add(n, std::memory_order_relaxed);
+    return std::malloc(n != 0 ? n : 1);
+}
+
+}  // namespace
+
+void* operator new(size_t n) {
+    if (void* p = allocate(n)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](size_t n) { return operator new(n); }
+void* operator new(size_t n, const std::nothrow_t&) noexcept { return allocate(n); }
+void* operator new[](size_t n, const std::nothrow_t&) noexcept { return allocate(n); }
+// Not inlined: GCC takes an inlined free() of what operator new gave for a mismatch.
+[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete[](void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, size_t) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete[](void* p, size_t) noexcept { std::free(p); }
+
+namespace {
+
+using catalogue::DocumentReader;
+
+// A list of n entries that the reader keeps, each a record (or an index entry) of its own.
+// The name is longer than a string keeps in place, so that a made record asks for memory.
+std::string listOf(size_t n, bool isElementSets) {
+    std::string json = "[";
+    for (size_t i = 0; i < n; ++i) {
+        char entry[160];
+        std::snprintf(entry, sizeof entry,
+                      isElementSets ? R"({"OBJECT_ID":"2000-%03zuA-A-LONGER-NAME","INCLINATION":"51.6"})"
+                                    : R"({"OBJECT_ID":"2000-%03zuA","OBJECT_NAME":"A NAME LONGER THAN FIFTEEN","APOGEE":"500"})",
+                      i);
+        json += (i ? "," : "") + std::string(entry);
+    }
+    return json + "]";
+}
+
+// Both documents' results, so that a read can be checked against what the one before left.
+struct Lists {
+    CatalogueRecords catalogue;
+    ElementSetRecords sets;
+
+    bool read(DocumentReader& reader, bool isElementSets, const std::string& json) {
+        return isElementSets ? reader.readElementSets(json, sets) : reader.readCatalogue(json, catalogue);
+    }
+    size_t entries(bool isElementSets) const { return isElementSets ? sets.entryCount : catalogue.entryCount; }
+    size_t kept(bool isElementSets) const { return isElementSets ? sets.index.size() : catalogue.records.size(); }
+};
+
+const char* nameOf(bool isElementSets) { return isElementSets ? "element sets" : "catalogue"; }
+
+struct LimitCase {
+    const char* what;
+    std::string json;   // empty: a list of `entries` kept entries
+    size_t limit;
+    size_t entries;
+    bool taken;
+};
+
+TEST(EntryLimit, ListsUpToTheLimitAreReadAndLongerOnesRefused) {
+    const LimitCase cases[] = {
+        {"at the limit", "", 5, 5, true},
+        {"one past the limit", "", 5, 6, false},
+        {"one past, though no entry would be kept", R"([1,{},null,"x",[],{"A":1}])", 5, 6, false},
+        {"an empty list at a limit of none", "[]", 0, 0, true},
+        {"one entry at a limit of none", "[{}]", 0, 1, false},
+        {"entries of nested lists are not the document's", R"([[1,2,3,4,5,6],{"A":[1,2,3]}])", 2, 2, true},
+    };
+    for (const bool isElementSets : {false, true}) {
+        for (LimitCase c : cases) {
+            SCOPED_TRACE(std::string(nameOf(isElementSets)) + ": " + c.what);
+            const bool isKeptList = c.json.empty();
+            if (isKeptList) c.json = listOf(c.entries, isElementSets);
+            const bool taken = c.taken;
+            DocumentReader reader;
+            Lists out;
+            // A good read first: a refused list must leave nothing of it.
+            ASSERT_TRUE(out.read(reader, isElementSets, listOf(1, isElementSets))) << reader.lastError();
+            ASSERT_EQ(out.kept(isElementSets), 1u);
+
+            reader.setLargestEntryCount(c.limit);
+            EXPECT_EQ(out.read(reader, isElementSets, c.json), taken) << reader.lastError();
+            EXPECT_EQ(reader.lastFailedForEntries(), !taken);
+            EXPECT_FALSE(reader.lastFailedForSize());
+            EXPECT_FALSE(reader.lastFailedForMemory());
+            EXPECT_EQ(out.entries(isElementSets), taken ? c.entries : 0u);
+            if (taken) {
+                EXPECT_EQ(reader.lastError(), "");
+                if (isKeptList) EXPECT_EQ(out.kept(isElementSets), c.entries);
+            } else {
+                EXPECT_EQ(reader.lastError(), "the document holds more than " + std::to_string(c.limit) + " entries");
+                EXPECT_EQ(out.kept(isElementSets), 0u);
+            }
+
+            // The flag goes with the next read.
+            reader.setLargestEntryCount(1);
+            EXPECT_TRUE(out.read(reader, isElementSets, listOf(1, isElementSets))) << reader.lastError();
+            EXPECT_FALSE(reader.lastFailedForEntries());
+        }
+    }
+}
+
+// Reading a list asks for a record (or an index entry) per entry; refusing one asks for
+// nothing but its own words. The reader is sized for the document first, so the parser's
+// memory is not in the count.
+TEST(EntryLimit, AListPastTheLimitIsRefusedBeforeRecordsAreMade) {
+    constexpr size_t kLimit = 1000;
+    for (const bool isElementSets : {false, true}) {
+        SCOPED_TRACE(nameOf(isElementSets));
+        const size_t perEntry = isElementSets ? sizeof(ElementSet) : sizeof(Satellite);
+        for (const size_t n : {kLimit, kLimit + 1}) {
+            SCOPED_TRACE(n);
+            const std::string json = listOf(n, isElementSets);
+            DocumentReader reader;
+            reader.setLargestEntryCount(kLimit);
+            reader.reserve(json.size());
+            Lists out;
+            allocatedBytes = 0;
+            counting = true;
+            const bool taken = out.read(reader, isElementSets, json);
+            counting = false;
+            EXPECT_EQ(taken, n <= kLimit) << reader.lastError();
+            if (taken) EXPECT_GE(allocatedBytes.load(), kLimit * perEntry);
+            else EXPECT_LT(allocatedBytes.load(), 1024u);
+        }
+    }
+}
+
+TEST(EntryLimit, TheReasonNamesTheAnswerAndTheLimit) {
+    EXPECT_EQ(catalogue::tooManyEntriesReason(false),
+              "The catalogue answer holds more than 1,000,000 entries and was not kept.");
+    EXPECT_EQ(catalogue::tooManyEntriesReason(true),
+              "The element-set answer holds more than 1,000,000 entries and was not kept.");
+    const std::pair<size_t, const char*> limits[] = {
+        {0, "0"}, {999, "999"}, {1000, "1,000"}, {123456, "123,456"}, {1234567, "1,234,567"},
+    };
+    for (const auto& l : limits)
+        EXPECT_EQ(catalogue::tooManyEntriesReason(false, l.first),
+                  std::string("The catalogue answer holds more than ") + l.second + " entries and was not kept.");
+}
+
+// Both documents read on the pair's thread with a small limit: the one past it is flagged
+// and turned away, the other is read.
+TEST(EntryLimit, ThePairReadFlagsTheDocumentPastTheLimit) {
+    char pattern[] = "/tmp/entry_limit_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string dir = pattern;
+    const std::string satcat = dir + "/satcat.json", tle = dir + "/tle.json";
+    constexpr size_t kLimit = 3;
+    for (const bool isElementSetsPast : {false, true}) {
+        SCOPED_TRACE(std::string(nameOf(isElementSetsPast)) + " past the limit");
+        writeFile(satcat, listOf(isElementSetsPast ? kLimit : kLimit + 1, false));
+        writeFile(tle, listOf(isElementSetsPast ? kLimit + 1 : kLimit, true));
+        catalogue::PairRead read(satcat, tle, catalogue::kLargestDocumentBytes, kLimit);
+        const catalogue::PairRead::Result r = read.take();
+        EXPECT_EQ(r.isCatalogueTooManyEntries, !isElementSetsPast);
+        EXPECT_EQ(r.isElementSetTooManyEntries, isElementSetsPast);
+        EXPECT_EQ(r.isCatalogueSound, isElementSetsPast) << r.catalogueError;
+        EXPECT_EQ(r.isElementSetSound, !isElementSetsPast) << r.elementSetError;
+        EXPECT_FALSE(r.isCatalogueTooLarge || r.isElementSetTooLarge);
+        EXPECT_FALSE(r.isCatalogueOutOfMemory || r.isElementSetOutOfMemory);
+        EXPECT_EQ(isElementSetsPast ? r.elementSetError : r.catalogueError, "the document holds more than 3 entries");
+        EXPECT_EQ(r.catalogue.records.size(), isElementSetsPast ? kLimit : 0u);
+        EXPECT_EQ(r.elementSets.index.size(), isElementSetsPast ? 0u : kLimit);
+    }
+    std::remove(satcat.c_str());
+    std::remove(tle.c_str());
+    rmdir(dir.c_str());
+}
+
+}  // namespace
