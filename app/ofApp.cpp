@@ -338,7 +338,11 @@ void ofApp::drawOverGlobe() const {
 const ObjectPasses* ofApp::passesShown() const { return areVarsInitiated ? &filter.framePasses : nullptr; }
 
 const Satellite* ofApp::orbitShown() const {
-    const bool shown = areVarsInitiated && selectedObjectIndex >= 0 && selectedObjectIndex < (int)sats.size();
+    // Without any element set in the download every orbit would be a flat one drawn from
+    // zero elements: the selection then shows its card and the way back, and no orbit.
+    // With sets but none for this object the orbit is drawn from the record's elements.
+    const bool shown = areVarsInitiated && selectedObjectIndex >= 0 && selectedObjectIndex < (int)sats.size() &&
+                       !elementSets.empty();
     return shown ? &sats[(size_t)selectedObjectIndex] : nullptr;
 }
 

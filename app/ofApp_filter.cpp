@@ -101,8 +101,8 @@ int ofApp::updateSingleSelection() {
     if (thisSatIndex < 0 || thisSatIndex >= numResults_SATCAT || (size_t)thisSatIndex >= sats.size()) return -1;
     if (!isDataAllocated_TLE) {
         // The lookup frame: the orbit and the card show from the next frame. An element-set
-        // document without entries is treated like one without a match: the card shows what
-        // the catalogue knows and the way back is offered.
+        // document without sets still gives the card, with what the catalogue knows, and
+        // the way back; it gives no orbit (orbitShown).
         lookUpElementSet(thisSatIndex);
         return -1;
     }

@@ -177,9 +177,25 @@ template <typename PixelType>
 bool ofImage_<PixelType>::load(const std::string& path) {
     installFreeImageLog();
     std::string full = ofToDataPath(path);
-    FREE_IMAGE_FORMAT fif = FreeImage_GetFileType(full.c_str(), 0);
+    // The bytes are read here, without blocking, and FreeImage decodes them from memory:
+    // its own reader would open a FIFO in the image's place and wait for a writer forever.
+    std::string bytes, problem;
+    const ofFileRead read = ofReadRegularFile(full, bytes, problem);
+    if (read != ofFileRead::Read) {
+        ofLogError("ofImage", read == ofFileRead::Missing ? "cannot load image \"" + full + "\"" : problem);
+        return false;
+    }
+    FIMEMORY* memory = bytes.size() <= 0xFFFFFFFFu
+                           ? FreeImage_OpenMemory(reinterpret_cast<BYTE*>(&bytes[0]), (DWORD)bytes.size())
+                           : nullptr;
+    if (!memory) {
+        ofLogError("ofImage", "cannot load image \"" + full + "\"");
+        return false;
+    }
+    FREE_IMAGE_FORMAT fif = FreeImage_GetFileTypeFromMemory(memory, 0);
     if (fif == FIF_UNKNOWN) fif = FreeImage_GetFIFFromFilename(full.c_str());
-    FIBITMAP* bmp = (fif != FIF_UNKNOWN && FreeImage_FIFSupportsReading(fif)) ? FreeImage_Load(fif, full.c_str(), 0) : nullptr;
+    FIBITMAP* bmp = (fif != FIF_UNKNOWN && FreeImage_FIFSupportsReading(fif)) ? FreeImage_LoadFromMemory(fif, memory, 0) : nullptr;
+    FreeImage_CloseMemory(memory);
     if (!bmp) {
         ofLogError("ofImage", "cannot load image \"" + full + "\"");
         return false;

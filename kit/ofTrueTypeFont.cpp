@@ -2,7 +2,6 @@
 // drawing text.
 #include "ofTrueTypeFont.h"
 
-#include <boost/filesystem.hpp>
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -101,16 +100,44 @@ std::string findInstalledFont(const std::string& name) {
     return file;
 }
 
-// A file under the data root first, then an installed font of that name.
-std::string resolveFontFile(const std::string& name) {
+// The font file found for a name, and its bytes.
+struct FontFile {
+    std::string path;      // "" when none was found
+    std::string bytes;     // read when `problem` is empty
+    std::string problem;   // a file found but not read: why
+};
+
+// A file under the data root first, then an installed font of that name. Each file is read
+// without blocking; one that is no regular file (a FIFO, a folder, a link to nothing) is
+// named on the error log and passed over, as a missing one is.
+FontFile findFontFile(const std::string& name) {
+    FontFile found;
     const std::string candidates[] = {name, name + ".ttf", name + ".otf", "fonts/" + name + ".ttf",
                                       "fonts/" + name + ".otf"};
     for (const auto& c : candidates) {
-        boost::system::error_code ec;
-        std::string path = ofToDataPath(c);
-        if (boost::filesystem::is_regular_file(path, ec)) return path;
+        if (c.empty()) continue;   // no name: the data root itself is no candidate
+        const std::string path = ofToDataPath(c);
+        std::string problem;
+        switch (ofReadRegularFile(path, found.bytes, problem)) {
+            case ofFileRead::Read:
+                found.path = path;
+                return found;
+            case ofFileRead::Missing:
+                break;
+            case ofFileRead::NotRegular:
+                ofLogError("ofTrueTypeFont", problem);
+                break;
+            case ofFileRead::Failed:
+                found.path = path;
+                found.problem = problem;
+                return found;
+        }
     }
-    return findInstalledFont(name);
+    found.path = findInstalledFont(name);
+    if (found.path.empty()) return found;
+    if (ofReadRegularFile(found.path, found.bytes, found.problem) == ofFileRead::Missing)
+        found.problem = found.path + " does not exist.";
+    return found;
 }
 
 std::vector<uint32_t> decodeUtf8(const std::string& text) {
@@ -133,6 +160,7 @@ struct ofFontGlyph {
 };
 
 struct ofFontShared {
+    std::string fileBytes;   // the font file, read by the kit; FreeType reads the face from it while it lives
     FT_Face face = nullptr;
     bool antialiased = true;
     float lineHeight = 0;
@@ -346,13 +374,23 @@ bool ofTrueTypeFont::load(const std::string& name, int size, bool antialiased, b
     }
     FT_Library lib = freetype();
     if (!lib) return false;
-    std::string file = resolveFontFile(name);
-    if (file.empty()) {
+    FontFile found = findFontFile(name);
+    if (found.path.empty()) {
         ofLogError("ofTrueTypeFont", "font \"" + name + "\" not found under the data root or installed");
         return false;
     }
+    const std::string& file = found.path;
+    if (!found.problem.empty()) {
+        ofLogError("ofTrueTypeFont", found.problem);
+        unreadableFile_ = file;
+        return false;
+    }
     auto shared = std::make_shared<ofFontShared>();
-    if (FT_New_Face(lib, file.c_str(), 0, &shared->face) != 0 || !FT_IS_SCALABLE(shared->face)) {
+    // FreeType reads the face from the bytes already read: it never opens the file itself.
+    shared->fileBytes = std::move(found.bytes);
+    if (FT_New_Memory_Face(lib, reinterpret_cast<const FT_Byte*>(shared->fileBytes.data()),
+                           (FT_Long)shared->fileBytes.size(), 0, &shared->face) != 0 ||
+        !FT_IS_SCALABLE(shared->face)) {
         ofLogError("ofTrueTypeFont", "cannot read font file " + file);
         unreadableFile_ = file;
         return false;

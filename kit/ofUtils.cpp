@@ -1,14 +1,21 @@
-// Number conversions, maths helpers, time stamps, the data path and logging.
+// Number conversions, maths helpers, time stamps, the data path, whole-file reads and logging.
 #include "ofUtils.h"
 
 #include "ofClock.h"
 
 #include <boost/filesystem.hpp>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cmath>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <iostream>
 #include <limits>
@@ -181,6 +188,62 @@ std::string ofToDataPath(const std::string& path) {
     const std::string& root = dataRoot();
     const std::string base = boost::filesystem::path(root).is_absolute() ? root : joinPath(ofGetDataFolder(), root);
     return joinPath(base, path);
+}
+
+ofFileRead ofReadRegularFile(const std::string& path, std::string& bytes, std::string& problem) {
+    bytes.clear();
+    problem.clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        const int err = errno;
+        struct stat st;
+        if (err == ENOENT && lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+            problem = path + " is a link to a file that does not exist.";
+            return ofFileRead::NotRegular;
+        }
+        if (err == ENOENT || err == ENOTDIR) return ofFileRead::Missing;
+        if (err == ELOOP) {
+            problem = path + " is a link that leads round in a loop.";
+            return ofFileRead::NotRegular;
+        }
+        // A socket cannot be opened at all (ENXIO).
+        if (err == ENXIO || (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))) {
+            problem = path + " is not a regular file.";
+            return ofFileRead::NotRegular;
+        }
+        problem = "cannot open " + path + ": " + std::strerror(err);
+        return ofFileRead::Failed;
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        problem = "cannot read " + path + ": " + std::strerror(errno);
+        return ofFileRead::Failed;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        problem = path + " is not a regular file.";
+        return ofFileRead::NotRegular;
+    }
+    // Read to the end rather than to the size fstat gave: the file may change meanwhile.
+    size_t used = 0;
+    bytes.resize((size_t)std::max<off_t>(st.st_size, 0) + 1);   // one more: the end shows in the same pass
+    for (;;) {
+        if (used == bytes.size()) bytes.resize(bytes.size() * 2);
+        const ssize_t n = ::read(fd, &bytes[used], bytes.size() - used);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            problem = "cannot read " + path + ": " + std::strerror(errno);
+            bytes.clear();
+            return ofFileRead::Failed;
+        }
+        if (n == 0) break;
+        used += (size_t)n;
+    }
+    bytes.resize(used);
+    return ofFileRead::Read;
 }
 
 namespace {

@@ -1,5 +1,5 @@
 #pragma once
-// Conversions, maths helpers, time, logging and the data path.
+// Conversions, maths helpers, time, logging, the data path and whole files read without blocking.
 #include <cstdint>
 #include <sstream>
 #include <string>
@@ -57,6 +57,18 @@ std::string ofGetDataFolder();
 // Names the data folder outright (tests and tools that run the program's code in a
 // folder of their own); "" returns to LUMORA_DATA or the folder beside the executable.
 void ofSetDataFolder(const std::string& folder);
+
+// How ofReadRegularFile went.
+enum class ofFileRead {
+    Read,         // the whole file is in `bytes`
+    Missing,      // nothing stands at that path
+    NotRegular,   // a folder, FIFO, socket or device, or a link to nothing: `problem` names it
+    Failed,       // a regular file that could not be opened or read: `problem` says why
+};
+// Reads the whole file at `path` without ever waiting on what stands there: it is opened
+// without blocking (a FIFO with no writer holds a plain open() forever, a terminal could
+// become the controlling one) and read only when fstat calls it a regular file.
+ofFileRead ofReadRegularFile(const std::string& path, std::string& bytes, std::string& problem);
 
 // Error log: "[ error ] module: message" on standard error. Standard output is the program's own.
 void ofLogError(const std::string& module, const std::string& message);

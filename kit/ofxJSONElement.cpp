@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <sstream>
 
@@ -49,25 +48,14 @@ bool parseInto(Json::Value& root, const std::string& text, std::string& error) {
     }
 }
 
-// Reads the whole file in one piece: downloads are tens of megabytes, and a
-// stream copy would hold them twice.
-bool readFile(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) return false;
-    const std::streamoff size = in.tellg();
-    if (size < 0) return false;
-    out.resize((size_t)size);
-    in.seekg(0);
-    if (size > 0 && !in.read(&out[0], size)) return false;
-    return true;
-}
-
 }  // namespace
 
 bool ofxJSONElement::open(const std::string& path) {
-    std::string text;
-    if (!readFile(ofToDataPath(path), text)) {
-        ofLogError("ofxJSONElement::open", "Unable to open " + path + ".");
+    // Read without blocking, so a FIFO or a device in the document's place fails at once.
+    std::string text, problem;
+    const ofFileRead read = ofReadRegularFile(ofToDataPath(path), text, problem);
+    if (read != ofFileRead::Read) {
+        ofLogError("ofxJSONElement::open", read == ofFileRead::Missing ? "Unable to open " + path + "." : problem);
         return false;
     }
     std::string error;

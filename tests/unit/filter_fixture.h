@@ -18,6 +18,7 @@ struct Record {
     std::string id;
     double apogee = 500;
     double perigee = 400;
+    std::string name;   // OBJECT_NAME, the info card's title; none when empty
 };
 
 inline std::vector<Record> records(const std::vector<std::string>& ids) {
@@ -34,7 +35,8 @@ inline std::string catalogueDocument(const std::vector<Record>& recs) {
         char numbers[96];
         std::snprintf(numbers, sizeof numbers, "\",\"APOGEE\":\"%.17g\",\"PERIGEE\":\"%.17g\",\"COMMENT\":null}",
                       r.apogee, r.perigee);
-        doc += std::string(doc.size() > 1 ? "," : "") + "{\"OBJECT_ID\":\"" + r.id + numbers;
+        const std::string name = r.name.empty() ? "" : "\"OBJECT_NAME\":\"" + r.name + "\",";
+        doc += std::string(doc.size() > 1 ? "," : "") + "{" + name + "\"OBJECT_ID\":\"" + r.id + numbers;
     }
     return doc + "]";
 }
@@ -42,9 +44,9 @@ inline std::string catalogueDocument(const std::vector<Record>& recs) {
 // Loads the records through the program's own functions (the set-up of a downloaded
 // catalogue, then the record pass with its decade grouping), so the tests see the
 // records, angles and decade ring the program builds, and shows the main view at the
-// low-orbit zoom.
-inline void loadCatalogue(ofApp& app, const std::vector<Record>& recs) {
-    setUpDocuments(app, catalogueDocument(recs));
+// low-orbit zoom. `elementSets` is the element-set document that comes with it.
+inline void loadCatalogue(ofApp& app, const std::vector<Record>& recs, const std::string& elementSets = "[]") {
+    setUpDocuments(app, catalogueDocument(recs), elementSets);
     app.fillSatelliteRecords();
     app.phase = Phase::MainView;
     app.kmPerPx = 18;

@@ -1,7 +1,9 @@
-// TrueType fonts: lookup, ink boxes with the baseline at y, drawing as atlas quads,
+// TrueType fonts: lookup (where what is no regular file is passed over at once, never
+// waited on), ink boxes with the baseline at y, drawing as atlas quads,
 // copies sharing one atlas, and lazy glyphs at very large sizes.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -108,6 +110,48 @@ TEST_F(FontTest, FindsFilesUnderTheDataRootAndInstalledFamilies) {
         EXPECT_EQ(ok, c.found) << c.name;
         EXPECT_EQ(f.isLoaded(), c.found) << c.name;
         EXPECT_EQ(err.empty(), c.found) << c.name << ": " << err;
+    }
+    ofSetDataPathRoot("./");
+    system(("rm -rf " + dir).c_str());
+}
+
+// A FIFO with no writer holds a blocking open() forever. A FIFO, a folder or a link to
+// nothing in a font file's place is named and passed over as a missing file is: a later
+// candidate is still found, and without one the font is missing, not unreadable.
+TEST_F(FontTest, WhatIsNoRegularFileIsNamedAndPassedOver) {
+    char tmpl[] = "/tmp/kit_font_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string dir = tmpl;
+    ASSERT_EQ(mkdir((dir + "/fonts").c_str(), 0700), 0);
+    ofSetDataPathRoot(dir);
+    ASSERT_EQ(mkfifo((dir + "/fonts/FifoFont.ttf").c_str(), 0600), 0);
+    ASSERT_EQ(mkdir((dir + "/fonts/FolderFont.ttf").c_str(), 0700), 0);
+    ASSERT_EQ(symlink((dir + "/gone.ttf").c_str(), (dir + "/fonts/DanglingFont.ttf").c_str()), 0);
+    ASSERT_EQ(mkfifo((dir + "/Later.ttf").c_str(), 0600), 0);
+    ASSERT_EQ(symlink(kDejaVu, (dir + "/fonts/Later.ttf").c_str()), 0);
+
+    const struct {
+        const char* name;
+        std::string says;   // the line naming what stands in the file's place
+        bool found;
+    } cases[] = {
+        {"FifoFont", dir + "/fonts/FifoFont.ttf is not a regular file.", false},
+        {"FolderFont", dir + "/fonts/FolderFont.ttf is not a regular file.", false},
+        {"DanglingFont", dir + "/fonts/DanglingFont.ttf is a link to a file that does not exist.", false},
+        {"Later", dir + "/Later.ttf is not a regular file.", true},   // fonts/Later.ttf is a font
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ofTrueTypeFont f;
+        testing::internal::CaptureStderr();
+        const bool ok = f.load(c.name, 12);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(ok, c.found);
+        EXPECT_EQ(f.isLoaded(), c.found);
+        EXPECT_EQ(f.getUnreadableFile(), "");
+        EXPECT_EQ(err.rfind("[ error ] ofTrueTypeFont: " + c.says + "\n", 0), 0u) << err;
+        const std::string missing = std::string("font \"") + c.name + "\" not found under the data root or installed";
+        EXPECT_EQ(err.find(missing) != std::string::npos, !c.found) << err;
     }
     ofSetDataPathRoot("./");
     system(("rm -rf " + dir).c_str());

@@ -1,8 +1,10 @@
 // Images without a window: FreeImage loading under the data root, pixel rows
-// top first in RGB(A) order, rescaling, failures, and how textures are drawn.
+// top first in RGB(A) order, rescaling, failures (also of what is no regular file, which
+// must fail at once rather than wait on a FIFO), and how textures are drawn.
 #include <gtest/gtest.h>
 
 #include <FreeImage.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -127,6 +129,41 @@ TEST_F(KitImage, MissingOrBrokenFilesFailWithoutPixels) {
         img.draw(0, 0);   // drawing an empty image draws nothing
     }
     EXPECT_TRUE(rec->records.empty());
+}
+
+// A FIFO with no writer holds a blocking open() forever: the load must fail at once, as
+// for a missing file, and say what stands in the image's place.
+TEST_F(KitImage, WhatIsNoRegularFileFailsAtOnceAndIsNamed) {
+    ASSERT_EQ(mkdir((dir + "/img").c_str(), 0700), 0);
+    const std::string fifo = dir + "/img/fifo.png";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(mkdir((dir + "/img/folder.png").c_str(), 0700), 0);
+    ASSERT_EQ(symlink((dir + "/img/gone.png").c_str(), (dir + "/img/dangling.png").c_str()), 0);
+    ASSERT_EQ(symlink(fifo.c_str(), (dir + "/img/to_fifo.png").c_str()), 0);
+    struct Case {
+        const char* name;
+        const char* says;
+    } cases[] = {
+        {"img/fifo.png", " is not a regular file."},
+        {"img/to_fifo.png", " is not a regular file."},   // a link to a FIFO
+        {"img/folder.png", " is not a regular file."},
+        {"img/dangling.png", " is a link to a file that does not exist."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ofImage img;
+        testing::internal::CaptureStderr();
+        const bool loaded = img.load(c.name);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(loaded);
+        EXPECT_FALSE(img.isAllocated());
+        EXPECT_EQ(err, "[ error ] ofImage: " + dir + "/" + c.name + c.says + "\n");
+    }
+    // A missing image keeps its own message.
+    ofImage img;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(img.load("img/none.png"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[ error ] ofImage: cannot load image \"" + dir + "/img/none.png\"\n");
 }
 
 TEST_F(KitImage, DrawnTintedWithTheFlipHonoured) {

@@ -1,6 +1,7 @@
 // The JSON element on good and bad documents, and the safe accessors.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -106,6 +107,30 @@ TEST_F(JsonFileTest, MissingFileFailsAndKeepsContent) {
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("no_such_file.json"), std::string::npos);
     EXPECT_EQ(ofxJsonArraySize(doc), 2u);
+}
+
+// A FIFO with no writer holds a blocking open() forever: what is no regular file fails
+// at once, is named, and leaves the content as a missing file does.
+TEST_F(JsonFileTest, WhatIsNoRegularFileFailsAtOnceAndKeepsContent) {
+    const std::string path = dir + "/doc.json";
+    const struct {
+        const char* name;
+        int (*make)(const char*);
+    } cases[] = {
+        {"a FIFO", [](const char* p) { return mkfifo(p, 0600); }},
+        {"a folder", [](const char* p) { return mkdir(p, 0700); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(c.make(path.c_str()), 0);
+        ofxJSONElement doc;
+        doc.parse(kTwoEntries);
+        std::string err;
+        EXPECT_FALSE(openDoc(doc, &err));
+        EXPECT_EQ(err, "[ error ] ofxJSONElement::open: " + path + " is not a regular file.\n");
+        EXPECT_EQ(ofxJsonArraySize(doc), 2u);
+        std::remove(path.c_str());
+    }
 }
 
 TEST_F(JsonFileTest, NonArrayRootParsesButHasNoEntries) {

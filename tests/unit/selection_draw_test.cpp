@@ -1,12 +1,14 @@
 // The selected object's orbit, card and back button, drawn through the recording
-// renderer: where perigee and apogee land on screen, the lookup's card and log, and
-// the card and its back button kept inside the window.
+// renderer: where perigee and apogee land on screen, the lookup's card and log, no
+// orbit without element sets, and the card and its back button kept inside the window.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 
+#include "OrbitGeometry.h"
 #include "app_harness.h"
+#include "filter_fixture.h"
 
 namespace {
 const ofDrawRecord* lineWithColour(const ofRecordingRenderer& r, const ofColor& c, int nth) {
@@ -108,6 +110,59 @@ TEST(SelectedOrbit, EmptyElementSetsStillGiveTheCardAndTheWayBack) {
     h.clearRecords();
     app.drawInfoCardAndBackButton();
     EXPECT_TRUE(h.renderer().hasText("< GO BACK"));
+}
+
+// A one-object launch selected through the rings, as a person would: the orbit needs an
+// element set to stand on. Without any (an empty element-set document) the card and
+// "< GO BACK" show and no orbit, no radius lines and no labels; with sets but none for
+// this object the orbit is drawn from the record's elements as they are.
+TEST(SelectedOrbit, DrawnOnlyWhenTheDownloadHasElementSets) {
+    using namespace filter_fixture;
+    struct Case {
+        const char* name;
+        std::string elementSets;
+        bool isOrbitDrawn;
+    };
+    const Case cases[] = {
+        {"an empty element-set document", "[]", false},
+        {"a set for the object", R"([{"OBJECT_ID":"1998-066A","INCLINATION":"51.6"}])", true},
+        {"sets, none for the object", R"([{"OBJECT_ID":"1998-067A","INCLINATION":"51.6"}])", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppHarness h;
+        if (!h->fontDinBla36.isLoaded()) GTEST_SKIP() << "fonts not prepared (scripts/prepare-data.sh)";
+        std::vector<Record> recs = records({"1990-001A", "1998-001A", "1998-066A", "1998-067A", "1999-001A"});
+        recs[2].name = "TEST OBJECT";
+        loadCatalogue(h.app(), recs, c.elementSets);
+        h.step();
+        ASSERT_TRUE(drillTo(h, 0, "1998-066A"));
+        ASSERT_TRUE(drillTo(h, 1, "1998-066A"));
+        ASSERT_TRUE(drillTo(h, 2, "1998-066A"));   // the launch's one object is selected
+        h.step(3);
+        ASSERT_TRUE(h->filter.isSatSelected);
+        ASSERT_TRUE(h->isDataAllocated_TLE);
+        h.clearRecords();
+        h.step();
+
+        // What the window shows, kept layers included.
+        const OrbitGeometry g = OrbitGeometry::fromAltitudes(h->earthRadiusPx, h->kmPerPx, 500, 400);
+        int orbitEllipses = 0, orbitLabels = 0;
+        bool title = false, back = false;
+        for (const ofDrawRecord& r : h.renderer().shown()) {
+            if (r.kind == ofDrawRecord::Ellipse && std::fabs(r.points[1].x - 2 * g.semiMajor) < 0.01f &&
+                std::fabs(r.points[1].y - 2 * g.semiMinor) < 0.01f)
+                ++orbitEllipses;
+            if (r.kind != ofDrawRecord::Text) continue;
+            if (r.text.rfind("PERIGEE (", 0) == 0 || r.text.rfind("APOGEE (", 0) == 0) ++orbitLabels;
+            title = title || r.text == "TEST OBJECT";
+            back = back || r.text == "< GO BACK";
+        }
+        EXPECT_EQ(orbitEllipses, c.isOrbitDrawn ? 1 : 0);
+        EXPECT_EQ(orbitLabels, c.isOrbitDrawn ? 2 : 0);
+        EXPECT_TRUE(title);
+        EXPECT_TRUE(back);
+    }
 }
 
 TEST(BackButton, StaysClearOfTheBreadcrumb) {

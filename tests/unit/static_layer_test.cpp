@@ -51,10 +51,12 @@ TEST(StaticLayerCache, DrawsWhileTheKeyChangesAndKeepsThePictureOnceItHolds) {
 
 // ---------------------------------------------------------------- the app
 
-// A catalogue of a few decades, shown at the low-orbit zoom, the mouse off the Earth.
+// A catalogue of a few decades, shown at the low-orbit zoom, the mouse off the Earth. The
+// element set of the object the tests select (its elements 0) lets its orbit be drawn.
 void showCatalogue(AppHarness& h) {
     loadCatalogue(h.app(), records({"1979-001A", "1979-002A", "1980-001A", "1985-001A", "1985-001B", "1989-001A",
-                                    "1990-001A", "1995-012A", "1996-001A", "2000-001A", "2003-001A"}));
+                                    "1990-001A", "1995-012A", "1996-001A", "2000-001A", "2003-001A"}),
+                  R"([{"OBJECT_ID":"1979-002A"}])");
     h.moveMouse(1000, 20);
     h.step(4);
 }
