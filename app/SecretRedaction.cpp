@@ -1,7 +1,8 @@
 #include "SecretRedaction.h"
 
+#include <string.h>
+
 #include <algorithm>
-#include <array>
 #include <utility>
 
 namespace download {
@@ -124,6 +125,7 @@ int fold(uint32_t c, uint32_t out[2]) {
 // direction marks, the byte-order mark): left out of the unspaced reading, where an
 // echo broken over lines or by a page's hyphenation reads whole again.
 bool leftOut(uint32_t c) {
+    if (c > 0x20 && c < 0x80) return false;
     return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0xAD || c == 0x34F ||
            c == 0x1680 || c == 0x180E || (c >= 0x2000 && c <= 0x200F) || (c >= 0x2028 && c <= 0x202F) ||
            (c >= 0x205F && c <= 0x2064) || c == 0x3000 || c == 0xFEFF;
@@ -133,10 +135,16 @@ bool leftOut(uint32_t c) {
 template <typename Each>
 bool anyFoldedChar(std::string_view bytes, Each&& each) {
     for (size_t at = 0; at < bytes.size();) {
-        uint32_t c = 0;
-        at += readChar(bytes, at, c);
+        uint32_t c = (unsigned char)bytes[at];
         uint32_t folded[2];
-        const int n = fold(c, folded);
+        int n = 1;
+        if (c < 0x80) {   // the common case, folded here
+            ++at;
+            folded[0] = c >= 'A' && c <= 'Z' ? c + 32 : c;
+        } else {
+            at += readChar(bytes, at, c);
+            n = fold(c, folded);
+        }
         for (int k = 0; k < n; ++k)
             if (each(folded[k])) return true;
     }
@@ -387,9 +395,16 @@ Escape escapeAt(std::string_view s, size_t at) {
 // Writes the text with every escape in it undone once into `out`; false when there
 // was none (the text would come out the same).
 bool decodeOnce(std::string_view s, std::string& out) {
+    // Where an escape may start: "%", "+", "&" and "\".
+    const auto mayStartEscape = [](char c) { return c == '%' || c == '+' || c == '&' || c == '\\'; };
     out.clear();
     bool decoded = false;
     for (size_t at = 0; at < s.size();) {
+        size_t plain = at;
+        while (plain < s.size() && !mayStartEscape(s[plain])) ++plain;
+        out.append(s.data() + at, plain - at);
+        at = plain;
+        if (at == s.size()) break;
         const Escape e = escapeAt(s, at);
         if (e.kind == Escape::kNone) {
             out += s[at++];
@@ -425,29 +440,24 @@ constexpr int kDecodingRounds = 4;
 
 // ---------------------------------------------------------------- runs of 4 characters
 
-// The last 4 characters seen, 32 bits each, the oldest highest.
+// The last 4 characters seen.
 struct Window {
-    uint64_t high = ~0ull, low = ~0ull;
+    uint32_t last[4] = {};
     size_t count = 0;
 
-    void push(uint32_t c) {
-        high = (high << 32) | (low >> 32);
-        low = (low << 32) | c;
-        ++count;
+    void push(uint32_t c) { last[count++ & 3] = c; }
+    // The key of the last `width` characters (count >= width): 32 bits each, the oldest
+    // highest, the places before them all bits set.
+    template <typename Key>
+    Key key(size_t width) const {
+        uint64_t high = ~0ull, low = ~0ull;
+        for (size_t k = count - width; k < count; ++k) {
+            high = (high << 32) | (low >> 32);
+            low = (low << 32) | last[k & 3];
+        }
+        return {high, low};
     }
 };
-
-// The key of the last `width` characters: the places before them all bits set.
-template <typename Key>
-Key keyOf(const Window& w, size_t width) {
-    constexpr uint64_t kTopSet = 0xFFFFFFFF00000000ull;
-    switch (width) {
-    case 4: return {w.high, w.low};
-    case 3: return {kTopSet | w.high, w.low};
-    case 2: return {~0ull, w.low};
-    default: return {~0ull, kTopSet | w.low};
-    }
-}
 
 uint64_t hashOf(uint64_t high, uint64_t low) {
     uint64_t h = high * 0x9E3779B97F4A7C15ull ^ low;
@@ -460,6 +470,20 @@ uint64_t hashOf(uint64_t high, uint64_t low) {
 
 // No key has all bits set: its last character would be past Unicode.
 constexpr uint64_t kEmpty = ~0ull;
+
+// Zeroes the bytes; explicit_bzero, so the writes are not left out as dead stores.
+void wipeBytes(void* data, size_t bytes) { explicit_bzero(data, bytes); }
+
+template <typename T>
+void wipe(std::vector<T>& v) {
+    wipeBytes(v.data(), v.capacity() * sizeof(T));
+}
+
+// A buffer for decoded text, wiped when it goes: it may hold the secret in plain form.
+struct WipedText {
+    std::string text;
+    ~WipedText() { wipeBytes(&text[0], text.capacity()); }
+};
 
 }  // namespace
 
@@ -478,7 +502,7 @@ void SecretPieces::RunSet::build(const std::vector<uint32_t>& chars) {
     for (uint32_t c : chars) {
         w.push(c);
         if (w.count < width_) continue;
-        const Key key = keyOf<Key>(w, width_);
+        const Key key = w.key<Key>(width_);
         for (uint64_t at = hashOf(key.high, key.low) & mask_;; at = (at + 1) & mask_) {
             Key& slot = slots_[at];
             if (slot.high == key.high && slot.low == key.low) break;
@@ -489,6 +513,8 @@ void SecretPieces::RunSet::build(const std::vector<uint32_t>& chars) {
         }
     }
 }
+
+void SecretPieces::RunSet::wipe() { download::wipe(slots_); }
 
 bool SecretPieces::RunSet::contains(Key key) const {
     for (uint64_t at = hashOf(key.high, key.low) & mask_;; at = (at + 1) & mask_) {
@@ -510,31 +536,99 @@ SecretPieces::SecretPieces(std::string_view secret) {
     all_.build(all);
     leavesOut_ = unspaced.size() != all.size();
     if (leavesOut_) unspaced_.build(unspaced);
+    // About 32 bits a pair, so few pairs of a text find a bit set by chance.
+    uint32_t bits = 12;
+    while (bits < 26 && (size_t(1) << bits) < 32 * all.size()) ++bits;
+    pairShift_ = 64 - bits;
+    pairBits_.assign((size_t(1) << bits) / 64, 0);
+    addPairs(all);
+    if (leavesOut_) addPairs(unspaced);
+    wipe(all);
+    wipe(unspaced);
+}
+
+SecretPieces::~SecretPieces() {
+    all_.wipe();
+    unspaced_.wipe();
+    wipe(pairBits_);
+}
+
+uint64_t SecretPieces::pairBit(uint32_t first, uint32_t second) const {
+    return ((uint64_t(first) << 32 | second) * 0x9E3779B97F4A7C15ull) >> pairShift_;
+}
+
+void SecretPieces::addPairs(const std::vector<uint32_t>& chars) {
+    for (size_t k = 1; k < chars.size(); ++k) {
+        const uint64_t bit = pairBit(chars[k - 1], chars[k]);
+        pairBits_[bit >> 6] |= 1ull << (bit & 63);
+    }
 }
 
 bool SecretPieces::repeatedInReading(std::string_view bytes) const {
     const RunSet& unspaced = leavesOut_ ? unspaced_ : all_;
     const size_t width = all_.width(), unspacedWidth = unspaced.width();
+    const uint64_t* const pairBits = pairBits_.data();
+    const auto knownPair = [&](uint32_t first, uint32_t second) {
+        const uint64_t bit = pairBit(first, second);
+        return (pairBits[bit >> 6] >> (bit & 63)) & 1;
+    };
+    // The last characters of the reading and of its unspaced reading, and in each the
+    // length of the run, up to the last character, whose neighbouring pairs are all
+    // pairs of the secret: only a run as long as a key is looked up. `sinceLeftOut`
+    // counts the characters read since the last one the unspaced reading left out.
     Window all, kept;
-    return anyFoldedChar(bytes, [&](uint32_t c) {
-        all.push(c);
-        if (all.count >= width && all_.contains(keyOf<Key>(all, width))) return true;
-        if (leftOut(c) || unspacedWidth == 0) return false;
-        kept.push(c);
-        return kept.count >= unspacedWidth && unspaced.contains(keyOf<Key>(kept, unspacedWidth));
-    });
+    size_t allRun = 0, keptRun = 0, sinceLeftOut = 0;
+    uint32_t last = ~0u;
+    for (size_t at = 0; at < bytes.size();) {
+        uint32_t c = (unsigned char)bytes[at];
+        uint32_t folded[2];
+        int n = 1;
+        if (c < 0x80) {   // the common case, folded here
+            ++at;
+            folded[0] = c >= 'A' && c <= 'Z' ? c + 32 : c;
+        } else {
+            at += readChar(bytes, at, c);
+            n = fold(c, folded);
+        }
+        for (int k = 0; k < n; ++k) {
+            c = folded[k];
+            const bool pair = knownPair(last, c);
+            last = c;
+            all.push(c);
+            allRun = pair ? allRun + 1 : 1;
+            if (allRun >= width && all_.contains(all.key<Key>(width))) return true;
+            if (c < 0x80 ? c == ' ' || (c >= 0x09 && c <= 0x0D) : leftOut(c)) {
+                sinceLeftOut = 0;
+                continue;
+            }
+            // Right after a character left out, the unspaced reading's pair is its own.
+            const bool keptPair = sinceLeftOut == 0 && kept.count > 0 ? knownPair(kept.last[(kept.count - 1) & 3], c) : pair;
+            ++sinceLeftOut;
+            kept.push(c);
+            keptRun = keptPair ? keptRun + 1 : 1;
+            // With nothing left out among its last characters, the unspaced run is the one
+            // just looked up, when both readings of the secret are the same.
+            if (!leavesOut_ && sinceLeftOut >= width) continue;
+            if (unspacedWidth != 0 && keptRun >= unspacedWidth && unspaced.contains(kept.key<Key>(unspacedWidth)))
+                return true;
+        }
+    }
+    return false;
 }
 
 bool SecretPieces::repeatedIn(std::string_view text) const {
     if (all_.width() == 0) return false;
     if (repeatedInReading(text)) return true;
-    std::string current, next;
+    // No round makes the text longer, so neither buffer grows past its first size.
+    WipedText current, next;
+    current.text.reserve(text.size());
+    next.text.reserve(text.size());
     std::string_view reading = text;
     for (int round = 0; round < kDecodingRounds; ++round) {
-        if (!decodeOnce(reading, next)) return false;
-        if (repeatedInReading(next)) return true;
-        current.swap(next);
-        reading = current;
+        if (!decodeOnce(reading, next.text)) return false;
+        if (repeatedInReading(next.text)) return true;
+        current.text.swap(next.text);
+        reading = current.text;
     }
     return false;
 }

@@ -35,6 +35,10 @@ std::string textWithoutSecret(std::string_view text, std::string_view secret);
 class SecretPieces {
 public:
     explicit SecretPieces(std::string_view secret);
+    // The pieces are overwritten before their memory is released.
+    ~SecretPieces();
+    SecretPieces(const SecretPieces&) = delete;
+    SecretPieces& operator=(const SecretPieces&) = delete;
     // repeatsSecret(text, secret) for the secret given to the constructor.
     bool repeatedIn(std::string_view text) const;
 
@@ -50,6 +54,8 @@ private:
         size_t width() const { return width_; }   // 1 to 4; 0 for no characters
         bool contains(Key key) const;
 
+        void wipe();
+
     private:
         std::vector<Key> slots_;
         uint64_t mask_ = 0;
@@ -57,6 +63,14 @@ private:
     };
 
     bool repeatedInReading(std::string_view bytes) const;
+
+    // A bit, by hash, for each pair of neighbouring characters in the secret and in its
+    // unspaced form: a run that holds a pair without its bit is no run of the secret,
+    // and is not looked up. Most runs of a text end there.
+    std::vector<uint64_t> pairBits_;
+    uint32_t pairShift_ = 0;
+    uint64_t pairBit(uint32_t first, uint32_t second) const;
+    void addPairs(const std::vector<uint32_t>& chars);
 
     RunSet all_;        // runs of the folded secret
     RunSet unspaced_;   // runs of the folded secret without the characters left out

@@ -174,8 +174,8 @@ const std::string kFormCharacters = "p&ss=w+rd%20 with spaces!";
 const std::string kGerman = "Gr\xC3\xBC\xC3\x9F" "e-f\xC3\xBCr-K\xC3\xB6ln";   // Grüße-für-Köln
 const std::string kLong =
     "correct-horse&battery-staple/Tr0ub4dor&3/quartz-jaguar-vixen/zephyr-blimp-kayak/1984-2001-2061-3001";
-const std::string kShort = "z\xC3\xA9&";                       // zé&
-const std::string kQuotes = "it's\"my\\'pw\"\\\\";             // it's"my\'pw"\\ (backslash)
+const std::string kShort = "\xC3\xA9 &";                         // é &
+const std::string kQuotes = "it's\"my\"pw'\\ok";                 // it's"my"pw'\ok
 const std::string kEmoji = "on\xF0\x9F\x94\x91ly\xF0\x9F\x94\x92me\xF0\x9F\x97\x9D";   // on🔑ly🔒me🗝
 
 const std::vector<std::string> kPasswords = {kFormCharacters, kGerman, kLong, kShort, kQuotes, kEmoji};
@@ -272,9 +272,9 @@ TEST(SecretRedaction, TextThatDoesNotRepeatThePasswordIsKept) {
         {"runs of 3 in other case", "GR\xC3\x9C | E-F | \xC3\xBCR- | k\xC3\xB6L", kGerman},
         {"runs of 3 as entities", "Gr&uuml; and K&ouml;l", kGerman},
         {"runs of 3", "cor | rec | hor | se& | bat | Tr0 | 198 | 4-2", kLong},
-        {"both halves, apart", "z\xC3\xA9-\xC3\xA9&", kShort},
-        {"both halves, apart, as entities", "Z&eacute; &eacute;&amp;", kShort},
-        {"runs of 3", "it' | s\"m | y\\' | pw\"", kQuotes},
+        {"its characters, apart", "\xC3\xA9 - &", kShort},
+        {"its characters, apart, as entities", "&Eacute;-&nbsp;&amp;", kShort},
+        {"runs of 3", "it' | s\"m | y\"p | w'\\ | \\ok", kQuotes},
         {"runs of 3", "on\xF0\x9F\x94\x91 | ly\xF0\x9F\x94\x92 | me\xF0\x9F\x97\x9D", kEmoji},
         {"an empty secret", "anything", ""},
         {"an empty secret, empty text", "", ""},
