@@ -187,7 +187,7 @@ std::string refusal(const std::string& echo) { return "Login failed for " + echo
 
 struct Spelling {
     const char* name;
-    std::function<std::vector<std::string>(const std::string&)> spell;   // none: does not apply
+    std::function<std::vector<std::string>(const std::string&)> spell;   // no texts: does not apply
 };
 
 template <typename F>
