@@ -47,8 +47,10 @@ void ofApp::setup() {
     fontDinEng24.loadFont("DINEng", 24, true, true, false, 0.3f, 0);
     fontDinBlaHalfHeight.loadFont("DINBla", ofGetHeight() / 2, true, true, false, 0.3f, 0);
     reportMissingFonts();
-    // Files an earlier run left behind when it was killed mid-download.
-    removeDownloadLeftovers();
+    // Each child is reaped by its pid, whatever disposition the program inherited.
+    download::restoreDefaultChildSignal();
+    // What an earlier run left in the data folder is settled off the frame thread.
+    download.settleAtStart(ofToDataPath(""));
 
     zones.zoneLabelEarthRadius = "AVERAGE EARTH RADIUS";
     zones.zoneLabelLeo = "LOW EARTH ORBIT";
@@ -131,6 +133,8 @@ void ofApp::update() {
     mousePos.y = (float)ofGetMouseY();
 
     startScreen.update(phase == Phase::FirstStart);
+    // What a download being put away found, said once it is known.
+    for (const std::string& note : download.takeNotes()) std::cout << note << std::endl;
 
     // CANCEL & GO BACK ends a download under way; the data in use stays.
     if (startScreen.isCancelBtnReleased && isDownloadUnderway()) cancelDownload();
@@ -595,8 +599,8 @@ void ofApp::reportMissingFonts() const {
 // ---------------------------------------------------------------- exit and window
 
 void ofApp::exit() {
-    // A download still running when the program ends must not leave curl behind.
-    abandonDownload();
+    // A download still running when the program ends stops; its child dies with the program.
+    download.cancel();
     for (DotColumn*& column : dotGrid.dotColumns) {
         delete column;
         column = nullptr;

@@ -1,10 +1,9 @@
 #pragma once
-// The application object: all state of the program but the two download-finished
-// flags. Each frame, update decides everything (the download step, the record pass,
+// The application object: all state of the program. Each frame, update decides everything (the download step, the record pass,
 // the filter levels, the selection, what the rings and buttons show) and draw only
 // draws: every draw function is const. Its sources are split by concern:
 //   ofApp.cpp                  set-up, update, the frame's layers, exit
-//   ofApp_download.cpp         the download step, the curl child, the progress table
+//   ofApp_download.cpp         the download step over its owner (Download), the progress table
 //   ofApp_catalogue.cpp        the set-up of a downloaded pair and the record pass
 //   ofApp_filter.cpp           the filter engine's inputs, its object passes, the single selection
 //   ofApp_catalogue_view.cpp   the objects' lines, the unfiltered view, the filter rings
@@ -23,8 +22,8 @@
 #include "Arcs.h"
 #include "CatalogueDocuments.h"
 #include "ControlMenu.h"
-#include "DownloadState.h"
-#include "DownloadSupport.h"
+#include "Download.h"
+#include "ProgressTable.h"
 #include "FilterEngine.h"
 #include "DotColumn.h"
 #include "EarthGlobe.h"
@@ -252,51 +251,38 @@ public:
     void drawTopLine() const;
     void drawMenuAndItemInfo() const;
 
-    // ---- The download (ofApp_download.cpp)
-    DownloadSession downloadSession;   // the running download: its child, pipe and progress
+    // ---- The download (ofApp_download.cpp): the Part steps over its owner, which works on
+    // a thread of its own and is read once a frame.
+    download::Download download;
+    download::DownloadReport downloadReport;   // what this frame's step reported
     ProgressTable progressTable;       // the curl meter's lines, drawn while a download runs
+    // The catalogue's child, and the element sets' child, of this download has been reaped.
+    bool isJsonMade_satcat = false, isJsonMade_tle = false;
+    bool isSatcatChildStarted = false, isTleChildStarted = false;
+    bool wasSatcatExitReported = false, wasTleExitReported = false;
+    bool hadDataBeforeDownload = false;   // data from an earlier pair was in use at the request
     void resetDownloadVars();
     void setUpProgressTable();         // the table's layout and its blank row
     void fetchQueryResult(bool isTleQuery, bool isChildStarted, const std::string& queryPath,
                           const std::string& fileName);
-    bool startFetchChild(const std::string& queryPath, const std::string& fileName);
-    // Ends a running curl child, closes its pipe and removes its partial files; a read or
-    // store still running ends off the frame thread, with the folder's lock, and then does so.
-    void abandonDownload();
-    // Takes the data folder's download lock for a new download (or says why not).
-    void lockDownloadFolder();
-    // Removes the files a download writes beside its documents and releases the lock;
-    // only a download that holds the lock wrote them (another copy's files stay).
-    void releaseDownloadFolder();
-    // At start: files an earlier run left (ended by a signal) go, unless another copy is downloading.
-    void removeDownloadLeftovers();
     // One error line for each font family set-up could not load, naming its file.
     void reportMissingFonts() const;
-    void readProgressPipe();           // every byte the pipe holds now, without waiting
     // A download was asked for on the start screen and has not loaded yet: update runs
     // its step, and draw shows its progress in that frame.
     bool isDownloadStepDue() const;
-    // Starts each child, reads the meter, reaps, and once both documents are in, the load.
+    // The driver: each fetch's child asked for, its meter and end taken, and once both
+    // documents are in, the load.
     void updateDownloadStep();
-    void reapFetchChild(bool isTleQuery, const std::string& fileName);
-    // Both fetched: the first call starts reading the two documents off the frame
-    // thread; the call that finds the read done checks the pair and starts storing it
-    // off the frame thread too, or rejects it and keeps the data in use; the call that
-    // finds it stored sets the data up.
+    // The load: the frame that finds both documents read and stored sets them up.
     void completeDownload();
-    bool isReadingDownloads() const;   // a read or store started by completeDownload has not been taken
-    // A pair the download would replace: files of one on disk, or data loaded from one.
-    bool hasEarlierPair() const;
-    void waitForDownloadRead();        // blocks until that read or store has ended (tests, benchmarks)
-    void failDownload(const std::string& reason);
-    // A download requested, running, or with its child or read not yet ended.
+    void failDownload(std::string reason);
+    // A download requested, or still running.
     bool isDownloadUnderway() const;
     // CANCEL & GO BACK during a download: it ends, and the data from before it stays.
     void cancelDownload();
-    // The end of a download that did not load: the child reaped, its files gone, the
+    // The end of a download that did not load: its work ended off the frame thread, the
     // offer back and the data from before the download in use again.
     void endDownload();
-    void closeProgressPipe();
     void drawDownloadStep() const;     // the progress table, once the meter is captured
     void drawProgressTable() const;
 

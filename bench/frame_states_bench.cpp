@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "answer_fetcher.h"
 #include "bench_data.h"
 #include "ofApp.h"
 #include "ofAppRunner.h"
@@ -71,10 +72,6 @@ std::string workDir() {
 
 // The two documents where the download children leave them; after set-up, which clears
 // what an earlier run left there.
-void placeAnswers(const std::string& dir, const std::string& data) {
-    for (const char* f : {"spaceTrackQuery_SATCAT.json", "spaceTrackQuery_TLE.json"})
-        symlink((data + "/" + f).c_str(), (dir + "/" + f + ".part").c_str());
-}
 
 struct Scene {
     ofManualClock clock;
@@ -98,13 +95,10 @@ struct Scene {
         ofSetDataFolder(dir);   // the program's "./" root: this folder
         ofSetDataPathRoot("./");
         app->setup();
-        placeAnswers(dir, data);
-        // The program's last download step: read (off the frame thread), check, store, set up.
-        app->completeDownload();
-        while (app->isReadingDownloads()) {
-            app->waitForDownloadRead();
-            app->completeDownload();
-        }
+        // The program's download with these answers: read, checked and stored off the frame
+        // thread, then set up.
+        requestDownloadWith(*app, fetcherOfFiles(data + "/spaceTrackQuery_SATCAT.json", data + "/spaceTrackQuery_TLE.json"));
+        if (!runDownloadSteps(*app)) return;
         app->phase = Phase::MainView;
         step(3);
         zoom(Zoom::Low);

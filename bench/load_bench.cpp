@@ -42,8 +42,8 @@
 
 #include "CatalogueDocuments.h"
 #include "bench_data.h"
+#include "answer_fetcher.h"
 #include "app_harness.h"
-#include "DownloadSupport.h"
 #include "ofxJSONElement.h"
 #include "kit_reading.h"
 
@@ -194,19 +194,11 @@ int measureTrees(const std::string& satcat, const std::string& tle) {
 }
 
 // ---------------------------------------------------------------------------------
-// The program's own road: the answers where the download leaves them, completeDownload
-// (which reads them off the frame thread, then takes them), then the record pass.
+// The program's own road: a download served with these answers (read, checked and stored
+// off the frame thread, then set up), then the record pass.
 
 void placeAnswers(AppHarness& h, const std::string& satcat, const std::string& tle) {
-    h.downloadArrives(nullptr, nullptr);   // the state of the frame that reaped the second child
-    for (const auto& [from, file] : {std::pair<std::string, const char*>{satcat, download::kSatcatFile},
-                                     std::pair<std::string, const char*>{tle, download::kTleFile}}) {
-        const std::string part = h.workDir() + "/" + file + download::kPartSuffix;
-        if (symlink(from.c_str(), part.c_str()) != 0) {
-            std::perror("symlink");
-            std::exit(2);
-        }
-    }
+    requestDownloadWith(h.app(), fetcherOfFiles(satcat, tle));
 }
 
 AppHarness::Options benchOptions() {
@@ -224,14 +216,9 @@ int measureProgram(const std::string& satcat, const std::string& tle) {
         malloc_trim(0);
         const Meter meter;
         const auto t0 = Clock::now();
-        h->completeDownload();   // starts the read
-        h->waitForDownloadRead();
+        // The answers copied into the pair's folder, read, checked, stored and set up.
+        if (!runDownloadSteps(h.app())) std::exit(2);
         f["read_ms"] = msSince(t0);
-        const auto t1 = Clock::now();
-        h->completeDownload();   // takes the pair: starts its store
-        h->waitForDownloadRead();
-        h->completeDownload();   // sets it up
-        f["take_ms"] = msSince(t1);
         const auto t2 = Clock::now();
         h->fillSatelliteRecords();   // the record pass of the first main-view frame
         f["pass_ms"] = msSince(t2);
@@ -275,7 +262,7 @@ int measureFrames(const std::string& satcat, const std::string& tle) {
         int frames = 0;
         const auto giveUp = Clock::now() + std::chrono::minutes(2);
         while (!h->areVarsInitiated && h->startScreen.isDownloadRequested && Clock::now() < giveUp) {
-            const bool wasReading = h->isReadingDownloads() || frames == 0;
+            const bool wasReading = h->download.isRunning() || frames == 0;
             const auto t = Clock::now();
             h.step();
             const double ms = msSince(t);

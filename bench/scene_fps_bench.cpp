@@ -36,6 +36,7 @@
 #include <string>
 #include <vector>
 
+#include "answer_fetcher.h"
 #include "bench_data.h"
 #include "ofApp.h"
 #include "ofAppRunner.h"
@@ -108,16 +109,10 @@ struct Scene {
         gl->beginFrame(kWidth, kHeight);
         app->setup();
         gl->endFrame();
-        // The answers where the download children leave them; after set-up, which clears
-        // what an earlier run left there.
-        for (const char* f : {"spaceTrackQuery_SATCAT.json", "spaceTrackQuery_TLE.json"})
-            symlink((data + "/" + f).c_str(), (std::string(f) + ".part").c_str());
-        // The program's last download step: read (off the frame thread), check, store, set up.
-        app->completeDownload();
-        while (app->isReadingDownloads()) {
-            app->waitForDownloadRead();
-            app->completeDownload();
-        }
+        // The program's download with these answers: read, checked and stored off the frame
+        // thread, then set up.
+        requestDownloadWith(*app, fetcherOfFiles(data + "/spaceTrackQuery_SATCAT.json", data + "/spaceTrackQuery_TLE.json"));
+        if (!runDownloadSteps(*app)) return;
         app->phase = Phase::MainView;
         app->zoom.request(zoom);
         // The zoom tween runs on the wall clock: let it end.

@@ -30,7 +30,7 @@ How the program's curl child talks to it (one child, one progress meter, login r
 out of the output file, form body on standard input, certificate verified through
 CURL_CA_BUNDLE; tools/README.md has the details):
 
-  EACH="--proto =https --connect-timeout 30 --speed-limit 1 --speed-time 60 \\
+  EACH="--proto =https --connect-timeout 30 --speed-limit 1024 --speed-time 60 \\
         --fail-with-body -c cookies.txt -b cookies.txt"
   printf '%s' 'identity=user%40example.org&password=p%26ss' | \\
   curl -q --fail-early $EACH --data-binary @- -o login_reply \\
@@ -74,9 +74,16 @@ MAX_FORM_BYTES = 64 * 1024
 CHUNK_BYTES = 16 * 1024
 
 FAIL_MODES = ("none", "http500", "garbage", "error-object", "truncated", "truncated-json",
-              "rate-limit", "empty-list", "stall", "redirect", "echo-form", "endless", "oversized")
-# Modes that can hit the login post as well as the queries (echo-form hits only the login).
-LOGIN_FAIL_MODES = ("http500", "rate-limit", "redirect", "echo-form")
+              "rate-limit", "empty-list", "stall", "redirect", "echo-form", "endless", "oversized",
+              "long-headers", "huge-header")
+# Modes that can hit the login post as well as the queries (echo-form, long-headers and
+# huge-header hit only the login).
+LOGIN_FAIL_MODES = ("http500", "rate-limit", "redirect", "echo-form", "long-headers", "huge-header")
+# A refused login behind 24 kB of headers in six lines, or behind one header line of 200 kB
+# (past the 100 kB that curl takes).
+LONG_HEADER_LINES = 6
+LONG_HEADER_BYTES = 4096
+HUGE_HEADER_BYTES = 200 * 1024
 # Where a redirect answer sends the client (a captive page, a moved service).
 REDIRECT_LOCATION = "https://portal.invalid/login"
 REDIRECT_BODY = b"<html><body>Moved: see the portal.</body></html>\n"
@@ -247,6 +254,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 password = form.get("password", [""])[0]
                 self._send(401, "Wrong password %s for %s\n" % (password, self._raw_form),
                            note="fail-mode echo-form")
+            elif self.server.fail_mode in ("long-headers", "huge-header"):
+                if self.server.fail_mode == "long-headers":
+                    padding = tuple(("X-Padding-%d" % i, "p" * LONG_HEADER_BYTES)
+                                    for i in range(LONG_HEADER_LINES))
+                else:
+                    padding = (("X-Padding", "p" * HUGE_HEADER_BYTES),)
+                self._send(200, LOGIN_FAILED_BODY, content_type="application/json", headers=padding,
+                           note="fail-mode " + self.server.fail_mode)
             elif self.server.fail_mode == "redirect":
                 self._send(302, REDIRECT_BODY, content_type="text/html; charset=utf-8",
                            headers=(("Location", REDIRECT_LOCATION),), note="fail-mode redirect")
@@ -536,7 +551,9 @@ def parse_args(argv):
                         "an open connection), redirect (HTTP 302 to another site), echo-form "
                         "(login only: HTTP 401 whose text repeats the posted form), endless "
                         "(a JSON list without a length that never ends), oversized (the same, "
-                        "announcing a length of 4 GiB)")
+                        "announcing a length of 4 GiB), long-headers (login only: refused "
+                        "behind 24 kB of headers), huge-header (login only: refused behind "
+                        "one header line of 200 kB)")
     p.add_argument("--fail-on", choices=FAIL_TARGETS, default="both",
                    help="what the fail mode hits: both queries (default), satcat, gp, or "
                         "login (the login post; http500, rate-limit, redirect and echo-form only)")

@@ -1,16 +1,21 @@
-// Feeds arbitrary catalogue and element-set answers through the road the program takes
-// when the second download child has ended: both answers are written where the children
-// leave them ("*.part"), and completeDownload checks the pair and either puts it in place
-// and sets it up, or rejects it. A pair is taken only when both documents are JSON lists,
-// holding an object to draw and an element set, and then stored byte for byte; a rejected pair must leave the stored files and the
-// records of the last good load exactly as they were. Every other input is stored as on a
-// file system without hard links, and of those every other one with the element sets'
-// rename refused, so that the pair is rejected after the catalogue was put in place. A taken pair then goes through the record pass and a few frames of the main
-// view that draw the records and drill into the first decade and year items.
+// Feeds arbitrary catalogue and element-set answers through the program's download, served
+// in place of curl: the download reads and checks the pair and either stores it as the
+// pair in use and sets it up, or rejects it. A pair is taken only when both documents are
+// JSON lists, holding an object to draw and an element set, and is then stored byte for
+// byte; a rejected pair must leave the stored files and the records of the last good load
+// exactly as they were. Every other input is stored as on a file system without hard
+// links, and of those every other one with the rename that makes the pair current
+// refused: such a pair is shown but not stored. A taken pair then goes through the record
+// pass and a few frames of the main view that draw the records and drill into the first
+// decade and year items.
 //
 // Input: two bytes giving where the catalogue ends, the catalogue document, then the
 // element-set document.
+#include <dirent.h>
+
 #include <cerrno>
+#include <chrono>
+#include <memory>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -26,7 +31,9 @@
 #include "CatalogueDocuments.h"
 #include "CatalogueRules.h"
 #include "app_harness.h"
-#include "DownloadSupport.h"
+#include "StoredPair.h"
+#include "test_files.h"
+#include "wait_until.h"
 
 namespace {
 
@@ -37,13 +44,6 @@ void dropHarness() {
     delete made;
     made = nullptr;
 }
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-bool exists(const std::string& path) { return std::ifstream(path).good(); }
 
 bool isJsonList(const std::string& text) {
     static simdjson::dom::parser parser;
@@ -61,29 +61,48 @@ int countEntries(const std::string& text, bool (*takes)(const Json::Value&)) {
     return n;
 }
 
-// The store's calls as on a file system without hard links, with the new element sets'
-// rename refused when `refuseElementSets` is set.
-bool refuseElementSets = false;
-int noLink(const char*, const char*) {
-    errno = EPERM;
-    return -1;
-}
-int renameOrRefuse(const char* from, const char* to) {
-    const std::string part = std::string(download::kTleFile) + download::kPartSuffix;
-    const std::string source(from);
-    if (refuseElementSets && source.size() >= part.size() && source.compare(source.size() - part.size(), part.size(), part) == 0) {
-        errno = EACCES;
+// The store's calls as on a file system without hard links, with the rename that makes
+// a new pair current refused when `refusesCommit` is set.
+struct WithoutHardLinks : download::FileSystem {
+    bool refusesCommit = false;
+    int hardLink(int, const char*, int, const char*) override {
+        errno = EPERM;
         return -1;
     }
-    return download::systemPairSteps().rename(from, to);
+    int rename(int fromFolder, const char* from, int toFolder, const char* to) override {
+        if (refusesCommit && std::string(to) == download::kCurrentLink) {
+            errno = EIO;
+            return -1;
+        }
+        return download::FileSystem::rename(fromFolder, from, toFolder, to);
+    }
+};
+const auto withoutHardLinks = std::make_shared<WithoutHardLinks>();
+
+// Only what a stored pair leaves: the two names, the lock, and the pair in use.
+bool holdsOnlyThePair() {
+    DIR* root = opendir(".");
+    bool only = root != nullptr;
+    while (root && only) {
+        const dirent* e = readdir(root);
+        if (!e) break;
+        const std::string name = e->d_name;
+        only = name == "." || name == ".." || name == download::kSatcatFile || name == download::kTleFile ||
+               name == download::kPairsFolder || name == "download.lock";
+    }
+    if (root) closedir(root);
+    DIR* pairs = opendir(download::kPairsFolder);
+    int folders = 0;
+    while (pairs && only) {
+        const dirent* e = readdir(pairs);
+        if (!e) break;
+        const std::string name = e->d_name;
+        if (download::isPairFolderName(name)) ++folders;
+        else only = name == "." || name == ".." || name == download::kCurrentLink;
+    }
+    if (pairs) closedir(pairs);
+    return only && folders == 1;
 }
-download::PairSteps withoutHardLinks() {
-    download::PairSteps steps = download::systemPairSteps();
-    steps.link = noLink;
-    steps.rename = renameOrRefuse;
-    return steps;
-}
-const download::PairSteps kWithoutHardLinks = withoutHardLinks();
 
 [[noreturn]] void fault(const char* what) {
     std::fprintf(stderr, "catalogue_load_fuzz: %s\n", what);
@@ -178,19 +197,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const Kept before(h);
     const bool withoutLinks = size % 2 == 1;
-    refuseElementSets = withoutLinks && size % 4 == 3;
-    download::setPairSteps(withoutLinks ? &kWithoutHardLinks : nullptr);
+    const bool refusesCommit = withoutLinks && size % 4 == 3;
+    withoutHardLinks->refusesCommit = refusesCommit;
+    h->download.setFileSystem(withoutLinks ? std::shared_ptr<download::FileSystem>(withoutHardLinks)
+                                           : download::systemFileSystem());
     const bool taken = h.deliverDownload(satcat, tle);
-    download::setPairSteps(nullptr);
-    for (const char* doc : {download::kSatcatFile, download::kTleFile})
-        for (const char* suffix : {download::kPartSuffix, download::kOldSuffix})
-            if (exists(std::string(doc) + suffix)) fault("a partial or kept document was left behind");
-    if (exists(download::kReplacingMarker)) fault("the replacement's marker was left behind");
+    if (!waitUntil([&] { return !h->download.isBusy(); }, std::chrono::seconds(60))) fault("the download did not end");
+    h->download.setFileSystem(download::systemFileSystem());
+    if (!holdsOnlyThePair()) fault("a partial or earlier pair was left behind");
     if (!taken) {
         // A sound pair is only turned away when its catalogue holds no object to show or
-        // its element-set answer no element set, or when it cannot be stored.
-        if (sound && keepable != 0 && elementSets != 0 && !refuseElementSets)
-            fault("a pair of two sound lists was rejected");
+        // its element-set answer no element set.
+        if (sound && keepable != 0 && elementSets != 0) fault("a pair of two sound lists was rejected");
         if (h->startScreen.downloadFailureReason.empty()) fault("a rejected download gave no reason");
         if (!(Kept(h) == before)) fault("a rejected download changed the stored files or the records");
         if (h->areVarsInitiated != before.varsInitiated) fault("a rejected download changed the data-ready state");
@@ -199,8 +217,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (!sound) fault("a pair that is not two JSON lists was taken");
     if (elementSets == 0) fault("a pair without an element set was taken");
-    if (readFile(download::kSatcatFile) != satcat || readFile(download::kTleFile) != tle)
+    if (refusesCommit) {
+        if (readFile(download::kSatcatFile) != before.satcatFile || readFile(download::kTleFile) != before.tleFile)
+            fault("a pair that could not be stored changed the stored files");
+    } else if (readFile(download::kSatcatFile) != satcat || readFile(download::kTleFile) != tle) {
         fault("a taken download was not stored as it arrived");
+    }
     if (h->sats.size() != (size_t)h->numResults_SATCAT) fault("the records do not match the kept count");
     if (keepable >= 0 && h->numResults_SATCAT != keepable) fault("the kept records differ from the kit's reading");
 

@@ -298,9 +298,9 @@ int main(int argc, char** argv) {
         if (h->phase != Phase::MainView) ++startScreenFrames;
         // Back in the main view, the start screen's download has ended and the data is the one loaded.
         if (h->phase == Phase::MainView) {
-            if (h->downloadSession.childPid != 0 || h->startScreen.isDownloadRequested || h->startScreen.isDownloading)
+            if (h->download.isRunning() || h->startScreen.isDownloadRequested || h->startScreen.isDownloading)
                 fail(f, "the main view came back with a download under way (child " +
-                            std::to_string(h->downloadSession.childPid) + ")");
+                            std::to_string(h->download.childPid()) + ")");
             if (!h->areVarsInitiated || h->numResults_SATCAT != loadedObjects)
                 fail(f, "the main view came back without its data (" + std::to_string(h->numResults_SATCAT) +
                             " objects)");

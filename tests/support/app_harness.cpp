@@ -11,7 +11,7 @@
 #include <iostream>
 #include <stdexcept>
 
-#include "DownloadSupport.h"
+#include "answer_fetcher.h"
 #include "wait_until.h"
 #include "ofAppRunner.h"
 #include "ofGraphics.h"
@@ -142,9 +142,8 @@ AppHarness::AppHarness(const Options& options) {
 
 AppHarness::~AppHarness() {
     exitApp();
-    // A read or store that exit left to end on its own thread still works in the folder.
-    const auto puttingAway = app_->downloadSession.puttingAway;
-    waitUntil([&] { return puttingAway->load() == 0; }, std::chrono::seconds(60));
+    // A download that exit left to end on its own thread still works in the folder.
+    waitUntil([&] { return !app_->download.isBusy(); }, std::chrono::seconds(60));
     app_.reset();
     ofSetTimeSource(nullptr);
     ofSetRenderer(std::make_shared<ofRecordingRenderer>());
@@ -173,70 +172,31 @@ void AppHarness::release(int x, int y, int button) {
 
 void AppHarness::pressKey(int key) { app_->keyPressed(key); }
 
-namespace {
-std::string partPath(const char* file) { return ofToDataPath(std::string(file) + download::kPartSuffix); }
+void AppHarness::downloadArrives(const std::string* satcat, const std::string* tle) {
+    requestDownloadWith(*app_, fetcherOfText(satcat ? std::optional<std::string>(*satcat) : std::nullopt,
+                                             tle ? std::optional<std::string>(*tle) : std::nullopt));
+}
 
+bool AppHarness::deliverDownload(const std::string* satcat, const std::string* tle) {
+    downloadArrives(satcat, tle);
+    if (!runDownloadSteps(*app_)) throw std::runtime_error("the download did not end");
+    // A rejected pair ends the download through failDownload, which always gives a reason.
+    return app_->startScreen.downloadFailureReason.empty();
+}
+
+bool AppHarness::deliverDownloadFiles(const std::string& satcatPath, const std::string& tlePath) {
+    requestDownloadWith(*app_, fetcherOfFiles(satcatPath, tlePath));
+    if (!runDownloadSteps(*app_)) throw std::runtime_error("the download did not end");
+    return app_->startScreen.downloadFailureReason.empty();
+}
+
+namespace {
 bool writeWhole(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(text.data(), (std::streamsize)text.size());
     return bool(out);
 }
-
-bool copyWhole(const std::string& from, const std::string& to) {
-    std::ifstream in(from, std::ios::binary);
-    std::ofstream out(to, std::ios::binary | std::ios::trunc);
-    out << in.rdbuf();
-    return in.good() || in.eof() ? bool(out) : false;
-}
-
-// What the frames of a download have set when the second child has ended: the request
-// taken (resetDownloadVars once), a download running, both answers reaped as usable.
-void downloadHasArrived(ofApp& app) {
-    app.startScreen.isDownloadRequested = true;
-    app.resetDownloadVars();
-    app.resetupDownloadVarsOnce = true;
-    app.startScreen.isDownloading = true;
-    app.downloadSession.isSatcatChildStarted = app.downloadSession.isTleChildStarted = true;
-    app.downloadSession.isSatcatFetched = app.downloadSession.isTleFetched = true;
-}
-
-// A rejected pair ends the download through failDownload, which always gives a reason.
-bool taken(const ofApp& app) { return app.startScreen.downloadFailureReason.empty(); }
-
-// The program's last download step as its frames run it: the first call starts the
-// read of both answers, the call after the read has ended takes or rejects the pair
-// (a pair taken is stored off the frame thread), the call after the store sets it up.
-void completeDownloadRead(ofApp& app) {
-    app.completeDownload();
-    for (int stage = 0; stage < 2 && app.isReadingDownloads(); ++stage) {
-        app.waitForDownloadRead();
-        app.completeDownload();
-    }
-    if (app.isReadingDownloads()) throw std::runtime_error("completeDownload left its read running");
-}
 }  // namespace
-
-void AppHarness::downloadArrives(const std::string* satcat, const std::string* tle) {
-    downloadHasArrived(*app_);
-    if (satcat && !writeWhole(partPath(download::kSatcatFile), *satcat))
-        throw std::runtime_error("cannot write the catalogue answer");
-    if (tle && !writeWhole(partPath(download::kTleFile), *tle))
-        throw std::runtime_error("cannot write the element-set answer");
-}
-
-bool AppHarness::deliverDownload(const std::string* satcat, const std::string* tle) {
-    downloadArrives(satcat, tle);
-    completeDownloadRead(*app_);
-    return taken(*app_);
-}
-
-bool AppHarness::deliverDownloadFiles(const std::string& satcatPath, const std::string& tlePath) {
-    downloadHasArrived(*app_);
-    if (!copyWhole(satcatPath, partPath(download::kSatcatFile)) || !copyWhole(tlePath, partPath(download::kTleFile)))
-        throw std::runtime_error("cannot copy " + satcatPath + " and " + tlePath);
-    completeDownloadRead(*app_);
-    return taken(*app_);
-}
 
 std::string writeEndlessCurl(const std::string& dir) {
     const std::string bin = dir + "/bin";

@@ -124,18 +124,15 @@ public:
     // ended, in success or failure; false on time-out.
     bool runDownload(std::chrono::milliseconds timeout = std::chrono::seconds(120));
 
-    // A download whose two children have ended: the catalogue and element-set answers
-    // are written where the children leave them ("*.part" in the working directory),
-    // the download state is what the frames before set up, and the program's own
-    // last step (completeDownload) checks the pair and either puts it in place and
-    // loads it or rejects it. True when the pair was taken. `satcat`/`tle` nullptr:
-    // that child left no file.
+    // A download whose answers are these texts (nullptr: that fetch left an empty file),
+    // served in place of curl, run through the program's own download steps until the
+    // program has taken the pair (true) or turned it away (false, with its reason).
     bool deliverDownload(const std::string* satcat, const std::string* tle);
-    // Only the arrival: the answers in place and the download state of the frame in
-    // which the second child has been reaped; the next frames run completeDownload.
+    // Only the request: the download starts with these answers; the next frames (or
+    // runDownloadSteps) run it.
     void downloadArrives(const std::string* satcat, const std::string* tle);
     bool deliverDownload(const std::string& satcat, const std::string& tle) { return deliverDownload(&satcat, &tle); }
-    // The same with the answers in files elsewhere, copied into place.
+    // The same with the answers in files elsewhere.
     bool deliverDownloadFiles(const std::string& satcatPath, const std::string& tlePath);
     bool hasExited() const { return exited_; }
 

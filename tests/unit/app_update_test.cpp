@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app_harness.h"
+#include "wait_until.h"
 
 namespace {
 using Flags = std::deque<bool>;
@@ -203,8 +204,9 @@ TEST(AppUpdate, StartScreenHandsOverOnlyAfterItsFade) {
 
 // The update that first sees a request resets the download state, once per request. The
 // download step runs in that same update, after the reset: without auth.json (none in the
-// harness's folder) it ends the download there, and the next update neither resets nor
-// fails again. With the main view shown the step is not due and the request stays.
+// harness's folder) the download's thread ends it, which a later update says, and no
+// update resets or fails again. With the main view shown the step is not due and the
+// request stays.
 TEST(AppUpdate, DownloadStateIsResetOncePerRequest) {
     const std::string failed = "Download failed: auth.json needs an \"email\" and a \"password\".";
     for (const bool isStepDue : {false, true}) {
@@ -213,6 +215,13 @@ TEST(AppUpdate, DownloadStateIsResetOncePerRequest) {
         if (!isStepDue) h->phase = Phase::MainView;
         h->startScreen.isDownloadRequested = true;
         h->update();
+        if (isStepDue)
+            ASSERT_TRUE(waitUntil(
+                [&] {
+                    h->update();
+                    return !h->startScreen.isDownloadRequested;
+                },
+                std::chrono::seconds(60)));
         h->update();
         EXPECT_EQ(h.out.countLine("resetupDownloadVarsOnce = 1"), 1);
         EXPECT_EQ(h->startScreen.isDownloadRequested, !isStepDue);

@@ -15,16 +15,17 @@
 #include <utility>
 #include <vector>
 
+#include "answer_fetcher.h"
 #include "app_harness.h"
+#include "pair_files.h"
+#include "test_files.h"
+#include "wait_until.h"
 #include "CatalogueRules.h"
-#include "DownloadSupport.h"
+#include "AnswerLimits.h"
+#include "FetchFailure.h"
+#include "StoredPair.h"
 
 namespace {
-
-std::string readFile(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 TEST(CatalogueKeepTest, CommentAndApogeeDecide) {
     const std::pair<const char*, bool> cases[] = {
@@ -95,8 +96,6 @@ struct LoadedState {
                satcatFile == o.satcatFile && tleFile == o.tleFile;
     }
 };
-
-bool exists(const std::string& path) { return std::ifstream(path).good(); }
 
 // The answers of a download go through the program's own last step: a pair that does not
 // parse as two JSON lists is rejected with its reason and an error-log line, and leaves
@@ -174,8 +173,8 @@ TEST(CatalogueLoad, ADownloadedPairIsCheckedBeforeItReplacesTheData) {
             EXPECT_EQ(errors.find(kTleLine) != std::string::npos, c.tleError) << errors;
             if (c.satcatError || c.tleError) EXPECT_NE(errors.find("ofApp::setup"), std::string::npos) << errors;
             // Nothing is left in the working directory but the stored pair.
-            EXPECT_FALSE(exists("spaceTrackQuery_SATCAT.json.part"));
-            EXPECT_FALSE(exists("spaceTrackQuery_TLE.json.part"));
+            ASSERT_TRUE(waitUntil([&] { return !h->download.isBusy(); }, std::chrono::seconds(60)));
+            EXPECT_TRUE(holdsOnlyTheStoredPair()) << describeFolder();
             // The download has ended either way; the start screen no longer shows it running.
             EXPECT_FALSE(h->startScreen.isDownloadRequested);
             EXPECT_FALSE(h->startScreen.isDownloading);
@@ -247,7 +246,7 @@ TEST(CatalogueLoad, FramesGoOnWhileTheDocumentsAreRead) {
     }
     ASSERT_TRUE(h.out.contains("Data retrieval finished. \n")) << "no load after " << frames << " frames";
     EXPECT_GE(frames, 2);
-    EXPECT_FALSE(h->isReadingDownloads());
+    EXPECT_FALSE(h->download.isRunning());
     EXPECT_TRUE(h->areVarsInitiated);
     EXPECT_TRUE(h->startScreen.isDataReady);
     EXPECT_FALSE(h->startScreen.isDownloading);
@@ -268,26 +267,28 @@ TEST(CatalogueLoad, AReadStillRunningStopsCleanly) {
         const std::string satcat = catalogueOf({{2000, 20000}});
         const std::string tle = "[]";
         h.downloadArrives(&satcat, &tle);
-        h.step();   // the read starts
+        // Both answers are in: the read starts on the download's thread.
+        ASSERT_TRUE(h.stepUntil([&] { return h->isJsonMade_tle; }, std::chrono::seconds(60)));
         if (byExit) {
             h.exitApp();
             EXPECT_TRUE(h.out.contains("\nExiting."));
         } else {
             h->resetDownloadVars();
+            h->cancelDownload();   // the new download too, so that the folder is settled
         }
-        EXPECT_FALSE(h->isReadingDownloads());
-        while (h->downloadSession.isPuttingAway()) std::this_thread::yield();
+        EXPECT_FALSE(h->download.isRunning());
+        ASSERT_TRUE(waitUntil([&] { return !h->download.isBusy(); }, std::chrono::seconds(60)));
         EXPECT_FALSE(h->areVarsInitiated);
         EXPECT_TRUE(h->sats.empty());
-        EXPECT_FALSE(std::ifstream("spaceTrackQuery_SATCAT.json.part").good());
-        EXPECT_FALSE(std::ifstream("spaceTrackQuery_TLE.json.part").good());
+        EXPECT_TRUE(holdsOnlyTheStoredPair()) << describeFolder();
+        EXPECT_FALSE(isThere(download::kSatcatFile));
     }
 }
 
-// The new pair replaces the old one as a pair: when the element sets cannot be put in
-// place (here a folder holds their name), the catalogue stays the old one too, and
-// the download fails with the system's reason.
-TEST(CatalogueLoad, APairThatCannotBeStoredWholeLeavesTheOldPair) {
+// What stands in the way of the pair (here a folder where the element sets' name should
+// be) is named, and left as it is: the download fails before it fetches, and the pair in
+// use and its records stay.
+TEST(CatalogueLoad, WhatStandsInThePairsWayIsNamedAndLeftAlone) {
     AppHarness h(AppHarness::Options::withoutData());
     const std::string oldSatcat = R"([{"OBJECT_ID":"1970-001A","APOGEE":"900","COMMENT":null}])";
     const std::string oldTle = R"([{"OBJECT_ID":"1970-001A"}])";
@@ -295,39 +296,78 @@ TEST(CatalogueLoad, APairThatCannotBeStoredWholeLeavesTheOldPair) {
     h->fillSatelliteRecords();
     ASSERT_EQ(std::remove(download::kTleFile), 0);
     ASSERT_EQ(mkdir(download::kTleFile, 0700), 0);
-    std::ofstream(std::string(download::kTleFile) + "/in-the-way") << "x";
+    writeFile(std::string(download::kTleFile) + "/in-the-way", "x");
     const std::string newSatcat = R"([{"OBJECT_ID":"1998-067A","APOGEE":"420","COMMENT":null}])";
     const std::string newTle = R"([{"OBJECT_ID":"1998-067A"}])";
     EXPECT_FALSE(h.deliverDownload(newSatcat, newTle));
-    EXPECT_EQ(h->startScreen.downloadFailureReason.rfind("Cannot store the downloads: ", 0), 0u)
-        << h->startScreen.downloadFailureReason;
+    EXPECT_EQ(h->startScreen.downloadFailureReason,
+              "Cannot download: spaceTrackQuery_TLE.json is a folder, not a document: remove it or move it aside.");
+    ASSERT_TRUE(waitUntil([&] { return !h->download.isBusy(); }, std::chrono::seconds(60)));
     EXPECT_EQ(readFile(download::kSatcatFile), oldSatcat);
-    EXPECT_FALSE(exists("spaceTrackQuery_SATCAT.json.part"));
-    EXPECT_FALSE(exists("spaceTrackQuery_TLE.json.part"));
+    EXPECT_EQ(readFile(std::string(download::kTleFile) + "/in-the-way"), "x");
+    EXPECT_EQ(pairFolders().size(), 1u) << describeFolder();
     ASSERT_EQ(h->sats.size(), 1u);
     EXPECT_EQ(h->sats[0].objID, "1970-001A");
     EXPECT_TRUE(h->areVarsInitiated);
 }
 
-// An earlier pair on disk counts even before any data was loaded from it (a start that
-// found the files): an answer without element sets does not replace it.
-TEST(CatalogueLoad, AnAnswerWithoutElementSetsNeverReplacesAStoredPair) {
+// An answer without element sets is refused only where it would take the orbits of the
+// data in use away (a reload). Otherwise the catalogue is shown without orbits, and the
+// element sets stored before, when they hold entries, stay on disk with their catalogue:
+// the new pair is then not stored. Stored element sets that are an empty list keep
+// nothing worth keeping, and the new pair is stored.
+TEST(CatalogueLoad, AnAnswerWithoutElementSetsIsRefusedOnlyOnAReload) {
     const std::string oldSatcat = R"([{"OBJECT_ID":"1970-001A","APOGEE":"900","COMMENT":null}])";
     const std::string oldTle = R"([{"OBJECT_ID":"1970-001A","INCLINATION":"51.6"}])";
-    for (const bool tleOnly : {false, true}) {
-        SCOPED_TRACE(tleOnly ? "only the element sets stored" : "both stored");
+    const std::string newSatcat = R"([{"OBJECT_ID":"1998-067A","APOGEE":"420","COMMENT":null}])";
+    enum class Before { Nothing, StoredPair, PlainFiles, StoredEmptyElementSets, DataInUse };
+    struct Case {
+        const char* name;
+        Before before;
+        bool refused, storesNew;
+    };
+    const Case cases[] = {
+        {"a first download", Before::Nothing, false, true},
+        {"a new start beside a stored pair", Before::StoredPair, false, false},
+        {"a new start beside documents of an earlier version", Before::PlainFiles, false, false},
+        {"a new start beside stored empty element sets", Before::StoredEmptyElementSets, false, true},
+        {"a reload", Before::DataInUse, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         AppHarness h(AppHarness::Options::withoutData());
-        if (!tleOnly) std::ofstream(download::kSatcatFile, std::ios::binary) << oldSatcat;
-        std::ofstream(download::kTleFile, std::ios::binary) << oldTle;
-        ASSERT_FALSE(h->areVarsInitiated);
-        EXPECT_FALSE(h.deliverDownload(R"([{"OBJECT_ID":"1998-067A","APOGEE":"420","COMMENT":null}])", "[]"));
-        EXPECT_EQ(h->startScreen.downloadFailureReason, download::kNoElementSetsReason);
-        EXPECT_EQ(h.out.countLine(download::kNoElementSetsShownLine), 0);
-        EXPECT_EQ(exists(download::kSatcatFile), !tleOnly);
-        if (!tleOnly) EXPECT_EQ(readFile(download::kSatcatFile), oldSatcat);
-        EXPECT_EQ(readFile(download::kTleFile), oldTle);
-        EXPECT_FALSE(h->areVarsInitiated);
-        EXPECT_FALSE(exists("spaceTrackQuery_SATCAT.json.part"));
+        ASSERT_TRUE(waitUntil([&] { return !h->download.isBusy(); }, std::chrono::seconds(60)));
+        if (c.before == Before::StoredPair) writeStoredPair(oldSatcat, oldTle);
+        if (c.before == Before::StoredEmptyElementSets) writeStoredPair(oldSatcat, "[]");
+        if (c.before == Before::PlainFiles) {
+            writeFile(download::kSatcatFile, oldSatcat);
+            writeFile(download::kTleFile, oldTle);
+        }
+        if (c.before == Before::DataInUse) ASSERT_TRUE(h.deliverDownload(oldSatcat, oldTle));
+        const std::string tleBefore = readFile(download::kTleFile);
+        h.out.clear();
+        EXPECT_EQ(h.deliverDownload(newSatcat, "[]"), !c.refused) << h->startScreen.downloadFailureReason;
+        ASSERT_TRUE(waitUntil([&] { return !h->download.isBusy(); }, std::chrono::seconds(60)));
+        if (c.refused) {
+            EXPECT_EQ(h->startScreen.downloadFailureReason, download::kNoElementSetsReason);
+            EXPECT_EQ(h.out.countLine(download::kNoElementSetsShownLine), 0);
+            ASSERT_EQ(h->sats.size(), 1u);
+            EXPECT_EQ(h->sats[0].objID, "1970-001A");
+        } else {
+            EXPECT_EQ(h.out.countLine(download::kNoElementSetsShownLine), 1) << h.out.text();
+            EXPECT_EQ(h.out.countLine(download::kStoredElementSetsKeptLine), c.storesNew ? 0 : 1) << h.out.text();
+            EXPECT_TRUE(h->areVarsInitiated);
+            ASSERT_EQ(h->sats.size(), 1u);
+            EXPECT_EQ(h->sats[0].objID, "1998-067A");
+            EXPECT_TRUE(h->elementSets.empty());
+        }
+        if (c.storesNew) {
+            EXPECT_EQ(readFile(download::kSatcatFile), newSatcat);
+            EXPECT_EQ(readFile(download::kTleFile), "[]");
+        } else {
+            EXPECT_EQ(readFile(download::kSatcatFile), oldSatcat);
+            EXPECT_EQ(readFile(download::kTleFile), tleBefore);
+        }
     }
 }
 
@@ -352,15 +392,17 @@ TEST(CatalogueLoad, RunningOutOfMemoryIsSaidAsSuch) {
         AppHarness h(AppHarness::Options::withoutData());
         const std::string satcat = R"([{"OBJECT_ID":"1998-067A","APOGEE":"420","COMMENT":null}])";
         const std::string tle = R"([{"OBJECT_ID":"1998-067A"}])";
-        h.downloadArrives(&satcat, &tle);
-        const std::string huge = std::string(c.catalogueTooLarge ? download::kSatcatFile : download::kTleFile) +
-                                 download::kPartSuffix;
-        ASSERT_EQ(truncate(huge.c_str(), (off_t)1 << 43), 0) << std::strerror(errno);
-        h->completeDownload();
-        h->waitForDownloadRead();
-        h->completeDownload();
+        // One answer arrives as a sparse file of 8 TB.
+        const download::Fetch huge = c.catalogueTooLarge ? download::Fetch::Catalogue : download::Fetch::ElementSets;
+        const download::Fetcher small = fetcherOfText(satcat, tle);
+        requestDownloadWith(h.app(), [&](download::Fetch which, int output) -> std::string {
+            if (which != huge) return small(which, output);
+            return ftruncate(output, (off_t)1 << 43) == 0 ? "" : std::strerror(errno);
+        });
+        ASSERT_TRUE(runDownloadSteps(h.app()));
         EXPECT_EQ(h->startScreen.downloadFailureReason, c.reason);
-        EXPECT_FALSE(exists(huge));
+        ASSERT_TRUE(waitUntil([&] { return !h->download.isBusy(); }, std::chrono::seconds(60)));
+        EXPECT_TRUE(holdsOnlyTheStoredPair()) << describeFolder();
     }
 }
 

@@ -21,22 +21,26 @@
 #include <vector>
 
 #include "CatalogueDocuments.h"
-#include "DownloadSupport.h"
+#include "AnswerLimits.h"
+#include "Credentials.h"
+#include "FetchFailure.h"
+#include "FolderLock.h"
+#include "SecretRedaction.h"
+#include "ServiceRequest.h"
+#include "StoredPair.h"
 #include "app_harness.h"
 #include "scoped_env.h"
 #include "standin_process.h"
 #include "test_files.h"
+#include "answer_fetcher.h"
+#include "pair_files.h"
+#include "wait_until.h"
 
 namespace {
 
 using namespace download;
 
 const std::string kTooLarge = "The service's answer is larger than 1 GB and was not kept.";
-
-bool exists(const std::string& path) {
-    struct stat st;
-    return lstat(path.c_str(), &st) == 0;
-}
 
 TEST(AnswerLimit, BothWaysOfStoppingCurlSayTheLimit) {
     auto exited = [](int code) { return code << 8; };
@@ -103,18 +107,20 @@ TEST(AnswerLimit, AnAnswerFilePastTheLimitKeepsTheStoredPair) {
         const std::string oldSatcat = R"([{"OBJECT_ID":"1970-001A","APOGEE":"900","COMMENT":null}])";
         const std::string oldTle = R"([{"OBJECT_ID":"1970-001A"}])";
         ASSERT_TRUE(h.deliverDownload(oldSatcat, oldTle)) << h->startScreen.downloadFailureReason;
-        const std::string satcat = R"([{"OBJECT_ID":"1998-067A","APOGEE":"420","COMMENT":null}])";
-        const std::string tle = R"([{"OBJECT_ID":"1998-067A"}])";
-        h.downloadArrives(&satcat, &tle);
-        const std::string huge = std::string(catalogueTooLarge ? kSatcatFile : kTleFile) + kPartSuffix;
-        ASSERT_EQ(truncate(huge.c_str(), (off_t)1 << 43), 0) << std::strerror(errno);
-        h->completeDownload();
-        h->waitForDownloadRead();
-        h->completeDownload();
+        // One answer arrives as a sparse file of 8 TB.
+        const Fetch huge = catalogueTooLarge ? Fetch::Catalogue : Fetch::ElementSets;
+        const Fetcher small = fetcherOfText(R"([{"OBJECT_ID":"1998-067A","APOGEE":"420","COMMENT":null}])",
+                                            R"([{"OBJECT_ID":"1998-067A"}])");
+        requestDownloadWith(h.app(), [&](Fetch which, int output) -> std::string {
+            if (which != huge) return small(which, output);
+            return ftruncate(output, (off_t)1 << 43) == 0 ? "" : std::strerror(errno);
+        });
+        ASSERT_TRUE(runDownloadSteps(h.app()));
         EXPECT_EQ(h->startScreen.downloadFailureReason, kTooLarge);
+        ASSERT_TRUE(waitUntil([&] { return !h->download.isBusy(); }, std::chrono::seconds(60)));
         EXPECT_EQ(readFile(kSatcatFile), oldSatcat);
         EXPECT_EQ(readFile(kTleFile), oldTle);
-        EXPECT_FALSE(exists(huge));
+        EXPECT_TRUE(holdsOnlyTheStoredPair()) << describeFolder();
         EXPECT_EQ(h->sats.size(), 1u);
     }
 }
@@ -124,9 +130,8 @@ TEST(AnswerLimit, AnAnswerFilePastTheLimitKeepsTheStoredPair) {
 class AnswerLimitService : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        char pattern[] = "/tmp/lumora-limits-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        folder_ = std::make_unique<TempFolder>();
+        dir_ = folder_->path();
         const std::string make = "bash " + std::string(LUMORA_SOURCE_DIR) + "/tools/make_test_ca.sh " + dir_ +
                                  " >/dev/null 2>&1";
         ASSERT_EQ(std::system(make.c_str()), 0) << "tools/make_test_ca.sh failed";
@@ -136,7 +141,7 @@ protected:
     }
     static void TearDownTestSuite() {
         services_.clear();
-        if (!dir_.empty()) std::system(("rm -rf '" + dir_ + "'").c_str());
+        folder_.reset();
     }
 
     // A stand-in whose catalogue query misbehaves as `mode` says; its address ("" when it
@@ -153,9 +158,11 @@ protected:
 
     static constexpr const char* kSatcat = R"([{"OBJECT_ID":"1998-067A","APOGEE":"422","COMMENT":null}])";
     static constexpr const char* kTle = R"([{"OBJECT_ID":"1998-067A","INCLINATION":"51.6"}])";
+    static std::unique_ptr<TempFolder> folder_;
     static std::string dir_;
     static std::vector<std::unique_ptr<StandInProcess>> services_;
 };
+std::unique_ptr<TempFolder> AnswerLimitService::folder_;
 std::string AnswerLimitService::dir_;
 std::vector<std::unique_ptr<StandInProcess>> AnswerLimitService::services_;
 
@@ -185,19 +192,33 @@ TEST_F(AnswerLimitService, AnAnswerPastTheLimitIsRefusedWhileItArrives) {
         ScopedEnv address("SPACETRACK_URL", url.c_str());
         ScopedEnv limit(kAnswerLimitSetting, "65536");
         h.out.clear();
-        ASSERT_TRUE(h.runDownload());
+        // The answer's file never holds more than the limit while it arrives: without the
+        // child's limits curl would write on (up to 8 GB) and only the reader would refuse it.
+        h->startScreen.isDownloadRequested = true;
+        off_t largest = 0;
+        ASSERT_TRUE(h.stepUntil(
+            [&] {
+                struct stat st;
+                const std::string answer = inDownloadFolder(kSatcatFile);
+                if (!answer.empty() && stat(answer.c_str(), &st) == 0) largest = std::max(largest, st.st_size);
+                if (largest > 65536) h->cancelDownload();
+                return !h->startScreen.isDownloadRequested;
+            },
+            std::chrono::seconds(120)));
+        EXPECT_LE(largest, 65536);
         EXPECT_EQ(h->startScreen.downloadFailureReason,
                   "The service's answer is larger than 64 kB and was not kept.");
         EXPECT_EQ(h.out.countLine("Download failed: " + h->startScreen.downloadFailureReason), 1) << h.out.text();
         EXPECT_EQ(readFile(kSatcatFile), satcatBefore);
         EXPECT_EQ(readFile(kTleFile), tleBefore);
-        for (const char* file : {kSatcatFile, kTleFile})
-            for (const char* suffix : {kPartSuffix, kLoginReplySuffix, kHeadersSuffix})
-                EXPECT_FALSE(exists(std::string(file) + suffix)) << file << suffix;
-        EXPECT_FALSE(exists("core"));
-        // Which of the two stopped curl: its own refusal says so on its standard error.
-        const bool refusedByCurl = h->downloadSession.progressTail.find("(63) Maximum file size exceeded") != std::string::npos;
-        EXPECT_EQ(refusedByCurl, std::string(mode) == "oversized") << h->downloadSession.progressTail;
+        ASSERT_TRUE(waitUntil([&] { return !h->download.isBusy(); }, std::chrono::seconds(60)));
+        EXPECT_TRUE(holdsOnlyTheStoredPair()) << describeFolder();
+        EXPECT_FALSE(isThere("core"));
+        // Which of the two stopped curl: its own refusal is its last word on the meter; the
+        // file size limit's signal leaves the meter's last line.
+        const std::string& shown = h->progressTable.loadingProgressTxt_rows[0];
+        const bool refusedByCurl = shown.find("curl: (63) Maximum file size exceeded") != std::string::npos;
+        EXPECT_EQ(refusedByCurl, std::string(mode) == "oversized") << shown;
         EXPECT_TRUE(h->areVarsInitiated);
         EXPECT_EQ(h->numResults_SATCAT, 1);
     }

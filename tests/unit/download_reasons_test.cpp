@@ -29,18 +29,21 @@
 #include "scoped_env.h"
 #include "standin_process.h"
 #include "test_files.h"
-#include "DownloadSupport.h"
+#include "pair_files.h"
+#include "wait_until.h"
+#include "AnswerLimits.h"
+#include "Credentials.h"
+#include "FetchFailure.h"
+#include "FolderLock.h"
+#include "SecretRedaction.h"
+#include "ServiceRequest.h"
+#include "StoredPair.h"
 
 namespace {
 
 using namespace download;
 
 int exited(int code) { return code << 8; }
-
-bool exists(const std::string& path) {
-    struct stat st;
-    return lstat(path.c_str(), &st) == 0;
-}
 
 // ---------------------------------------------------------------- the password's spellings
 
@@ -135,7 +138,8 @@ std::string json(const std::string& s) {
 }
 
 // A login refused with HTTP 401 whose text repeats the password in one spelling or
-// another: the reason on the start screen (and in the log) holds it in none of them.
+// another: the reason on the start screen (and in the log) says so and shows none of
+// the service's words.
 TEST(DownloadPasswordSpellings, NoSpellingOfThePasswordReachesTheReason) {
     const std::string http401 = "curl: (22) The requested URL returned error: 401\n";
     const std::vector<std::string> passwords = {
@@ -160,6 +164,20 @@ TEST(DownloadPasswordSpellings, NoSpellingOfThePasswordReachesTheReason) {
         {"HTML, hex entities", [](const std::string& p) { return htmlNumeric(p, true); }},
         {"JSON-escaped in a JSON reply", json, true},
         {"JSON-escaped in a plain-text reply", json},
+        {"double percent-encoded",
+         [](const std::string& p) {
+             std::string twice;
+             for (char c : percent(p, "0123456789ABCDEF", false)) twice += c == '%' ? std::string("%25") : std::string(1, c);
+             return twice;
+         }},
+        {"upper-cased",
+         [](const std::string& p) {
+             std::string upper = p;
+             for (char& c : upper) c = (char)std::toupper((unsigned char)c);
+             return upper;
+         }},
+        {"cut short", [](const std::string& p) { return p.substr(0, 5) + "..."; }},
+        {"wrapped over two lines", [](const std::string& p) { return p.substr(0, p.size() / 2) + "\n" + p.substr(p.size() / 2); }},
     };
     for (const std::string& pw : passwords) {
         for (const Spelling& s : spellings) {
@@ -167,21 +185,24 @@ TEST(DownloadPasswordSpellings, NoSpellingOfThePasswordReachesTheReason) {
             const std::string spelled = s.spell(pw);
             const std::string reply = s.inJsonObject ? "{\"error\":\"Wrong password " + spelled + " for you\"}"
                                                      : "Wrong password " + spelled + " for you\n";
-            EXPECT_EQ(fetchFailureReason(exited(22), http401, reply, "", false, pw),
-                      "The service refused the login: Wrong password *** for you");
+            EXPECT_EQ(fetchFailureReason(exited(22), http401, reply, "", false, pw), kRepeatedPasswordReason);
             // The same reply as curl writes it, its headers first.
             int status = 0;
             const std::string body =
                 httpReplyBody("HTTP/1.1 401 Unauthorized\r\nContent-Type: text/plain\r\n\r\n" + reply, &status);
             EXPECT_EQ(status, 401);
-            EXPECT_EQ(fetchFailureReason(exited(22), http401, body, "", false, pw, 0, status),
-                      "The service refused the login: Wrong password *** for you");
+            EXPECT_EQ(fetchFailureReason(exited(22), http401, body, "", false, pw, 0, status), kRepeatedPasswordReason);
         }
     }
-    // Only the password goes: text that merely resembles it stays.
-    EXPECT_EQ(redactSecret("Wrong password p&amp;sx<w>rd", "p&ss<w>rd"), "Wrong password p&amp;sx<w>rd");
-    EXPECT_EQ(redactSecret("a%2 b", "a b"), "a%2 b");
-    EXPECT_EQ(redactSecret("x+y", "x+y"), "***");
+    // PHP's htmlentities on a UTF-8 password, and a Latin-1 echo of it.
+    const std::string gruesse = "Gr\xC3\xBC\xC3\x9F" "e aus K\xC3\xB6ln";
+    for (const std::string& echo : {std::string("Gr&uuml;&szlig;e aus K&ouml;ln"), std::string("Gr\xFC\xDF" "e aus K\xF6ln")})
+        EXPECT_EQ(fetchFailureReason(exited(22), http401, "Wrong password " + echo, "", false, gruesse),
+                  kRepeatedPasswordReason)
+            << echo;
+    // Words that share no run of four characters with the password are shown.
+    EXPECT_EQ(fetchFailureReason(exited(22), http401, "Wrong password for you", "", false, "correct horse"),
+              "The service refused the login: Wrong password for you");
 }
 
 // ---------------------------------------------------------------- reasons that say what happened
@@ -417,10 +438,12 @@ TEST(DownloadCurlTemporary, TheStartRemovesALeftJarAndKeepsEverythingElse) {
             ASSERT_EQ(flock(other.get(), LOCK_EX), 0);
         }
         h.setup();
-        EXPECT_EQ(exists(jarTemp), lockedByAnother);
+        // The start's clean-up runs off the frame thread.
+        ASSERT_TRUE(waitUntil([&] { return !h->download.isBusy(); }, std::chrono::seconds(60)));
+        EXPECT_EQ(isThere(jarTemp), lockedByAnother);
         for (const std::string& f : kept) EXPECT_EQ(readFile(f), "x") << f;
-        EXPECT_TRUE(exists(linkName));
-        EXPECT_TRUE(exists(folderName));
+        EXPECT_TRUE(isThere(linkName));
+        EXPECT_TRUE(isThere(folderName));
     }
 }
 
@@ -453,9 +476,8 @@ TEST(DownloadChildEnd, OnlyTheFetchsOwnChildMarksItDone) {
     const std::string satcatLine = "SIGCHLD received, isJsonMade_satcat = 1";
 
     h->startScreen.isDownloadRequested = true;
-    h.step();
-    const pid_t child = h->downloadSession.childPid;
-    ASSERT_GT(child, 0);
+    ASSERT_TRUE(h.stepUntil([&] { return h->download.childPid() > 0; }, std::chrono::seconds(60)));
+    const pid_t child = h->download.childPid();
 
     const pid_t other = fork();
     if (other == 0) _exit(0);
@@ -463,24 +485,46 @@ TEST(DownloadChildEnd, OnlyTheFetchsOwnChildMarksItDone) {
     ASSERT_EQ(waitpid(other, nullptr, 0), other);
     ASSERT_EQ(raise(SIGCHLD), 0);
     h.step(3);
-    EXPECT_FALSE(isJsonMade_satcat);
+    EXPECT_FALSE(h->isJsonMade_satcat);
     EXPECT_EQ(h.out.countLine(satcatLine), 0) << h.out.text();
-    EXPECT_EQ(h->downloadSession.childPid, child);
+    EXPECT_EQ(h->download.childPid(), child);
 
     {
         const UniqueFd gate(open((h.workDir() + "/gate").c_str(), O_WRONLY | O_CLOEXEC));   // until curl reads
         ASSERT_TRUE(gate);
         ASSERT_EQ(write(gate.get(), "go\n", 3), 3);
     }
-    h.stepUntil([&] { return h->downloadSession.isSatcatFetched || !h->startScreen.isDownloadRequested; },
+    h.stepUntil([&] { return h->isJsonMade_satcat || !h->startScreen.isDownloadRequested; },
                 std::chrono::seconds(60));
     EXPECT_EQ(h->startScreen.downloadFailureReason, "");
-    ASSERT_TRUE(h->downloadSession.isSatcatFetched);
-    EXPECT_TRUE(isJsonMade_satcat);
-    EXPECT_FALSE(isJsonMade_tle);
+    ASSERT_TRUE(h->isJsonMade_satcat);
+    EXPECT_FALSE(h->isJsonMade_tle);
     EXPECT_EQ(h.out.countLine(satcatLine), 1) << h.out.text();
     EXPECT_EQ(h.out.countLine("SIGCHLD received, isJsonMade_tle = 1"), 0);
     EXPECT_EQ(waitpid(child, nullptr, WNOHANG), -1) << "the catalogue child was not reaped";
+}
+
+// A program started with SIGCHLD ignored (a parent can hand that on) would have its
+// children reaped by the system, and could never learn how a fetch ended: the start sets
+// the default disposition, and the download runs as usual.
+TEST(DownloadChildEnd, AStartWithTheChildSignalIgnoredStillReapsEachChild) {
+    struct sigaction before {};
+    sigaction(SIGCHLD, nullptr, &before);
+    const auto restore = onScopeExit([&before] { sigaction(SIGCHLD, &before, nullptr); });
+    signal(SIGCHLD, SIG_IGN);
+    AppHarness h(AppHarness::Options::withoutData());
+    struct sigaction now {};
+    sigaction(SIGCHLD, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_DFL);
+
+    const std::string bin = writeGatedCurl(h.workDir());
+    writeFile(h.workDir() + "/gate", "go\n");   // open at once
+    ScopedEnv path("PATH", bin + ":" + std::getenv("PATH"));
+    ScopedEnv url("SPACETRACK_URL", "https://127.0.0.1:9");
+    ASSERT_TRUE(h.runDownload());
+    EXPECT_EQ(h->startScreen.downloadFailureReason, "");
+    EXPECT_TRUE(h->areVarsInitiated);
+    EXPECT_EQ(h.out.countLine("SIGCHLD received, isJsonMade_tle = 1"), 1) << h.out.text();
 }
 
 }  // namespace

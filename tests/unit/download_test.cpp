@@ -31,8 +31,15 @@
 #include "scoped_env.h"
 #include "standin_process.h"
 #include "test_files.h"
+#include "pair_files.h"
 #include "wait_until.h"
-#include "DownloadSupport.h"
+#include "AnswerLimits.h"
+#include "Credentials.h"
+#include "FetchFailure.h"
+#include "FolderLock.h"
+#include "SecretRedaction.h"
+#include "ServiceRequest.h"
+#include "StoredPair.h"
 
 namespace {
 
@@ -40,16 +47,6 @@ using namespace download;
 
 // ---------------------------------------------------------------- files
 
-std::string makeTempDir() {
-    std::string pattern = "/tmp/lumora-download-XXXXXX";
-    if (!mkdtemp(&pattern[0])) throw std::runtime_error("mkdtemp");
-    return pattern;
-}
-
-bool exists(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0;
-}
 
 // Another copy of the program downloading into the working folder: a process that
 // holds the folder's download lock until the test lets it go.
@@ -169,7 +166,7 @@ TEST(DownloadCurlArguments, LoginThenQueryWithTheBodyOnStandardInput) {
     ASSERT_LT(out + 1, next);
     EXPECT_EQ(args[(size_t)out + 1], "/w/TLE.json.login");
     // Each of the two transfers: an HTTP error fails it with its body kept (the service
-    // words its reasons there), a transfer below 1 byte/s for the stall time ends, and
+    // words its reasons there), a transfer below 1 kB/s for the stall time ends, and
     // cookies are read and written. A failed login ends curl before the query.
     EXPECT_LT(at("--fail-early"), login);
     auto countOf = [&](const std::vector<std::string>& option, long from, long to) {
@@ -180,7 +177,7 @@ TEST(DownloadCurlArguments, LoginThenQueryWithTheBodyOnStandardInput) {
     };
     const long end = (long)args.size();
     for (const std::vector<std::string>& option :
-         {std::vector<std::string>{"--fail-with-body"}, {"--speed-limit", "1"}, {"--speed-time", "45"},
+         {std::vector<std::string>{"--fail-with-body"}, {"--speed-limit", "1024"}, {"--speed-time", "45"},
           {"--connect-timeout", "30"}, {"--proto", "=https"}, {"-c", "/w/cookies.txt"}, {"-b", "/w/cookies.txt"}}) {
         EXPECT_EQ(countOf(option, 0, next), 1) << option[0];
         EXPECT_EQ(countOf(option, next, end), 1) << option[0];
@@ -207,7 +204,8 @@ TEST(DownloadChildResult, EachEndGetsItsOwnReason) {
     const Case cases[] = {
         {exited(0), "", ""},
         {exited(kExitCurlNotStarted), "", "curl is not installed"},
-        {exited(kExitCannotCreateOutput), "", "Could not create the download file"},
+        {exited(kExitChildLost), "", "The download process was lost."},
+        {exited(27), "curl: (27) Out of memory\n", "curl ran out of memory."},
         {exited(7), "curl: (7) Failed to connect", "Could not connect"},
         {exited(6), "", "host"},
         {exited(60), "", "certificate is not trusted"},
@@ -216,9 +214,9 @@ TEST(DownloadChildResult, EachEndGetsItsOwnReason) {
         {exited(22), "", "HTTP error"},
         {exited(28), "", "in time"},
         {exited(28), "curl: (28) Connection timed out after 30001 milliseconds\n", "in time"},
-        // The speed limit uses the same code: a transfer that stopped moving.
-        {exited(28), "\r 40  291k ...\ncurl: (28) Operation too slow. Less than 1 bytes/sec transferred the last 60 seconds\n",
-         "The download stalled."},
+        // The speed limit uses the same code: a transfer that moved too slowly.
+        {exited(28), "\r 40  291k ...\ncurl: (28) Operation too slow. Less than 1024 bytes/sec transferred the last 60 seconds\n",
+         kTooSlowReason},
         {exited(56), "", "broke off"},
         {exited(77), "", "CURL_CA_BUNDLE"},
         {exited(99), "", "exit status 99"},
@@ -287,8 +285,8 @@ TEST(DownloadChildResult, TheServicesOwnWordsComeFirst) {
          "The service answered with HTTP error 500."},
         {"login words do not explain a broken connection", exited(56), "", "Account locked", "",
          "The connection broke off during the download."},
-        {"stalled", exited(28), "curl: (28) Operation too slow. Less than 1 bytes/sec", "", "[{\"OBJ",
-         kStalledReason},
+        {"too slow", exited(28), "curl: (28) Operation too slow. Less than 1024 bytes/sec", "", "[{\"OBJ",
+         kTooSlowReason},
         {"not a list", exited(0), "", "", R"({"error":"Query failed"})", "The catalogue answer is not a JSON list."},
     };
     for (const Case& c : cases) {
@@ -308,38 +306,30 @@ TEST(DownloadChildResult, TheServicesOwnWordsComeFirst) {
 }
 
 // A service, proxy or captive page that repeats the posted form must not put the
-// password on the start screen or in the log: every spelling of it becomes "***".
-TEST(DownloadChildResult, ThePasswordInAServiceTextIsHidden) {
+// password on the start screen or in the log: an answer that holds it, in any spelling
+// and anywhere, gives none of its words.
+TEST(DownloadChildResult, AnAnswerThatRepeatsThePasswordIsNotQuoted) {
     auto exited = [](int code) { return code << 8; };
     const std::string http401 = "curl: (22) The requested URL returned error: 401\n";
     const std::string pw = "p&ss=w+rd%20 x";   // form-encoded: p%26ss%3Dw%2Brd%2520%20x
-    struct Case {
-        const char* name;
-        std::string reply;
-        const char* said;   // what the reason quotes
+    const std::string replies[] = {
+        pw + " is wrong",
+        "Wrong password " + pw + " for a@b.c",
+        "Wrong password for identity=a%40b.c&password=" + formEncode(pw),
+        R"({"error":"Wrong password p\u0026ss=w+rd%20 x"})",
+        // Past the one line that would be shown, and on a second line.
+        std::string(90, 'a') + " " + pw,
+        "Wrong password.\nYou sent " + pw,
     };
-    const Case cases[] = {
-        {"at the start", pw + " is wrong", "*** is wrong"},
-        {"in the middle", "Wrong password " + pw + " for a@b.c", "Wrong password *** for a@b.c"},
-        {"at the end", "Wrong password: " + pw, "Wrong password: ***"},
-        {"repeated", pw + pw + " and " + pw, "****** and ***"},
-        {"form-encoded", "Wrong password for identity=a%40b.c&password=" + formEncode(pw),
-         "Wrong password for identity=a%40b.c&password=***"},
-        {"both spellings", "Bad " + formEncode(pw) + " / " + pw, "Bad *** / ***"},
-        {"as a JSON string with escapes", R"({"error":"Wrong password p\u0026ss=w+rd%20 x"})", "Wrong password ***"},
-        {"beyond the cut to one line", std::string(90, 'a') + " " + pw, nullptr},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string reason = fetchFailureReason(exited(22), http401, c.reply, "", false, pw);
-        EXPECT_EQ(reason.find(pw), std::string::npos) << reason;
-        EXPECT_EQ(reason.find(formEncode(pw)), std::string::npos) << reason;
-        EXPECT_EQ(reason.find("p&ss"), std::string::npos) << reason;
-        if (c.said) EXPECT_EQ(reason, std::string("The service refused the login: ") + c.said);
+    for (const std::string& reply : replies) {
+        SCOPED_TRACE(reply);
+        EXPECT_EQ(fetchFailureReason(exited(22), http401, reply, "", false, pw), kRepeatedPasswordReason);
+        EXPECT_EQ(loginReplyText(reply, pw), "");
     }
-    // Without a secret, or one the text does not hold, the text is as it came.
-    EXPECT_EQ(redactSecret("Wrong password", ""), "Wrong password");
-    EXPECT_EQ(redactSecret("Wrong password", "hunter2"), "Wrong password");
+    // Without a secret, or one the text does not hold, the text is shown as it came.
+    EXPECT_EQ(loginReplyText("Wrong password", ""), "Wrong password");
+    EXPECT_EQ(fetchFailureReason(exited(22), http401, "Wrong password", "", false, "hunter2"),
+              "The service refused the login: Wrong password");
 }
 
 // curl follows no redirect: a redirect answer is named as one, with its status.
@@ -376,7 +366,8 @@ TEST(DownloadStallSetting, AWholeNumberOfSecondsElseSixty) {
 }
 
 TEST(DownloadCredentials, ValidJsonWithBothMembersElseOneLineThatSaysWhy) {
-    const std::string dir = makeTempDir();
+    const TempFolder folder;
+    const std::string dir = folder.path();
     const std::string path = dir + "/auth.json";
     const std::string needs = "auth.json needs an \"email\" and a \"password\".";
     struct Case {
@@ -437,25 +428,6 @@ TEST(DownloadCredentials, ValidJsonWithBothMembersElseOneLineThatSaysWhy) {
         chmod(path.c_str(), mode);
         EXPECT_EQ(readCredentials(path).warning, "") << std::oct << mode;
     }
-    std::system(("rm -rf " + dir).c_str());
-}
-
-// The handler stays installed, but a signal alone marks no fetch done: which child
-// ended is known only where its pid is reaped.
-TEST(DownloadSignal, TheHandlerIsInstalledAndMarksNothing) {
-    isJsonMade_satcat = false;
-    isJsonMade_tle = false;
-    sigchldHandler(SIGCHLD);
-    sigchldHandler(SIGCHLD);
-    EXPECT_FALSE(isJsonMade_satcat);
-    EXPECT_FALSE(isJsonMade_tle);
-
-    ASSERT_TRUE(installSigchldHandler());
-    struct sigaction now;
-    ASSERT_EQ(sigaction(SIGCHLD, nullptr, &now), 0);
-    EXPECT_EQ(now.sa_handler, &sigchldHandler);
-    EXPECT_TRUE(now.sa_flags & SA_NOCLDSTOP);
-    EXPECT_TRUE(now.sa_flags & SA_RESTART);
 }
 
 // ---------------------------------------------------------------- the progress table
@@ -598,8 +570,9 @@ TEST(DownloadProgress, TheFrameDrawsTheTableOnlyWhileTheDownloadIsDue) {
                 r->points[0].x >= 50)
                 ++cells;
         EXPECT_EQ(cells, c.shown ? 79 : 0);
-        EXPECT_EQ(h->downloadSession.childPid, 0);
-        EXPECT_FALSE(h->startScreen.isDownloading);
+        EXPECT_EQ(h->download.childPid(), 0);
+        // The step, where it ran, shows the download as running; no child was asked for by draw.
+        EXPECT_EQ(h->startScreen.isDownloading, c.requested && !c.mainView && !c.loaded);
         EXPECT_EQ(h.out.text().find("Child process running"), std::string::npos);
     }
 }
@@ -607,7 +580,8 @@ TEST(DownloadProgress, TheFrameDrawsTheTableOnlyWhileTheDownloadIsDue) {
 // auth.json is opened without blocking and read only when it is a regular file of at
 // most 64 kB: a FIFO in its place (nobody writing) would otherwise hold the frame thread.
 TEST(DownloadCredentials, OnlyARegularFileOfAtMost64kBIsRead) {
-    const std::string dir = makeTempDir();
+    const TempFolder folder;
+    const std::string dir = folder.path();
     const std::string path = dir + "/auth.json";
     const std::string good = R"({"email": "a@b.c", "password": "secret"})";
     struct Case {
@@ -623,7 +597,8 @@ TEST(DownloadCredentials, OnlyARegularFileOfAtMost64kBIsRead) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::system(("rm -rf " + path).c_str());
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
         c.make();
         chmod(path.c_str(), 0600);
         auto read = std::async(std::launch::async, [&] { return readCredentials(path); });
@@ -638,7 +613,6 @@ TEST(DownloadCredentials, OnlyARegularFileOfAtMost64kBIsRead) {
         EXPECT_EQ(got.problem, c.problem);
         EXPECT_EQ(got.password.empty(), *c.problem != 0);
     }
-    std::system(("rm -rf " + dir).c_str());
 }
 
 // The frame whose update completes the first download draws the download as it ran
@@ -651,10 +625,6 @@ TEST(DownloadProgress, TheCompletingFrameShowsTheDownloadAndGoFollows) {
     const std::string satcat = R"([{"OBJECT_ID":"1998-067A","APOGEE":"422","COMMENT":null}])",
                       tle = R"([{"OBJECT_ID":"1998-067A","INCLINATION":"51.6"}])";
     h.downloadArrives(&satcat, &tle);
-    h.step();   // the read of both documents starts
-    h->waitForDownloadRead();
-    h.step();   // the read is taken and the pair's store starts
-    h->waitForDownloadRead();
 
     struct Shown { bool downloading; int cells, goDiscs; };
     auto shown = [&h] {
@@ -667,9 +637,14 @@ TEST(DownloadProgress, TheCompletingFrameShowsTheDownloadAndGoFollows) {
             if (std::fabs(c->points[1].x / 2 - goRadius) < 0.01f) ++s.goDiscs;
         return s;
     };
-    h.clearRecords();
-    h.step();   // the stored pair is set up
-    ASSERT_TRUE(h->areVarsInitiated);
+    // Frames until the one that sets the stored pair up.
+    ASSERT_TRUE(h.stepUntil(
+        [&] {
+            if (h->areVarsInitiated) return true;
+            h.clearRecords();
+            return false;
+        },
+        std::chrono::seconds(60)));
     Shown completing = shown();
     EXPECT_TRUE(completing.downloading);
     EXPECT_EQ(completing.cells, 79);
@@ -713,7 +688,8 @@ const char* kOldElementSets = R"([{"OBJECT_ID":"1970-001A"}])";
 class DownloadService : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        dir_ = makeTempDir();
+        folder_ = new TempFolder();
+        dir_ = folder_->path();
         const std::string make = std::string("bash ") + LUMORA_SOURCE_DIR + "/tools/make_test_ca.sh " + dir_ +
                                  " >/dev/null 2>&1";
         ASSERT_EQ(std::system(make.c_str()), 0) << "tools/make_test_ca.sh failed";
@@ -747,7 +723,7 @@ protected:
         for (auto& s : services_) delete s.second;
         services_.clear();
         delete caBundle_;
-        std::system(("rm -rf " + dir_).c_str());
+        delete folder_;
     }
 
     static void writeCredentials(const std::string& email, const std::string& password) {
@@ -775,6 +751,9 @@ protected:
             if (kind == "noelementsets") options = {"--gp", dir_ + "/gp_noelementsets.json"};
             if (kind == "redirect") options = {"--fail-mode", "redirect", "--fail-on", "satcat"};
             if (kind == "echo-login") options = {"--fail-mode", "echo-form", "--fail-on", "login"};
+            if (kind == "trickle") options = {"--throttle", "2"};
+            if (kind == "long-headers") options = {"--fail-mode", "long-headers", "--fail-on", "login"};
+            if (kind == "huge-header") options = {"--fail-mode", "huge-header", "--fail-on", "login"};
             const std::vector<std::string> common = {
                 "--cert", dir_ + "/server.pem", "--key", dir_ + "/server.key", "--credentials",
                 dir_ + "/service_credentials.json", "--satcat", dir_ + "/satcat.json", "--gp", dir_ + "/gp.json",
@@ -786,10 +765,12 @@ protected:
         return *s;
     }
 
+    static TempFolder* folder_;
     static std::string dir_;
     static std::map<std::string, StandInProcess*> services_;
     static ScopedEnv* caBundle_;
 };
+TempFolder* DownloadService::folder_;
 std::string DownloadService::dir_;
 std::map<std::string, StandInProcess*> DownloadService::services_;
 ScopedEnv* DownloadService::caBundle_;
@@ -813,9 +794,14 @@ TEST_F(DownloadService, SuccessReplacesTheFilesAndLoadsTheRecords) {
     EXPECT_EQ(h->numResults_TLE, 600);
     EXPECT_EQ(readFile(download::kSatcatFile), kCatalogue);
     EXPECT_EQ(readFile(download::kTleFile), readFile(dir_ + "/gp.json"));
-    for (const char* leftover : {"spaceTrackQuery_SATCAT.json.part", "spaceTrackQuery_TLE.json.part",
-                                 "spaceTrackQuery_SATCAT.json.login", "spaceTrackQuery_TLE.json.login"})
-        EXPECT_FALSE(exists(leftover)) << leftover;
+    // The names lead to the pair in use, and nothing of the download is left beside it.
+    ASSERT_TRUE(waitUntil([&] { return !h->download.isBusy(); }, std::chrono::seconds(60)));
+    EXPECT_TRUE(holdsOnlyTheStoredPair()) << describeFolder();
+    for (const char* doc : {download::kSatcatFile, download::kTleFile}) {
+        struct stat st;
+        ASSERT_EQ(lstat(doc, &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << doc;
+    }
 
     struct stat jar;
     ASSERT_EQ(stat("cookies.txt", &jar), 0);
@@ -825,10 +811,9 @@ TEST_F(DownloadService, SuccessReplacesTheFilesAndLoadsTheRecords) {
     EXPECT_EQ(h.out.countLine("SIGCHLD received, isJsonMade_satcat = 1"), 1);
     EXPECT_EQ(h.out.countLine("SIGCHLD received, isJsonMade_tle = 1"), 1);
     EXPECT_TRUE(h.out.contains("Data retrieval finished. \n"));
-    EXPECT_TRUE(isJsonMade_satcat);
-    EXPECT_TRUE(isJsonMade_tle);
-    EXPECT_EQ(h->downloadSession.childPid, 0);
-    EXPECT_FALSE(h->downloadSession.isProgressPipeOpen);
+    EXPECT_TRUE(h->isJsonMade_satcat);
+    EXPECT_TRUE(h->isJsonMade_tle);
+    EXPECT_EQ(h->download.childPid(), 0);
     EXPECT_TRUE(h->progressTable.isProgressCaptured);
     // The meter reached the table; nothing printed holds the credentials.
     EXPECT_NE(h->progressTable.loadingProgressTxt_rows[0].find("100"), std::string::npos) << h->progressTable.loadingProgressTxt_rows[0];
@@ -841,115 +826,130 @@ TEST_F(DownloadService, SuccessReplacesTheFilesAndLoadsTheRecords) {
     EXPECT_EQ(h->sats[2].objID, "2021-066A");
 }
 
-TEST_F(DownloadService, FailuresKeepThePreviousDataAndOfferTheDownloadAgain) {
-    const std::string emptyPath = dir_ + "/no-programs-here";
-    mkdir(emptyPath.c_str(), 0755);
-    const std::string down = "https://127.0.0.1:" + std::to_string(closedPort());
-    const std::string plainHttp = "http://127.0.0.1:" + std::to_string(service("good").port());
-    const std::string otherCa = dir_ + "/other_ca.pem";
-    struct Case {
-        const char* name;
-        std::string url;
-        const char* envName;   // one more setting for the case, or nullptr
-        std::string envValue;
-        const char* password;  // nullptr: no auth.json
-        const char* reason;
-        const char* authText = nullptr;   // auth.json written as it stands, in place of the password
-    };
-    const Case cases[] = {
-        {"login refused", service("good").url(), nullptr, "", "not the password", "Login refused"},
-        {"certificate from another authority", service("good").url(), "CURL_CA_BUNDLE", otherCa, kPassword,
-         "certificate is not trusted"},
-        {"service down", down, nullptr, "", kPassword, "Could not connect"},
-        {"HTTP 500 on the element sets", service("http500").url(), nullptr, "", kPassword, "HTTP error 500"},
-        {"curl missing from PATH", service("good").url(), "PATH", emptyPath, kPassword, "curl is not installed"},
-        {"catalogue answer not a list", service("errorobject").url(), nullptr, "", kPassword, "not a JSON list"},
-        {"element sets cut short", service("truncated").url(), nullptr, "", kPassword, "did not parse as JSON"},
-        {"no credentials", service("good").url(), nullptr, "", nullptr, "auth.json needs"},
-        {"plain http address", plainHttp, nullptr, "", kPassword, "must be an https:// address"},
-        {"rate limit on the login", service("ratelimit-login").url(), nullptr, "", kPassword,
-         "The service's rate limit was reached: wait a minute and try again."},
-        {"rate limit on the catalogue query", service("ratelimit-satcat").url(), nullptr, "", kPassword,
-         "The service's rate limit was reached: wait a minute and try again."},
-        {"empty catalogue", service("empty").url(), nullptr, "", kPassword,
-         "The catalogue answer holds no objects."},
-        {"catalogue without a kept entry", service("nokept").url(), nullptr, "", kPassword,
-         "The catalogue answer holds no objects."},
-        // A transfer that stops: curl gives up after the (shortened) stall time.
-        {"stalled transfer", service("stall").url(), "LUMORA_STALL_SECONDS", "2", kPassword,
-         "The download stalled."},
-        {"auth.json cut short", service("good").url(), nullptr, "", kPassword,
-         "auth.json is not valid JSON (line 3, column 15).", "{\n  \"email\": \"a@b.c\",\n  \"password\": \"x"},
-        {"auth.json with a stray comma", service("good").url(), nullptr, "", kPassword,
-         "auth.json is not valid JSON (line 1, column 20).", "{\"email\": \"a@b.c\", }"},
-        {"auth.json without a password", service("good").url(), nullptr, "", kPassword,
-         "auth.json needs an \"email\" and a \"password\".", "{\"email\": \"a@b.c\"}"},
-        {"auth.json not an object", service("good").url(), nullptr, "", kPassword,
-         "auth.json needs an \"email\" and a \"password\".", "[\"a@b.c\", \"secret\"]"},
-        {"empty element-set answer", service("empty-gp").url(), nullptr, "", kPassword,
-         "The element-set answer holds no element sets."},
-        {"element-set answer without an element set", service("noelementsets").url(), nullptr, "", kPassword,
-         "The element-set answer holds no element sets."},
-        {"redirect in place of the catalogue", service("redirect").url(), nullptr, "", kPassword,
-         "The service answered with a redirect (HTTP 302)."},
-        // The refusal's text repeats the posted form, password and all.
-        {"login refusal that repeats the form", service("echo-login").url(), nullptr, "", kPassword,
-         "The service refused the login: Wrong password *** for identity=orbit.watcher"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        AppHarness h(AppHarness::Options::withoutData());
-        writeCredentials(kEmail, kPassword);
-        {
-            ScopedEnv url("SPACETRACK_URL", service("good").url().c_str());
-            ASSERT_TRUE(h.runDownload());
-        }
-        ASSERT_EQ(h->startScreen.downloadFailureReason, "");
-        h->fillSatelliteRecords();
-        const std::string satcatBefore = readFile(download::kSatcatFile);
-        const std::string tleBefore = readFile(download::kTleFile);
-        const std::vector<std::string> idsBefore = h->filter.levels[0].itemIds;
+// A download that fails after a good one: the reason on the start screen and in the log,
+// the offer back, and the last good files and records kept. One test a case, so that
+// ctest spreads them.
+struct FailureCase {
+    const char* name;
+    const char* service;   // the stand-in's kind; "down": nothing listens; "http": a plain http address
+    const char* envName;   // one more setting for the case, or nullptr
+    const char* envValue;  // "{other-ca}": a certificate authority the service's is not; "{empty}": a folder without programs
+    const char* password;  // nullptr: no auth.json
+    const char* reason;
+    const char* authText = nullptr;   // auth.json written as it stands, in place of the password
+};
+const FailureCase kFailureCases[] = {
+    {"login_refused", "good", nullptr, "", "not the password", "Login refused"},
+    {"certificate_from_another_authority", "good", "CURL_CA_BUNDLE", "{other-ca}", kPassword,
+     "certificate is not trusted"},
+    {"service_down", "down", nullptr, "", kPassword, "Could not connect"},
+    {"http_500_on_the_element_sets", "http500", nullptr, "", kPassword, "HTTP error 500"},
+    {"curl_missing_from_PATH", "good", "PATH", "{empty}", kPassword, "curl is not installed"},
+    {"catalogue_answer_not_a_list", "errorobject", nullptr, "", kPassword, "not a JSON list"},
+    {"element_sets_cut_short", "truncated", nullptr, "", kPassword, "did not parse as JSON"},
+    {"no_credentials", "good", nullptr, "", nullptr, "auth.json needs"},
+    {"plain_http_address", "http", nullptr, "", kPassword, "must be an https:// address"},
+    {"rate_limit_on_the_login", "ratelimit-login", nullptr, "", kPassword,
+     "The service's rate limit was reached: wait a minute and try again."},
+    {"rate_limit_on_the_catalogue_query", "ratelimit-satcat", nullptr, "", kPassword,
+     "The service's rate limit was reached: wait a minute and try again."},
+    {"empty_catalogue", "empty", nullptr, "", kPassword, "The catalogue answer holds no objects."},
+    {"catalogue_without_a_kept_entry", "nokept", nullptr, "", kPassword, "The catalogue answer holds no objects."},
+    // A transfer that stops: curl gives up after the (shortened) slow-transfer time.
+    {"stalled_transfer", "stall", "LUMORA_STALL_SECONDS", "2", kPassword, kTooSlowReason},
+    // A service that trickles 2 bytes a second is too slow too, and not waited on for ever.
+    {"trickling_transfer", "trickle", "LUMORA_STALL_SECONDS", "2", kPassword, kTooSlowReason},
+    {"auth_json_cut_short", "good", nullptr, "", kPassword, "auth.json is not valid JSON (line 3, column 15).",
+     "{\n  \"email\": \"a@b.c\",\n  \"password\": \"x"},
+    {"auth_json_with_a_stray_comma", "good", nullptr, "", kPassword, "auth.json is not valid JSON (line 1, column 20).",
+     "{\"email\": \"a@b.c\", }"},
+    {"auth_json_without_a_password", "good", nullptr, "", kPassword, "auth.json needs an \"email\" and a \"password\".",
+     "{\"email\": \"a@b.c\"}"},
+    {"auth_json_not_an_object", "good", nullptr, "", kPassword, "auth.json needs an \"email\" and a \"password\".",
+     "[\"a@b.c\", \"secret\"]"},
+    // On a reload an answer without element sets would take the orbits in use away.
+    {"empty_element_set_answer", "empty-gp", nullptr, "", kPassword, "The element-set answer holds no element sets."},
+    {"element_set_answer_without_an_element_set", "noelementsets", nullptr, "", kPassword,
+     "The element-set answer holds no element sets."},
+    {"redirect_in_place_of_the_catalogue", "redirect", nullptr, "", kPassword,
+     "The service answered with a redirect (HTTP 302)."},
+    // The refusal's text repeats the posted form, password and all: none of the service's words are shown.
+    {"login_refusal_that_repeats_the_form", "echo-login", nullptr, "", kPassword, kRepeatedPasswordReason},
+    // A refused login behind more headers than a first look reads is still a refused login.
+    {"refused_login_behind_long_headers", "long-headers", nullptr, "", kPassword, "Login refused"},
+    {"login_header_past_curls_limit", "huge-header", nullptr, "", kPassword, kHeaderTooLargeReason},
+};
 
-        // "RELOAD DATA", then a download that fails.
-        h->startScreen.reset();
-        if (c.authText) writeFile("auth.json", c.authText);
-        else if (c.password) writeCredentials(kEmail, c.password);
-        else std::remove("auth.json");
-        ScopedEnv url("SPACETRACK_URL", c.url.c_str());
-        ScopedEnv extra(c.envName ? c.envName : "LUMORA_UNUSED", c.envName ? c.envValue.c_str() : nullptr);
-        h.out.clear();
+// Cases are named by their name in test output.
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
+class DownloadFailure : public DownloadService, public testing::WithParamInterface<FailureCase> {};
+
+TEST_P(DownloadFailure, KeepsThePreviousDataAndOffersTheDownloadAgain) {
+    const FailureCase& c = GetParam();
+    std::string url;
+    if (std::string(c.service) == "down") url = "https://127.0.0.1:" + std::to_string(closedPort());
+    else if (std::string(c.service) == "http") url = "http://127.0.0.1:" + std::to_string(service("good").port());
+    else url = service(c.service).url();
+    std::string envValue = c.envValue;
+    if (envValue == "{other-ca}") envValue = dir_ + "/other_ca.pem";
+    if (envValue == "{empty}") {
+        envValue = dir_ + "/no-programs-here";
+        mkdir(envValue.c_str(), 0755);
+    }
+
+    AppHarness h(AppHarness::Options::withoutData());
+    writeCredentials(kEmail, kPassword);
+    {
+        ScopedEnv good("SPACETRACK_URL", service("good").url().c_str());
         ASSERT_TRUE(h.runDownload());
+    }
+    ASSERT_EQ(h->startScreen.downloadFailureReason, "");
+    h->fillSatelliteRecords();
+    const std::string satcatBefore = readFile(download::kSatcatFile);
+    const std::string tleBefore = readFile(download::kTleFile);
+    const std::vector<std::string> idsBefore = h->filter.levels[0].itemIds;
 
-        const std::string& reason = h->startScreen.downloadFailureReason;
-        EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
-        EXPECT_EQ(reason.find('\n'), std::string::npos);
-        EXPECT_EQ(h.out.countLine("Download failed: " + reason), 1) << h.out.text();
-        // The offer is back: no download runs, none is requested, no new data is ready.
-        EXPECT_FALSE(h->startScreen.isDownloadRequested);
-        EXPECT_FALSE(h->startScreen.isDownloading);
-        EXPECT_FALSE(h->startScreen.isDataReady);
-        EXPECT_FALSE(h->resetupDownloadVarsOnce);
-        EXPECT_EQ(h->downloadSession.childPid, 0);
-        EXPECT_FALSE(h->downloadSession.isProgressPipeOpen);
-        // The last good files and records survive.
-        EXPECT_EQ(readFile(download::kSatcatFile), satcatBefore);
-        EXPECT_EQ(readFile(download::kTleFile), tleBefore);
-        for (const char* leftover : {"spaceTrackQuery_SATCAT.json.part", "spaceTrackQuery_TLE.json.part",
-                                     "spaceTrackQuery_SATCAT.json.login", "spaceTrackQuery_TLE.json.login"})
-            EXPECT_FALSE(exists(leftover)) << leftover;
-        EXPECT_TRUE(h->areVarsInitiated);
-        EXPECT_TRUE(h->isSatDataAllocated);
-        EXPECT_EQ(h->numResults_SATCAT, 3);
-        ASSERT_EQ(h->sats.size(), 3u);
-        EXPECT_EQ(h->sats[0].objID, "1958-002B");
-        EXPECT_EQ(h->filter.levels[0].itemIds, idsBefore);
-        for (const std::string& secret : {std::string(c.password ? c.password : kPassword),
-                                          formEncode(c.password ? c.password : kPassword)}) {
-            EXPECT_EQ(h.out.text().find(secret), std::string::npos) << secret;
-            EXPECT_EQ(reason.find(secret), std::string::npos) << secret;
-        }
+    // "RELOAD DATA", then a download that fails.
+    h->startScreen.reset();
+    if (c.authText) writeFile("auth.json", c.authText);
+    else if (c.password) writeCredentials(kEmail, c.password);
+    else std::remove("auth.json");
+    ScopedEnv address("SPACETRACK_URL", url.c_str());
+    ScopedEnv extra(c.envName ? c.envName : "LUMORA_UNUSED", c.envName ? envValue.c_str() : nullptr);
+    h.out.clear();
+    ASSERT_TRUE(h.runDownload());
+
+    const std::string& reason = h->startScreen.downloadFailureReason;
+    EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+    EXPECT_EQ(reason.find('\n'), std::string::npos);
+    EXPECT_EQ(h.out.countLine("Download failed: " + reason), 1) << h.out.text();
+    // The offer is back: no download runs, none is requested, no new data is ready.
+    EXPECT_FALSE(h->startScreen.isDownloadRequested);
+    EXPECT_FALSE(h->startScreen.isDownloading);
+    EXPECT_FALSE(h->startScreen.isDataReady);
+    EXPECT_FALSE(h->resetupDownloadVarsOnce);
+    EXPECT_FALSE(h->download.isRunning());
+    // The last good files and records survive, and nothing of the failed download stays.
+    ASSERT_TRUE(waitUntil([&] { return !h->download.isBusy(); }, std::chrono::seconds(60)));
+    EXPECT_EQ(readFile(download::kSatcatFile), satcatBefore);
+    EXPECT_EQ(readFile(download::kTleFile), tleBefore);
+    EXPECT_TRUE(holdsOnlyTheStoredPair()) << describeFolder();
+    EXPECT_TRUE(h->areVarsInitiated);
+    EXPECT_TRUE(h->isSatDataAllocated);
+    EXPECT_EQ(h->numResults_SATCAT, 3);
+    ASSERT_EQ(h->sats.size(), 3u);
+    EXPECT_EQ(h->sats[0].objID, "1958-002B");
+    EXPECT_EQ(h->filter.levels[0].itemIds, idsBefore);
+    for (const std::string& secret : {std::string(c.password ? c.password : kPassword),
+                                      formEncode(c.password ? c.password : kPassword)}) {
+        EXPECT_EQ(h.out.text().find(secret), std::string::npos) << secret;
+        EXPECT_EQ(reason.find(secret), std::string::npos) << secret;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, DownloadFailure, testing::ValuesIn(kFailureCases),
+                         [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 TEST_F(DownloadService, AFailedFirstDownloadCanBeRetried) {
     AppHarness h(AppHarness::Options::withoutData());
@@ -961,7 +961,7 @@ TEST_F(DownloadService, AFailedFirstDownloadCanBeRetried) {
     EXPECT_NE(h->startScreen.downloadFailureReason.find("Login refused"), std::string::npos);
     EXPECT_FALSE(h->areVarsInitiated);
     EXPECT_FALSE(h->startScreen.isDataReady);
-    EXPECT_FALSE(exists(download::kSatcatFile));
+    EXPECT_FALSE(isThere(download::kSatcatFile));
 
     writeCredentials(kEmail, kPassword);
     ScopedEnv url("SPACETRACK_URL", service("good").url().c_str());
@@ -979,9 +979,8 @@ TEST_F(DownloadService, CredentialsNeverReachTheCommandLine) {
     ScopedEnv url("SPACETRACK_URL", service("slow").url().c_str());
     writeCredentials(kEmail, kPassword);
     h->startScreen.isDownloadRequested = true;
-    h.step();
-    ASSERT_GT(h->downloadSession.childPid, 0);
-    const std::string cmdlinePath = "/proc/" + std::to_string(h->downloadSession.childPid) + "/cmdline";
+    ASSERT_TRUE(h.stepUntil([&] { return h->download.childPid() > 0; }, std::chrono::seconds(60)));
+    const std::string cmdlinePath = "/proc/" + std::to_string(h->download.childPid()) + "/cmdline";
     std::string cmdline;
     waitUntil(   // until the child has become curl
         [&] {
@@ -999,10 +998,10 @@ TEST_F(DownloadService, CredentialsNeverReachTheCommandLine) {
     EXPECT_EQ(jar.st_mode & 0777, 0600u);
     // So is the login reply, which a service may fill with the posted form; the frames
     // that would reap the child and remove it wait until it has been looked at.
-    const char* loginReply = "spaceTrackQuery_SATCAT.json.login";
-    waitUntil([&] { return exists(loginReply); }, std::chrono::seconds(30));
+    const std::string loginReply = inDownloadFolder("spaceTrackQuery_SATCAT.json.login");
+    waitUntil([&] { return isThere(loginReply); }, std::chrono::seconds(30));
     struct stat reply;
-    ASSERT_EQ(stat(loginReply, &reply), 0);
+    ASSERT_EQ(stat(loginReply.c_str(), &reply), 0);
     EXPECT_EQ(reply.st_mode & 0777, 0600u);
 
     // The throttled element sets arrive over many frames; every ready byte is read.
@@ -1037,19 +1036,19 @@ TEST_F(DownloadService, ExitDuringADownloadEndsTheChild) {
     const int stallsBefore = stalls();
     writeCredentials(kEmail, kPassword);
     h->startScreen.isDownloadRequested = true;
-    h.step();
-    const pid_t child = h->downloadSession.childPid;
-    ASSERT_GT(child, 0);
+    ASSERT_TRUE(h.stepUntil([&] { return h->download.childPid() > 0; }, std::chrono::seconds(60)));
+    const pid_t child = h->download.childPid();
     // Until the stand-in has sent half the answer (its log says so): the child then waits in the query.
     waitUntil([&] { return stalls() != stallsBefore; }, std::chrono::seconds(30));
     ASSERT_GT(stalls(), stallsBefore);
-    ASSERT_TRUE(exists("spaceTrackQuery_SATCAT.json.login"));
-    ASSERT_TRUE(exists("spaceTrackQuery_SATCAT.json.part"));
+    ASSERT_TRUE(isThere(inDownloadFolder("spaceTrackQuery_SATCAT.json.login")));
+    ASSERT_TRUE(isThere(inDownloadFolder("spaceTrackQuery_SATCAT.json")));
     h.exitApp();
-    EXPECT_EQ(h->downloadSession.childPid, 0);
-    EXPECT_EQ(kill(child, 0), -1) << "the child was not reaped";
-    for (const char* leftover : {"spaceTrackQuery_SATCAT.json.part", "spaceTrackQuery_SATCAT.json.login"})
-        EXPECT_FALSE(exists(leftover)) << leftover;
+    EXPECT_EQ(h->download.childPid(), 0);
+    // The download ends on its own thread: the child killed and reaped, its folder gone.
+    EXPECT_TRUE(waitUntil([&] { return kill(child, 0) == -1; }, std::chrono::seconds(30))) << "the child was not reaped";
+    ASSERT_TRUE(waitUntil([&] { return !h->download.isBusy(); }, std::chrono::seconds(60)));
+    EXPECT_TRUE(holdsOnlyTheStoredPair()) << describeFolder();
 }
 
 // Two copies of the program on one data folder: while the other one downloads (it holds
@@ -1086,7 +1085,8 @@ TEST_F(DownloadService, AnotherCopyDownloadingIntoTheFolderIsLeftAlone) {
     ASSERT_TRUE(h.runDownload());
     EXPECT_EQ(h->startScreen.downloadFailureReason, "");
     EXPECT_TRUE(h->startScreen.isDataReady);
-    for (const auto& f : othersFiles) EXPECT_FALSE(exists(f.first)) << f.first;
+    // Files this program did not make are never its to remove.
+    for (const auto& f : othersFiles) EXPECT_EQ(readFile(f.first), f.second) << f.first;
 }
 
 // However the program ends (here SIGKILL, which no handler sees), its curl child does
@@ -1106,8 +1106,8 @@ TEST_F(DownloadService, CurlDiesWithTheProgram) {
         AppHarness h(AppHarness::Options::withoutData());
         writeCredentials(kEmail, kPassword);
         h->startScreen.isDownloadRequested = true;
-        h.step();
-        const pid_t curl = h->downloadSession.childPid;
+        h.stepUntil([&] { return h->download.childPid() > 0; }, std::chrono::seconds(60));
+        const pid_t curl = h->download.childPid();
         if (write(report[1], &curl, sizeof curl) != (ssize_t)sizeof curl) _exit(1);
         for (;;) pause();   // until killed
     }
@@ -1132,40 +1132,55 @@ TEST_F(DownloadService, CurlDiesWithTheProgram) {
     EXPECT_EQ(ended, curl) << "curl outlived the program";
 }
 
-// Files a run killed mid-download left beside the documents go at the next start,
-// unless another copy of the program is downloading (they are then its own).
+// What a run killed mid-download left (its pair folder, curl's temporary cookie jar)
+// goes at the next start, unless another copy of the program is downloading: it is then
+// that copy's own. Files of other shapes beside the documents are never touched.
 TEST(DownloadLeftovers, AStartRemovesThemUnlessAnotherCopyIsDownloading) {
-    const std::vector<std::string> leftovers = {
-        "spaceTrackQuery_SATCAT.json.part", "spaceTrackQuery_SATCAT.json.login", "spaceTrackQuery_TLE.json.part",
-        "spaceTrackQuery_TLE.json.login", "spaceTrackQuery_TLE.json.head"};
+    const std::string curlTemporary = std::string(40, 'a') + ".tmp";
+    const std::vector<std::string> foreign = {"spaceTrackQuery_SATCAT.json.part", "spaceTrackQuery_TLE.json.login",
+                                              "download.replacing"};
     for (const bool anotherCopy : {false, true}) {
         SCOPED_TRACE(anotherCopy ? "another copy downloading" : "alone");
         AppHarness::Options o = AppHarness::Options::withoutData();
         o.runSetup = false;
         AppHarness h(o);
-        writeFile(download::kSatcatFile, "[]");
-        for (const std::string& f : leftovers) writeFile(f, "x");
+        writeStoredPair(kOldCatalogue, kOldElementSets);
+        // A download killed while it wrote: its own folder, and curl's temporary jar.
+        const std::string killed = std::string(download::kPairsFolder) + "/pair-00000000000000ff";
+        ASSERT_EQ(mkdir(killed.c_str(), 0755), 0);
+        writeFile(killed + "/" + download::kSatcatFile, "[{\"OBJECT_ID\":");
+        writeFile(killed + "/" + download::kSatcatFile + download::kLoginReplySuffix, "");
+        writeFile(curlTemporary, "session");
+        for (const std::string& f : foreign) writeFile(f, "x");
         std::unique_ptr<OtherCopy> other;
         if (anotherCopy) {
             other = std::make_unique<OtherCopy>();
             ASSERT_TRUE(other->locked());
         }
         h.setup();
-        for (const std::string& f : leftovers) EXPECT_EQ(exists(f), anotherCopy) << f;
-        EXPECT_TRUE(exists(download::kSatcatFile));
+        ASSERT_TRUE(waitUntil([&] { return !h->download.isBusy(); }, std::chrono::seconds(60)));
+        EXPECT_EQ(isThere(killed), anotherCopy);
+        EXPECT_EQ(isThere(curlTemporary), anotherCopy);
+        for (const std::string& f : foreign) EXPECT_EQ(readFile(f), "x") << f;
+        EXPECT_EQ(readFile(download::kSatcatFile), kOldCatalogue);
+        EXPECT_EQ(readFile(download::kTleFile), kOldElementSets);
     }
 }
 
 // The element-set child's meter, like the catalogue's, begins with its two header lines:
 // they do not reach the table, which keeps showing the catalogue's last line meanwhile.
-// A stand-in curl writes only the header and waits.
+// A stand-in curl answers the catalogue with its whole meter, then writes only the
+// element-set meter's header and waits.
 TEST(DownloadChild, TheNextChildsHeaderDoesNotReachTheTable) {
     AppHarness h(AppHarness::Options::withoutData());
     const std::string bin = h.workDir() + "/bin";
     ASSERT_EQ(mkdir(bin.c_str(), 0755), 0);
     const size_t headerBytes = kMeter.find('\r');
+    writeFile(bin + "/meter", kMeter);
     writeFile(bin + "/header", kMeter.substr(0, headerBytes));
-    writeFile(bin + "/curl", "#!/bin/sh\ncat '" + bin + "/header' >&2\nexec sleep 60\n");
+    writeFile(bin + "/curl", "#!/bin/sh\nfor a; do last=\"$a\"; done\ncase \"$last\" in\n"
+                             "*satcat*) cat '" + bin + "/meter' >&2; printf '%s' '" + kCatalogue + "'; exit 0 ;;\n"
+                             "*) cat '" + bin + "/header' >&2; exec sleep 60 ;;\nesac\n");
     ASSERT_EQ(chmod((bin + "/curl").c_str(), 0755), 0);
     const std::string path = bin + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
     ScopedEnv searchPath("PATH", path.c_str());
@@ -1173,22 +1188,20 @@ TEST(DownloadChild, TheNextChildsHeaderDoesNotReachTheTable) {
     writeFile("auth.json", "{\"email\": \"a@b.c\", \"password\": \"secret\"}");
     chmod("auth.json", 0600);
 
-    feed(h.app(), kMeter);   // the catalogue child's meter, its last line in the table
+    h->startScreen.isDownloadRequested = true;
+    // The catalogue's meter is taken whole when its child ends; then the element-set
+    // child's header arrives, which leaves the table captured again.
+    ASSERT_TRUE(h.stepUntil([&] { return h->isJsonMade_satcat; }, std::chrono::seconds(60)));
     const std::string shown = h->progressTable.loadingProgressTxt_rows[0];
-    h->downloadSession.isSatcatFetched = true;
-    ASSERT_TRUE(h->startFetchChild(download::kTleQueryPath, download::kTleFile));
-    waitUntil(
-        [&] {
-            h->readProgressPipe();
-            return h->downloadSession.progressTail.size() >= headerBytes;
-        },
-        std::chrono::seconds(30));
-    ASSERT_EQ(h->downloadSession.progressTail.size(), headerBytes);
+    ASSERT_NE(shown.find(kLastMeterLine), std::string::npos) << shown;
+    h.step();   // the element-set child is asked for
+    ASSERT_TRUE(h.stepUntil([&] { return h->progressTable.isProgressCaptured; }, std::chrono::seconds(60)));
+    EXPECT_EQ(h->progressTable.progressHeaderBytes, (int)headerBytes);
     EXPECT_EQ(h->progressTable.loadingProgressTxt_rows[0], shown);
     h.clearRecords();
     h->drawDownloadStep();
     EXPECT_EQ(h.renderer().ofKind(ofDrawRecord::Rectangle).size(), 79u);
-    h->abandonDownload();
+    h->cancelDownload();
 }
 
 // An auth.json that others may read still works, with one warning per download that
@@ -1224,9 +1237,8 @@ std::unique_ptr<ScopedEnv> installEndlessCurl(AppHarness& h) {
     return std::make_unique<ScopedEnv>("PATH", (bin + ":" + std::getenv("PATH")).c_str());
 }
 
-void stepUntil(AppHarness& h, const std::function<bool()>& done, const char* what, int maxFrames = 600) {
-    for (int f = 0; f < maxFrames && !done(); ++f) h.step();
-    ASSERT_TRUE(done()) << "no " << what << " within " << maxFrames << " frames";
+void stepUntil(AppHarness& h, const std::function<bool()>& done, const char* what) {
+    ASSERT_TRUE(h.stepUntil(done, std::chrono::seconds(60))) << "no " << what;
 }
 
 void releaseAt(AppHarness& h, const ofVec3f& p) {
@@ -1291,13 +1303,12 @@ protected:
     ofVec3f cancelButton() { return h->startScreen.cancelBtnRect.getCenter(); }
     // The download's child has ended and nothing of it is left in the data folder.
     void expectNoDownloadLeft(pid_t child) {
-        EXPECT_EQ(h->downloadSession.childPid, 0);
-        if (child > 0) {
-            EXPECT_EQ(waitpid(child, nullptr, WNOHANG), -1) << "the child was not reaped";
-            EXPECT_EQ(kill(child, 0), -1) << "the child still runs";
-        }
-        for (const char* leftover : {"spaceTrackQuery_SATCAT.json.part", "spaceTrackQuery_SATCAT.json.login"})
-            EXPECT_FALSE(exists(leftover)) << leftover;
+        EXPECT_EQ(h->download.childPid(), 0);
+        // The child is ended and reaped, and the download's folder removed, off the frame thread.
+        if (child > 0)
+            EXPECT_TRUE(waitUntil([&] { return kill(child, 0) == -1; }, std::chrono::seconds(30))) << "the child still runs";
+        EXPECT_TRUE(waitUntil([&] { return !h->download.isBusy(); }, std::chrono::seconds(60)));
+        EXPECT_TRUE(holdsOnlyTheStoredPair()) << describeFolder();
         EXPECT_FALSE(h->startScreen.isDownloadRequested);
         EXPECT_FALSE(h->startScreen.isDownloading);
         EXPECT_FALSE(h->resetupDownloadVarsOnce);
@@ -1338,8 +1349,8 @@ TEST_F(LeavingTheStartScreen, DownloadReleasedWithinTheCancelsFadeStartsNothing)
     }
     // The start screen after all that still downloads, and CANCEL & GO BACK still ends it.
     releaseAt(downloadButton());
-    stepUntil([&] { return h->downloadSession.childPid > 0; }, "curl child");
-    const pid_t child = h->downloadSession.childPid;
+    stepUntil([&] { return h->download.childPid() > 0; }, "curl child");
+    const pid_t child = h->download.childPid();
     releaseAt(cancelButton());
     h.step();
     expectNoDownloadLeft(child);
@@ -1351,9 +1362,9 @@ TEST_F(LeavingTheStartScreen, DownloadReleasedWithinTheCancelsFadeStartsNothing)
 TEST_F(LeavingTheStartScreen, CancelEndsARunningDownloadAndReturnsToTheDataInUse) {
     releaseAt(downloadButton());
     // The child logs in on its own time: frames run until its reply is there.
-    h.stepUntil([] { return exists("spaceTrackQuery_SATCAT.json.login"); }, std::chrono::seconds(60));
-    ASSERT_TRUE(exists("spaceTrackQuery_SATCAT.json.login"));
-    const pid_t child = h->downloadSession.childPid;
+    h.stepUntil([&] { return h->download.childPid() > 0 && isThere(inDownloadFolder("spaceTrackQuery_SATCAT.json.login")); },
+                std::chrono::seconds(60));
+    const pid_t child = h->download.childPid();
     ASSERT_GT(child, 0);
     ASSERT_TRUE(h->startScreen.isDownloading);
     h.advanceMillis(190'000);   // minutes pass without a byte: the download still runs
@@ -1381,7 +1392,7 @@ TEST(FirstStart, TheDownloadHasNoCancel) {
     stepUntil(h, [&] { return h->startScreen.isDownloadBtnLive(); }, "live download button");
     const ofRectangle d = h->startScreen.downloadBtnRect;
     releaseAt(h, d.getCenter());
-    stepUntil(h, [&] { return h->downloadSession.childPid > 0; }, "curl child");
+    stepUntil(h, [&] { return h->download.childPid() > 0; }, "curl child");
     h.clearRecords();
     h.step();
     for (const auto* t : h.renderer().ofKind(ofDrawRecord::Text)) EXPECT_NE(t->text, "CANCEL & GO BACK");
@@ -1390,7 +1401,7 @@ TEST(FirstStart, TheDownloadHasNoCancel) {
     releaseAt(h, ofVec3f(d.getMaxX() + 60, d.getCenter().y, 0));
     h.step();
     EXPECT_FALSE(h->startScreen.isCancelBtnReleased);
-    EXPECT_GT(h->downloadSession.childPid, 0);
+    EXPECT_GT(h->download.childPid(), 0);
     EXPECT_TRUE(h->startScreen.isDownloading);
 }
 

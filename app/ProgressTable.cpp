@@ -1,5 +1,5 @@
 // The progress table's parser: the bytes of the curl meter into the table's rows.
-#include "DownloadState.h"
+#include "ProgressTable.h"
 
 void ProgressTable::beginChild() {
     wasProgressCaptured = wasProgressCaptured || isProgressCaptured;

@@ -1,0 +1,105 @@
+#pragma once
+// One owner for the download: the folder's lock, the curl child of each fetch with its
+// meter pipe and its reap, the read of the two answers, their store as the pair in use,
+// the put-away of a download that ends early, and the clean-up of what earlier runs left.
+// All of it runs on a thread of the download's own; the frame calls start, startFetch,
+// cancel and finish, which never wait, and step, which takes what happened since the
+// last frame. The file-system calls go through the FileSystem it is given.
+#include <sys/types.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "CatalogueDocuments.h"
+#include "FileSystem.h"
+
+namespace download {
+
+enum class Fetch { Catalogue = 0, ElementSets = 1 };
+
+// What a download is asked to do.
+struct DownloadSettings {
+    std::string folder;              // the data folder
+    std::string serviceSetting;      // SPACETRACK_URL as it stands ("" for the default)
+    int stallSeconds = 60;           // the slow-transfer limit's time
+    uint64_t answerLimit = 0;        // the largest answer kept (0: the limit in force)
+    // Data from an earlier pair is in use (a reload): an answer without element sets would
+    // take its orbits away, and is refused.
+    bool replacesDataInUse = false;
+};
+
+// A fetch run in place of the curl child (tests, benchmarks): writes the answer into the
+// open file `output` and says why it failed ("" when the answer can be used).
+using Fetcher = std::function<std::string(Fetch which, int output)>;
+
+// Both documents read and checked: their records, and what the log says about them.
+struct LoadedPair {
+    CatalogueRecords catalogue;
+    ElementSetRecords elementSets;
+    bool isStored = false;            // the pair in use on disk is this one
+    std::vector<std::string> lines;   // said after the pair is set up
+};
+
+// What happened since the last step.
+struct DownloadReport {
+    std::string meter;                  // the running child's progress bytes, in order
+    bool ended[2] = {false, false};     // that fetch's child has been reaped
+    bool waitsForFolder = false;        // this program's last download still holds the folder
+    std::string failure;                // the download has ended without a pair: why
+    std::unique_ptr<LoadedPair> loaded; // the download has ended with a pair
+    std::vector<std::string> lines;     // for the log (warnings, and what put-aways found)
+    std::vector<std::string> errors;    // for the error log, as "module|message"
+};
+
+class Download {
+public:
+    Download();
+    ~Download();   // a download still running ends on its own thread; nothing waits
+    Download(const Download&) = delete;
+    Download& operator=(const Download&) = delete;
+
+    void setFileSystem(std::shared_ptr<FileSystem> fs) { fs_ = std::move(fs); }
+    void setFetcher(Fetcher fetcher) { fetcher_ = std::move(fetcher); }   // nullptr: curl
+
+    // Ends a download still running (as cancel), then starts a new one: the lock, the
+    // clean-up of what earlier runs left and a fresh folder for the pair.
+    void start(const DownloadSettings& settings);
+    // The child of one fetch starts (once the folder is ready).
+    void startFetch(Fetch which);
+    DownloadReport step();
+    // The loaded pair was taken: the folder is settled and the lock released.
+    void finish();
+    // Ends the download: its child is killed, a store made is undone, its files go.
+    void cancel();
+    // At start: what earlier runs left in the folder is settled, off the frame thread.
+    void settleAtStart(const std::string& folder);
+    // What downloads being put away, and the clean-up at start, found since the last call.
+    std::vector<std::string> takeNotes();
+
+    bool isRunning() const { return run_ != nullptr; }
+    // A thread of this object's (a download, or one that is being put away) still works.
+    bool isBusy() const;
+    // Only downloads being put away (or the clean-up at start) still work.
+    bool isPuttingAway() const;
+    // The running child (0 when none): for tests.
+    pid_t childPid() const;
+
+    struct Run;
+    struct Shared;
+
+private:
+    std::shared_ptr<FileSystem> fs_;
+    Fetcher fetcher_;
+    std::shared_ptr<Shared> shared_;
+    std::shared_ptr<Run> run_;
+};
+
+// The SIGCHLD disposition the program needs: the default, so that each child can be
+// reaped by its pid (an inherited "ignore" makes the system reap it first).
+void restoreDefaultChildSignal();
+
+}  // namespace download

@@ -1,0 +1,206 @@
+// Why a fetch failed, in the words the start screen shows: the login reply, the query's
+// answer and how the child ended, read after the child was reaped.
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+
+#include "AnswerLimits.h"
+#include "FetchFailure.h"
+#include "SecretRedaction.h"
+#include "ofxJSONElement.h"
+
+namespace download {
+
+bool isRefusedLogin(const std::string& loginReply) {
+    // A good login answers with an empty body: nothing to parse, and nothing to log.
+    if (loginReply.find('{') == std::string::npos) return false;
+    ofxJSONElement reply;
+    if (reply.parse(loginReply) && reply.isObject()) return ofxJsonText(reply, "Login") == "Failed";
+    std::string compact;
+    for (char c : loginReply)
+        if (!std::isspace((unsigned char)c)) compact += c;
+    return compact.find("\"Login\":\"Failed\"") != std::string::npos;
+}
+
+bool mentionsRateLimit(const std::string& text) {
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return (char)std::tolower(c); });
+    return lower.find("violated your query rate limit") != std::string::npos;
+}
+
+std::string loginReplyText(const std::string& loginReply, const std::string& secret) {
+    // An answer that repeats the password in any spelling gives none of its words.
+    const SecretPieces pieces(secret);
+    if (pieces.repeatedIn(loginReply)) return "";
+    size_t first = 0;
+    while (first < loginReply.size() && std::isspace((unsigned char)loginReply[first])) ++first;
+    if (first == loginReply.size() || loginReply[first] == '<') return "";
+    std::string said;
+    Json::Value reply;
+    Json::CharReaderBuilder builder;
+    builder["collectComments"] = false;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    std::string errors;
+    bool isJson = false;
+    try {
+        isJson = reader->parse(loginReply.data(), loginReply.data() + loginReply.size(), &reply, &errors);
+    } catch (const std::exception&) {
+        isJson = false;
+    }
+    if (isJson) {
+        if (reply.isString()) said = reply.asString();
+        else if (reply.isObject()) said = !ofxJsonText(reply, "error").empty() ? ofxJsonText(reply, "error")
+                                                                              : ofxJsonText(reply, "message");
+    } else {
+        said = loginReply.substr(first, loginReply.find_first_of("\r\n", first) - first);
+    }
+    // One printable line, short enough for the start screen.
+    std::string line;
+    for (unsigned char c : said) {
+        const bool blank = std::isspace(c) != 0;
+        if (blank && (line.empty() || line.back() == ' ')) continue;
+        if (blank) line += ' ';
+        else if (c >= 0x20 && c < 0x7f) line += (char)c;
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    if (pieces.repeatedIn(said) || pieces.repeatedIn(line)) return "";
+    constexpr size_t kLongest = 100;
+    if (line.size() > kLongest) line = line.substr(0, kLongest - 3) + "...";
+    return line;
+}
+
+bool looksLikeJsonArray(const std::string& head) {
+    size_t i = 0;
+    if (head.compare(0, 3, "\xEF\xBB\xBF") == 0) i = 3;   // a byte-order mark
+    while (i < head.size() && std::isspace((unsigned char)head[i])) ++i;
+    return i < head.size() && head[i] == '[';
+}
+
+namespace {
+// The HTTP status in curl's "The requested URL returned error: 500" line, or 0.
+int httpStatusIn(const std::string& text) {
+    const std::string mark = "returned error: ";
+    const size_t at = text.rfind(mark);
+    if (at == std::string::npos) return 0;
+    return std::atoi(text.c_str() + at + mark.size());
+}
+}  // namespace
+
+std::string describeChildFailure(int waitStatus, const std::string& stderrTail) {
+    // The file size limit stops a curl whose answer grows past the largest one kept.
+    if (WIFSIGNALED(waitStatus) && WTERMSIG(waitStatus) == SIGXFSZ) return answerTooLargeReason();
+    if (WIFSIGNALED(waitStatus))
+        return "The download process was ended by signal " + std::to_string(WTERMSIG(waitStatus)) + ".";
+    if (!WIFEXITED(waitStatus)) return "The download process ended abnormally.";
+    const int code = WEXITSTATUS(waitStatus);
+    switch (code) {
+    case 0: return "";
+    case kExitCurlNotStarted: return "curl is not installed (not found on PATH).";
+    case kExitChildLost: return "The download process was lost.";
+    case 6: return "Unknown host: check SPACETRACK_URL and network.";
+    case 7: return "Could not connect: service down or unreachable.";
+    case 22: {
+        const int http = httpStatusIn(stderrTail);
+        if (http == 429) return kRateLimitReason;
+        if (http > 0) return "The service answered with HTTP error " + std::to_string(http) + ".";
+        return "The service answered with an HTTP error.";
+    }
+    case 28:
+        // The same code ends a connection that was never made and a transfer that stalled.
+        if (stderrTail.find("Operation too slow") != std::string::npos) return kTooSlowReason;
+        return "The service did not answer in time.";
+    case 35: return "The secure connection to the service failed.";
+    case 51:
+    case 60: return "The service's certificate is not trusted.";
+    case 58:
+    case 77: return "Cannot read the CA certificates (CURL_CA_BUNDLE).";
+    case 18:
+    case 52:
+    case 55:
+    case 56:
+    case 92: return "The connection broke off during the download.";
+    case 23: return "Could not write the downloaded data to disk.";
+    case 26: return "curl could not read the login form.";
+    case kCurlExitOutOfMemory: return "curl ran out of memory.";
+    case kCurlExitTooLarge: return answerTooLargeReason();
+    default: return "curl failed with exit status " + std::to_string(code) + ".";
+    }
+}
+
+bool areHeadersCutShort(const std::string& reply) {
+    return reply.compare(0, 5, "HTTP/") == 0 && reply.find("\r\n\r\n") == std::string::npos &&
+           reply.find("\n\n") == std::string::npos;
+}
+
+int httpStatusOfHeaders(const std::string& headers) {
+    int status = 0;
+    for (size_t at = 0; at < headers.size();) {
+        const size_t end = headers.find('\n', at);
+        const std::string line = headers.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        int code = 0;
+        if (line.rfind("HTTP/", 0) == 0 && std::sscanf(line.c_str(), "HTTP/%*s %d", &code) == 1) status = code;
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+    return status;
+}
+
+std::string httpReplyBody(const std::string& reply, int* status) {
+    *status = 0;
+    size_t at = 0;
+    // Each response's headers (an interim 1xx one first, perhaps), then the last one's body.
+    while (reply.compare(at, 5, "HTTP/") == 0) {
+        size_t end = reply.find("\r\n\r\n", at);
+        size_t gap = 4;
+        const size_t bare = reply.find("\n\n", at);
+        if (end == std::string::npos || (bare != std::string::npos && bare < end)) {
+            end = bare;
+            gap = 2;
+        }
+        const std::string head = reply.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        *status = httpStatusOfHeaders(head);
+        if (end == std::string::npos) return "";
+        at = end + gap;
+        if (*status >= 200) break;
+    }
+    return reply.substr(at);
+}
+
+std::string fetchFailureReason(int waitStatus, const std::string& stderrTail, const std::string& loginReply,
+                               const std::string& answerHead, bool isTleQuery, const std::string& secret,
+                               int answerStatus, int loginStatus) {
+    if (mentionsRateLimit(loginReply)) return kRateLimitReason;
+    if (isRefusedLogin(loginReply)) return kLoginRefusedReason;
+    // curl follows no redirect: the query then goes without a session and fails on its
+    // own, but the login is what went wrong.
+    if (loginStatus >= 300 && loginStatus < 400)
+        return "The service answered the login with a redirect (HTTP " + std::to_string(loginStatus) + ").";
+    const bool isList = looksLikeJsonArray(answerHead);
+    if (!isList && mentionsRateLimit(answerHead)) return kRateLimitReason;
+    const std::string failure = describeChildFailure(waitStatus, stderrTail);
+    if (!failure.empty()) {
+        // An HTTP error after a login that said something other than a plain success:
+        // the login's own words tell the user more than the status does.
+        const bool isHttpError = WIFEXITED(waitStatus) && WEXITSTATUS(waitStatus) == 22;
+        if (isHttpError && repeatsSecret(loginReply, secret)) return kRepeatedPasswordReason;
+        const std::string said = isHttpError ? loginReplyText(loginReply, secret) : "";
+        return said.empty() ? failure : "The service refused the login: " + said;
+    }
+    // curl follows no redirect: its answer is a page about the move, not the document.
+    if (answerStatus >= 300 && answerStatus < 400)
+        return "The service answered with a redirect (HTTP " + std::to_string(answerStatus) + ").";
+    if (!isList)
+        return isTleQuery ? "The element-set answer is not a JSON list." : "The catalogue answer is not a JSON list.";
+    return "";
+}
+
+std::string systemError(const std::string& what) { return what + ": " + std::strerror(errno) + "."; }
+
+}  // namespace download
