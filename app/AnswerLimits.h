@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "CatalogueDocuments.h"
+
 namespace download {
 
 // The largest answer kept, 1 GB: about 50 times the largest real answer. curl refuses an
@@ -10,7 +12,7 @@ namespace download {
 // stops curl (SIGXFSZ) when one grows past it unannounced; the document reader refuses a
 // longer file unread. LUMORA_ANSWER_LIMIT_BYTES sets another limit (a whole number of
 // bytes from 1 to 2^50), for tests only.
-constexpr uint64_t kLargestAnswerBytes = uint64_t(1) << 30;
+constexpr uint64_t kLargestAnswerBytes = catalogue::kLargestDocumentBytes;
 constexpr const char* kAnswerLimitSetting = "LUMORA_ANSWER_LIMIT_BYTES";
 constexpr int kCurlExitTooLarge = 63;
 uint64_t answerLimitFromSetting(const char* setting);

@@ -638,57 +638,5 @@ bool DocumentReader::walkElementSets(ElementSetRecords& out) {
 // ---------------------------------------------------------------------------------
 // Both documents of a download on a thread of their own
 
-PairRead::PairRead(std::string satcatPath, std::string tlePath, size_t largestDocument, size_t largestEntryCount) {
-    reader_.setLargestDocument(largestDocument);
-    reader_.setLargestEntryCount(largestEntryCount);
-    auto run = [this, satcat = std::move(satcatPath), tle = std::move(tlePath), largestDocument] {
-        try {
-            // One buffer and one parser, sized for the larger document, serve both.
-            // A file past the largest document gets no room: it is refused unread.
-            auto room = [largestDocument](size_t bytes) { return bytes <= largestDocument ? bytes : 0; };
-            reader_.reserve(std::max(room(fileSize(satcat)), room(fileSize(tle))));
-            result_.isCatalogueSound = reader_.readCatalogueFile(satcat, result_.catalogue);
-            result_.catalogueError = reader_.lastError();
-            result_.isCatalogueOutOfMemory = reader_.lastFailedForMemory();
-            result_.isCatalogueTooLarge = reader_.lastFailedForSize();
-            result_.isCatalogueTooManyEntries = reader_.lastFailedForEntries();
-            result_.isElementSetSound = reader_.readElementSetFile(tle, result_.elementSets);
-            result_.elementSetError = reader_.lastError();
-            result_.isElementSetOutOfMemory = reader_.lastFailedForMemory();
-            result_.isElementSetTooLarge = reader_.lastFailedForSize();
-            result_.isElementSetTooManyEntries = reader_.lastFailedForEntries();
-        } catch (const std::bad_alloc& e) {
-            result_ = Result();
-            result_.catalogueError = result_.elementSetError = e.what();
-            result_.isCatalogueOutOfMemory = result_.isElementSetOutOfMemory = true;
-        } catch (const std::exception& e) {
-            result_ = Result();
-            result_.catalogueError = result_.elementSetError = e.what();
-        }
-        reader_.release();
-        done_.store(true, std::memory_order_release);
-    };
-    try {
-        thread_ = std::thread(run);
-    } catch (const std::system_error&) {
-        run();   // no thread to be had: read here and now
-    }
-}
-
-PairRead::~PairRead() {
-    requestStop();
-    wait();
-}
-
-bool PairRead::isDone() const { return done_.load(std::memory_order_acquire); }
-
-void PairRead::wait() {
-    if (thread_.joinable()) thread_.join();
-}
-
-PairRead::Result PairRead::take() {
-    wait();
-    return std::move(result_);
-}
 
 }  // namespace catalogue

@@ -16,7 +16,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -156,46 +155,6 @@ private:
     size_t largest_ = kLargestDocumentBytes;
     size_t largestEntries_ = kLargestEntryCount;
     std::atomic<bool> stop_{false};
-};
-
-// Both documents of a download read into temporaries on a thread of their own, so that
-// frames go on while they are read. The thread touches nothing but the two files and
-// this object's results, which the owner takes once isDone() says they are ready.
-// Destroying the object stops a read that still runs and waits for its thread (give it
-// to another thread to end it off the frame thread).
-class PairRead {
-public:
-    struct Result {
-        CatalogueRecords catalogue;
-        ElementSetRecords elementSets;
-        bool isCatalogueSound = false;
-        bool isElementSetSound = false;
-        std::string catalogueError, elementSetError;   // why a document was turned away
-        bool isCatalogueOutOfMemory = false, isElementSetOutOfMemory = false;   // turned away for want of memory
-        bool isCatalogueTooLarge = false, isElementSetTooLarge = false;   // longer than the largest document
-        bool isCatalogueTooManyEntries = false, isElementSetTooManyEntries = false;   // a list past the entry limit
-    };
-
-    // Nothing is flushed to disk here: only a pair found sound is, by whoever stores it.
-    // A file longer than largestDocument is refused unread; a list of more entries than
-    // largestEntryCount is refused before records are made for it.
-    PairRead(std::string satcatPath, std::string tlePath, size_t largestDocument = kLargestDocumentBytes,
-             size_t largestEntryCount = kLargestEntryCount);
-    ~PairRead();
-    PairRead(const PairRead&) = delete;
-    PairRead& operator=(const PairRead&) = delete;
-
-    bool isDone() const;
-    // The read ends soon, failing ("stopped"); the object may then go without a wait.
-    void requestStop() { reader_.requestStop(); }
-    void wait();      // until the read has ended
-    Result take();    // the results (waits for them first)
-
-private:
-    DocumentReader reader_;
-    Result result_;
-    std::atomic<bool> done_{false};
-    std::thread thread_;
 };
 
 // The size of a file in bytes, or 0 when it cannot be read.

@@ -1223,8 +1223,14 @@ class Tour:
             for f in files:
                 with open(os.path.join(self.cwd, f), "rb") as fh:
                     self.check(fh.read() == good[f], "%s is unchanged" % f)
-            leftovers = [f for f in os.listdir(self.cwd) if f.endswith((".part", ".login"))]
-            self.check(not leftovers, "no partial file or login reply is left (%s)" % leftovers)
+            # The failed download's pair folder goes on the download's own thread: only the
+            # stored pair's folder stays.
+            pairs = os.path.join(self.cwd, "spaceTrackQuery_pairs")
+            folders = lambda: sorted(f for f in os.listdir(pairs) if f.startswith("pair-"))
+            deadline = time.monotonic() + 10
+            while len(folders()) > 1 and time.monotonic() < deadline:
+                time.sleep(0.05)
+            self.check(len(folders()) == 1, "no partial answer or login reply is left (%s)" % folders())
             self.check(app.proc.poll() is None, "the program still runs")
 
         self.step('"CANCEL & GO BACK" to the data from before')

@@ -371,6 +371,30 @@ TEST(CatalogueLoad, AnAnswerWithoutElementSetsIsRefusedOnlyOnAReload) {
     }
 }
 
+// A flood of tiny entries (a list of a million and one) is refused before its records
+// are made, and the data in use and the stored pair stay: the memory a download takes is
+// bounded by the number of its entries, not only by its size on disk.
+TEST(CatalogueLoad, AFloodOfEntriesIsRefusedAndTheDataInUseKept) {
+    const std::string oldSatcat = R"([{"OBJECT_ID":"1970-001A","APOGEE":"900","COMMENT":null}])";
+    const std::string oldTle = R"([{"OBJECT_ID":"1970-001A","INCLINATION":"51.6"}])";
+    std::string flood = "[";
+    flood.reserve(16 * (catalogue::kLargestEntryCount + 1));
+    for (size_t i = 0; i <= catalogue::kLargestEntryCount; ++i) flood += i ? R"(,{"APOGEE":"1"})" : R"({"APOGEE":"1"})";
+    flood += "]";
+    for (const bool isElementSets : {false, true}) {
+        SCOPED_TRACE(isElementSets ? "element sets" : "catalogue");
+        AppHarness h(AppHarness::Options::withoutData());
+        ASSERT_TRUE(h.deliverDownload(oldSatcat, oldTle)) << h->startScreen.downloadFailureReason;
+        EXPECT_FALSE(h.deliverDownload(isElementSets ? oldSatcat : flood, isElementSets ? flood : oldTle));
+        EXPECT_EQ(h->startScreen.downloadFailureReason, catalogue::tooManyEntriesReason(isElementSets));
+        ASSERT_TRUE(waitUntil([&] { return !h->download.isBusy(); }, std::chrono::seconds(60)));
+        EXPECT_EQ(readFile(download::kSatcatFile), oldSatcat);
+        EXPECT_EQ(readFile(download::kTleFile), oldTle);
+        ASSERT_EQ(h->sats.size(), 1u);
+        EXPECT_EQ(h->sats[0].objID, "1970-001A");
+    }
+}
+
 // A document too large for the memory there is is not called malformed: the reason
 // says what happened. (A sparse file of 8 TB asks for more than the machine has, once
 // the limit on an answer's size is raised past it.)

@@ -527,4 +527,42 @@ TEST(DownloadChildEnd, AStartWithTheChildSignalIgnoredStillReapsEachChild) {
     EXPECT_EQ(h.out.countLine("SIGCHLD received, isJsonMade_tle = 1"), 1) << h.out.text();
 }
 
+// The password checked against the service's answer is the one that was sent: a user who
+// corrects auth.json while the login is under way does not see the old password on the
+// start screen or in the log. A curl that echoes the posted form in a refusal, once the
+// test opens DIR/gate.
+TEST(DownloadPasswordSpellings, ThePasswordSentIsTheOneHidden) {
+    AppHarness h(AppHarness::Options::withoutData());
+    const std::string bin = h.workDir() + "/bin";
+    ASSERT_EQ(mkdir(bin.c_str(), 0755), 0);
+    writeFile(bin + "/curl", "#!/bin/sh\n"
+                             "out=\n"
+                             "while [ $# -gt 0 ]; do [ \"$1\" = -o ] && out=\"$2\"; shift; done\n"
+                             "form=$(cat)\n"
+                             "read line < '" + h.workDir() + "/gate'\n"
+                             "printf 'HTTP/1.1 401 Unauthorized\\r\\n\\r\\nWrong login: %s\\n' \"$form\" > \"$out\"\n"
+                             "echo 'curl: (22) The requested URL returned error: 401' >&2\n"
+                             "exit 22\n");
+    ASSERT_EQ(chmod((bin + "/curl").c_str(), 0755), 0);
+    ASSERT_EQ(mkfifo((h.workDir() + "/gate").c_str(), 0600), 0);
+    ScopedEnv path("PATH", bin + ":" + std::getenv("PATH"));
+    ScopedEnv url("SPACETRACK_URL", "https://127.0.0.1:9");
+    const std::string sent = "sent-Secret-42", corrected = "Corrected-99";
+    writeFile("auth.json", R"({"email": "a@b.c", "password": ")" + sent + "\"}");
+    chmod("auth.json", 0600);
+
+    h->startScreen.isDownloadRequested = true;
+    ASSERT_TRUE(h.stepUntil([&] { return h->download.childPid() > 0; }, std::chrono::seconds(60)));
+    writeFile("auth.json", R"({"email": "a@b.c", "password": ")" + corrected + "\"}");
+    {
+        const UniqueFd gate(open((h.workDir() + "/gate").c_str(), O_WRONLY | O_CLOEXEC));   // until curl reads
+        ASSERT_TRUE(gate);
+        ASSERT_EQ(write(gate.get(), "go\n", 3), 3);
+    }
+    ASSERT_TRUE(h.stepUntil([&] { return !h->startScreen.isDownloadRequested; }, std::chrono::seconds(60)));
+    EXPECT_EQ(h->startScreen.downloadFailureReason, kRepeatedPasswordReason);
+    for (const std::string& secret : {sent, formEncode(sent), std::string("Secret-42")})
+        EXPECT_EQ(h.out.text().find(secret), std::string::npos) << h.out.text();
+}
+
 }  // namespace

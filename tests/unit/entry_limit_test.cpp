@@ -165,33 +165,4 @@ TEST(EntryLimit, TheReasonNamesTheAnswerAndTheLimit) {
                   std::string("The catalogue answer holds more than ") + l.second + " entries and was not kept.");
 }
 
-// Both documents read on the pair's thread with a small limit: the one past it is flagged
-// and turned away, the other is read.
-TEST(EntryLimit, ThePairReadFlagsTheDocumentPastTheLimit) {
-    char pattern[] = "/tmp/entry_limit_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string dir = pattern;
-    const std::string satcat = dir + "/satcat.json", tle = dir + "/tle.json";
-    constexpr size_t kLimit = 3;
-    for (const bool isElementSetsPast : {false, true}) {
-        SCOPED_TRACE(std::string(nameOf(isElementSetsPast)) + " past the limit");
-        writeFile(satcat, listOf(isElementSetsPast ? kLimit : kLimit + 1, false));
-        writeFile(tle, listOf(isElementSetsPast ? kLimit + 1 : kLimit, true));
-        catalogue::PairRead read(satcat, tle, catalogue::kLargestDocumentBytes, kLimit);
-        const catalogue::PairRead::Result r = read.take();
-        EXPECT_EQ(r.isCatalogueTooManyEntries, !isElementSetsPast);
-        EXPECT_EQ(r.isElementSetTooManyEntries, isElementSetsPast);
-        EXPECT_EQ(r.isCatalogueSound, isElementSetsPast) << r.catalogueError;
-        EXPECT_EQ(r.isElementSetSound, !isElementSetsPast) << r.elementSetError;
-        EXPECT_FALSE(r.isCatalogueTooLarge || r.isElementSetTooLarge);
-        EXPECT_FALSE(r.isCatalogueOutOfMemory || r.isElementSetOutOfMemory);
-        EXPECT_EQ(isElementSetsPast ? r.elementSetError : r.catalogueError, "the document holds more than 3 entries");
-        EXPECT_EQ(r.catalogue.records.size(), isElementSetsPast ? kLimit : 0u);
-        EXPECT_EQ(r.elementSets.index.size(), isElementSetsPast ? 0u : kLimit);
-    }
-    std::remove(satcat.c_str());
-    std::remove(tle.c_str());
-    rmdir(dir.c_str());
-}
-
 }  // namespace

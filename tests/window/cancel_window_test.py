@@ -22,7 +22,7 @@ import sys
 sys.dont_write_bytecode = True   # no cache files in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from input_window_test import DOWNLOAD_AT, find_button_top, offer_shown  # noqa: E402
-from window_support import HEIGHT, WIDTH, Failure, Steady, check, run_test  # noqa: E402
+from window_support import HEIGHT, WIDTH, Failure, Steady, check, eventually, run_test  # noqa: E402
 
 # The cancel button's label lies right of the download button's, on the same row.
 CANCEL_ROW = (740, 348, WIDTH - 10, 374)
@@ -102,16 +102,23 @@ def run(s, args=None):
     s.settle("cancel_downloading", lambda sh: check(len(label_ink(sh)) > 30,
                                                     '"CANCEL & GO BACK" is drawn while the download runs'), 30)
     # The download does not end by itself: the child still runs after the picture.
-    parts = [os.path.join(data, "spaceTrackQuery_SATCAT.json" + end) for end in (".part", ".login")]
+    # The download writes into a pair folder of its own, beside the stored pair's: its
+    # partial answer and login reply.
+    def parts():
+        found = []
+        for login in glob.glob(os.path.join(data, "spaceTrackQuery_pairs", "pair-*", "spaceTrackQuery_SATCAT.json.login")):
+            found += [p for p in (login, login[:-len(".login")]) if os.path.exists(p)]
+        return found
     still = Steady(2.0)
     s.settle("cancel_running", lambda sh: check(still(tuple(children(app.proc.pid))) and children(app.proc.pid),
                                                 "the download's child keeps running"), 30)
-    check(all(os.path.exists(p) for p in parts), "its partial answer and login reply are in the data folder")
+    check(len(parts()) == 2, "its partial answer and login reply are in the data folder")
 
     s.press(cancel_at[0], cancel_at[1], "cancel button pressed", timeout=30)
     check(app.wait_for("Download cancelled.", 10), "the click on CANCEL & GO BACK ends the download")
-    check(children(app.proc.pid) == [], "no child of the program is left")
-    check(not any(os.path.exists(p) for p in parts), "the partial answer and the login reply are gone")
+    # The download's own thread ends the child and removes its folder.
+    check(eventually(lambda: children(app.proc.pid) == []), "no child of the program is left")
+    check(eventually(lambda: not parts()), "the partial answer and the login reply are gone")
     s.move(WIDTH - 30, HEIGHT - 30)
     s.settle("cancel_main_after", lambda sh: check(sh.crop(*CENTRE) == before,
                                                    "the main view comes back as it was before RELOAD DATA"), 60)

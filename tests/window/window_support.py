@@ -60,6 +60,17 @@ class Steady:
         return now - self.since >= self.seconds
 
 
+def eventually(cond, timeout=30.0, pause=0.05):
+    """True once cond() holds, False when it did not within the time-out: for what the
+    program does on a thread of its own after the line a test waits for."""
+    deadline = time.monotonic() + timeout
+    while not cond():
+        if time.monotonic() > deadline:
+            return False
+        time.sleep(pause)
+    return True
+
+
 def near(c, ref, tol=12):
     return all(abs(a - b) <= tol for a, b in zip(c, ref))
 
