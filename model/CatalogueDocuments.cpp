@@ -151,14 +151,16 @@ public:
         return true;
     }
 
-    // Faults in the first `bytes` (and the padding) in one call where the system can.
-    void populate(size_t bytes) {
+    // Faults in `bytes` from `from` (with the padding after them) in one call where the
+    // system can.
+    void populate(size_t from, size_t bytes) {
 #ifndef MADV_POPULATE_WRITE
         constexpr int MADV_POPULATE_WRITE = 23;   // Linux 5.14; an older kernel says EINVAL
 #endif
         const size_t page = (size_t)sysconf(_SC_PAGESIZE);
-        const size_t length = std::min(mapped_, (bytes + simdjson::SIMDJSON_PADDING + page - 1) / page * page);
-        if (length > 0) madvise(data_, length, MADV_POPULATE_WRITE);
+        const size_t start = from / page * page;
+        const size_t end = std::min(mapped_, (from + bytes + simdjson::SIMDJSON_PADDING + page - 1) / page * page);
+        if (end > start) madvise(data_ + start, end - start, MADV_POPULATE_WRITE);
     }
 
     char* data() { return data_; }
@@ -452,6 +454,46 @@ void DocumentReader::reserve(size_t bytes) { state_->reserve(bytes); }
 
 void DocumentReader::release() { state_ = std::make_unique<State>(); }
 
+namespace {
+// The entries of the outermost list counted as the text arrives, before the parser takes
+// any memory for it: the commas at depth one outside strings, plus the first entry. A
+// flood of tiny entries is refused after reading as many entries as the limit allows,
+// not after the parser has indexed all of them.
+class EntryCounter {
+public:
+    explicit EntryCounter(size_t largest) : largest_(largest) {}
+    // False once the text holds more entries than the largest count.
+    bool take(const char* text, size_t n) {
+        for (size_t i = 0; i < n; ++i) {
+            const char c = text[i];
+            if (inString_) {
+                if (escaped_) escaped_ = false;
+                else if (c == '\\') escaped_ = true;
+                else if (c == '"') inString_ = false;
+                continue;
+            }
+            if (c == ' ' || c == '\t' || c == '\n' || c == '\r') continue;
+            if (depth_ == 1 && !hasEntry_ && c != ']' && c != ',') hasEntry_ = true;
+            switch (c) {
+            case '"': inString_ = true; break;
+            case '[':
+            case '{': ++depth_; break;
+            case ']':
+            case '}': if (depth_ > 0) --depth_; break;
+            case ',': if (depth_ == 1) ++entries_; break;
+            default: break;
+            }
+            if (entries_ + (hasEntry_ ? 1 : 0) > largest_) return false;
+        }
+        return true;
+    }
+
+private:
+    size_t largest_, entries_ = 0, depth_ = 0;
+    bool inString_ = false, escaped_ = false, hasEntry_ = false;
+};
+}  // namespace
+
 bool DocumentReader::readFile(const std::string& path) {
     const UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd) {
@@ -470,16 +512,23 @@ bool DocumentReader::readFile(const std::string& path) {
         return fail("no memory for the document", true);
     }
     PaddedBuffer& buffer = state_->buffer;
-    buffer.populate(size);
     size_t length = 0;
-    // In pieces, so that a stop request is seen while a large document is read.
+    EntryCounter entries(largestEntries_);
+    // In pieces, so that a stop request is seen while a large document is read, and each
+    // piece's memory is taken only once the entries before it are known to be few enough.
     constexpr size_t kPiece = 16u << 20;
     while (length < size) {
         if (stop_.load(std::memory_order_relaxed)) {
             return fail("stopped");
         }
-        const ssize_t n = read(fd.get(), buffer.data() + length, std::min(kPiece, size - length));
+        const size_t piece = std::min(kPiece, size - length);
+        buffer.populate(length, piece);
+        const ssize_t n = read(fd.get(), buffer.data() + length, piece);
         if (n > 0) {
+            if (!entries.take(buffer.data() + length, (size_t)n)) {
+                tooManyEntries_ = true;
+                return fail("the document holds more than " + withThousands(largestEntries_) + " entries");
+            }
             length += (size_t)n;
             continue;
         }

@@ -69,6 +69,11 @@ struct Lists {
     bool read(DocumentReader& reader, bool isElementSets, const std::string& json) {
         return isElementSets ? reader.readElementSets(json, sets) : reader.readCatalogue(json, catalogue);
     }
+    // The same from a file, which the reader counts as it reads.
+    bool readFile(DocumentReader& reader, bool isElementSets, const std::string& json, const std::string& path) {
+        writeFile(path, json);
+        return isElementSets ? reader.readElementSetFile(path, sets) : reader.readCatalogueFile(path, catalogue);
+    }
     size_t entries(bool isElementSets) const { return isElementSets ? sets.entryCount : catalogue.entryCount; }
     size_t kept(bool isElementSets) const { return isElementSets ? sets.index.size() : catalogue.records.size(); }
 };
@@ -91,10 +96,14 @@ TEST(EntryLimit, ListsUpToTheLimitAreReadAndLongerOnesRefused) {
         {"an empty list at a limit of none", "[]", 0, 0, true},
         {"one entry at a limit of none", "[{}]", 0, 1, false},
         {"entries of nested lists are not the document's", R"([[1,2,3,4,5,6],{"A":[1,2,3]}])", 2, 2, true},
+        {"commas, brackets and quotes in strings are text", R"(["a,b],c,[d", "e\",f,g", "h\\", {"i":",]"}])", 4, 4, true},
+        {"the same one past the limit", R"(["a,b],c,[d", "e\",f,g", "h\\", {"i":",]"}])", 3, 4, false},
     };
+    const TempFolder folder;
+    for (const bool fromFile : {false, true})
     for (const bool isElementSets : {false, true}) {
         for (LimitCase c : cases) {
-            SCOPED_TRACE(std::string(nameOf(isElementSets)) + ": " + c.what);
+            SCOPED_TRACE(std::string(nameOf(isElementSets)) + ": " + c.what + (fromFile ? ", from a file" : ""));
             const bool isKeptList = c.json.empty();
             if (isKeptList) c.json = listOf(c.entries, isElementSets);
             const bool taken = c.taken;
@@ -105,7 +114,9 @@ TEST(EntryLimit, ListsUpToTheLimitAreReadAndLongerOnesRefused) {
             ASSERT_EQ(out.kept(isElementSets), 1u);
 
             reader.setLargestEntryCount(c.limit);
-            EXPECT_EQ(out.read(reader, isElementSets, c.json), taken) << reader.lastError();
+            const bool read = fromFile ? out.readFile(reader, isElementSets, c.json, folder.path() + "/list.json")
+                                       : out.read(reader, isElementSets, c.json);
+            EXPECT_EQ(read, taken) << reader.lastError();
             EXPECT_EQ(reader.lastFailedForEntries(), !taken);
             EXPECT_FALSE(reader.lastFailedForSize());
             EXPECT_FALSE(reader.lastFailedForMemory());
