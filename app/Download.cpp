@@ -318,14 +318,15 @@ private:
         run_.child.store(pid);
         meterOut.reset();
         formIn.reset();
-        const std::string sentPassword = credentials.password;   // for the reply's check alone
+        // The password sent, kept for the reply's check alone and wiped after it: auth.json
+        // may hold another one by the time the reply is read.
+        std::string secret = credentials.password;
+        const auto scrubSecret = onScopeExit([&secret] { scrub(secret); });
         credentials.scrub();
 
         std::string tail;
         const int status = followChild(pid, meterIn.get(), tail);
         run_.child.store(0);
-        std::string secret = sentPassword;
-        const auto scrubSecret = onScopeExit([&secret] { scrub(secret); });
         if (stopped()) return "";
 
         // The login's headers come first in its reply (curl -i): their status, then the body.
