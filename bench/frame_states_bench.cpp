@@ -16,10 +16,11 @@
 #include <cstdio>
 #include <ctime>
 #include <cstdlib>
-#include <filesystem>
+#include <exception>
 #include <iostream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -30,13 +31,9 @@
 #include "ofAppRunner.h"
 #include "ofClock.h"
 #include "ofRecordingRenderer.h"
+#include "test_files.h"
 
 namespace {
-
-bool exists(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0;
-}
 
 // Folder holding spaceTrackQuery_SATCAT.json and spaceTrackQuery_TLE.json for N
 // objects, generated once; "" when it cannot be made.
@@ -46,7 +43,7 @@ std::string dataSet(int objects) {
     const std::string dir = benchDataFolder("load-bench-") + std::to_string(objects);
     mkdir(dir.c_str(), 0755);
     const std::string satcat = dir + "/spaceTrackQuery_SATCAT.json", tle = dir + "/spaceTrackQuery_TLE.json";
-    if (!(exists(satcat) && exists(tle))) {
+    if (!(isNonEmptyFile(satcat) && isNonEmptyFile(tle))) {
         const std::string command = "python3 '" + std::string(LUMORA_SOURCE_DIR) + "/tools/make_catalogue.py' --objects " +
                                     std::to_string(objects) + " --out-satcat '" + satcat + "' --out-gp '" + tle + "'";
         if (std::system(command.c_str()) != 0) return made[objects] = "";
@@ -57,23 +54,24 @@ std::string dataSet(int objects) {
 std::string fontRoot() {
     if (const char* e = std::getenv("LUMORA_BENCH_DATA"); e && *e) return e;
     const std::string built = std::string(LUMORA_SOURCE_DIR) + "/build/data";
-    return exists(built + "/DINBla.ttf") ? built : "";
+    return isNonEmptyFile(built + "/DINBla.ttf") ? built : "";
 }
 
-// A working folder with links to the fonts and images.
-std::string workDir() {
-    char templ[] = "/tmp/lumora-frame-states-XXXXXX";
-    const std::string dir = mkdtemp(templ) ? templ : "/tmp";
+// Links in the working folder `dir` to the fonts and images.
+void linkFonts(const std::string& dir) {
     const std::string fonts = fontRoot();
     for (const char* f : {"DINBla.ttf", "DINLig.ttf", "DINEng.otf", "img"})
         if (!fonts.empty()) symlink((fonts + "/" + f).c_str(), (dir + "/" + f).c_str());
-    return dir;
 }
 
 // The two documents where the download children leave them; after set-up, which clears
 // what an earlier run left there.
 
 struct Scene {
+    // The working folder, declared first so that it goes last, after the app: it goes with
+    // all the program made in it; the links to the data and the fonts go, not what they
+    // point to. Empty when it could not be made.
+    std::optional<TempFolder> work;
     ofManualClock clock;
     std::shared_ptr<ofRecordingRenderer> renderer = std::make_shared<ofRecordingRenderer>();
     std::unique_ptr<ofApp> app = std::make_unique<ofApp>();
@@ -84,7 +82,13 @@ struct Scene {
     explicit Scene(int objects) : oldCout(std::cout.rdbuf(log.rdbuf())) {
         const std::string data = dataSet(objects);
         if (data.empty()) return;
-        dir = workDir();
+        try {
+            work.emplace();
+        } catch (const std::exception&) {
+            return;
+        }
+        const std::string dir = work->path();
+        linkFonts(dir);
         if (chdir(dir.c_str()) != 0) return;
         renderer->recording = false;
         ofSetRenderer(renderer);
@@ -108,12 +112,9 @@ struct Scene {
         app->exit();
         std::cout.rdbuf(oldCout);
         ofSetTimeSource(nullptr);
-        // The working folder goes with all the program made in it; the links to the data
-        // and the fonts go, not what they point to.
-        std::error_code ignored;
-        if (!dir.empty() && dir != "/tmp" && chdir("/") == 0) std::filesystem::remove_all(dir, ignored);
+        // Out of the working folder before it goes.
+        if (work && chdir("/") != 0) std::perror("chdir /");
     }
-    std::string dir;
     void step(int frames, uint64_t micros = 16667) {
         for (int f = 0; f < frames; ++f) {
             clock.micros += micros;

@@ -46,6 +46,7 @@
 #include "app_harness.h"
 #include "ofxJSONElement.h"
 #include "kit_reading.h"
+#include "test_files.h"
 
 namespace {
 
@@ -349,11 +350,6 @@ std::string self() {
     return n > 0 ? std::string(path, (size_t)n) : "load_bench";
 }
 
-bool exists(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && st.st_size > 0;
-}
-
 // The first file in `dir` whose name starts with one of `prefixes` and ends in .json or .json.gz.
 std::string findData(const std::string& dir, const std::vector<std::string>& prefixes) {
     DIR* d = opendir(dir.c_str());
@@ -379,7 +375,7 @@ bool prepare(const std::string& name, const std::string& realDir, DataSet& out) 
     const std::string dir = benchDataFolder("load-bench-") + name;
     mkdir(dir.c_str(), 0755);
     out = {name, dir + "/satcat.json", dir + "/tle.json"};
-    if (exists(out.satcat) && exists(out.tle)) return true;
+    if (isNonEmptyFile(out.satcat) && isNonEmptyFile(out.tle)) return true;
     std::string command;
     if (name == "real") {
         const std::string satcat = findData(realDir, {"satcat"});
@@ -394,7 +390,7 @@ bool prepare(const std::string& name, const std::string& realDir, DataSet& out) 
         command = "python3 '" + std::string(LUMORA_SOURCE_DIR) + "/tools/make_catalogue.py' --objects " + name +
                   " --out-satcat '" + out.satcat + "' --out-gp '" + out.tle + "' > /dev/null";
     }
-    return std::system(command.c_str()) == 0 && exists(out.satcat) && exists(out.tle);
+    return std::system(command.c_str()) == 0 && isNonEmptyFile(out.satcat) && isNonEmptyFile(out.tle);
 }
 
 struct Road {

@@ -28,10 +28,11 @@
 #include <ctime>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
+#include <exception>
 #include <iostream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -43,21 +44,17 @@
 #include "gl_bench_window.h"
 #include "ofGlRenderer.h"
 #include "ofRecordingRenderer.h"
+#include "test_files.h"
 
 namespace {
 
 constexpr int kWidth = 1024, kHeight = 768;
 
-bool exists(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0;
-}
-
 std::string dataSet(int objects) {
     const std::string dir = benchDataFolder("scene-data-") + std::to_string(objects);
     mkdir(dir.c_str(), 0755);
     const std::string satcat = dir + "/spaceTrackQuery_SATCAT.json", tle = dir + "/spaceTrackQuery_TLE.json";
-    if (!(exists(satcat) && exists(tle))) {
+    if (!(isNonEmptyFile(satcat) && isNonEmptyFile(tle))) {
         const std::string command = "python3 '" + std::string(LUMORA_SOURCE_DIR) + "/tools/make_catalogue.py' --objects " +
                                     std::to_string(objects) + " --out-satcat '" + satcat + "' --out-gp '" + tle + "'";
         if (std::system(command.c_str()) != 0) return "";
@@ -68,7 +65,7 @@ std::string dataSet(int objects) {
 std::string fontRoot() {
     if (const char* e = std::getenv("LUMORA_BENCH_DATA"); e && *e) return e;
     const std::string built = std::string(LUMORA_SOURCE_DIR) + "/build/data";
-    return exists(built + "/DINBla.ttf") ? built : "";
+    return isNonEmptyFile(built + "/DINBla.ttf") ? built : "";
 }
 
 GLFWwindow* window = nullptr;
@@ -81,6 +78,10 @@ bool openWindow() {
 
 // The app in the main view of a loaded catalogue, and its lines as one array.
 struct Scene {
+    // The working folder, declared first so that it goes last, after the app: it goes with
+    // all the program made in it (its lock file, for one); the links to the data and the
+    // fonts go, not what they point to. Empty when it could not be made.
+    std::optional<TempFolder> work;
     std::unique_ptr<ofApp> app = std::make_unique<ofApp>();
     std::vector<float> pos;
     std::vector<unsigned char> col;
@@ -96,14 +97,16 @@ struct Scene {
         : oldCout(std::cout.rdbuf(log.rdbuf())) {
         const std::string data = dataSet(objects);
         if (data.empty()) return;
-        char templ[] = "/tmp/lumora-scene-fps-XXXXXX";
-        if (!mkdtemp(templ)) return;
-        workDir = templ;
-        if (chdir(templ) != 0) return;
+        try {
+            work.emplace();
+        } catch (const std::exception&) {
+            return;
+        }
+        if (chdir(work->path().c_str()) != 0) return;
         const std::string fonts = fontRoot();
         for (const char* f : {"DINBla.ttf", "DINLig.ttf", "DINEng.otf", "img"})
             if (!fonts.empty()) symlink((fonts + "/" + f).c_str(), f);
-        ofSetDataFolder(templ);   // the program's "./" root: this folder
+        ofSetDataFolder(work->path());   // the program's "./" root: this folder
         ofSetDataPathRoot("./");
         ofSetMousePosition(kWidth - 40, kHeight - 60);
         gl->beginFrame(kWidth, kHeight);
@@ -132,14 +135,9 @@ struct Scene {
     ~Scene() {
         app->exit();
         std::cout.rdbuf(oldCout);
-        // The working folder goes with all the program made in it (its lock file, for one);
-        // the links to the data and the fonts go, not what they point to.
-        if (!workDir.empty()) {
-            std::error_code ignored;
-            if (chdir("/") == 0) std::filesystem::remove_all(workDir, ignored);
-        }
+        // Out of the working folder before it goes.
+        if (work && chdir("/") != 0) std::perror("chdir /");
     }
-    std::string workDir;
     void runFor(int millis) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(millis);
         while (std::chrono::steady_clock::now() < end) frame();

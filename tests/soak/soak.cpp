@@ -27,6 +27,7 @@
 #include <algorithm>
 
 #include "app_harness.h"
+#include "scoped_env.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define SOAK_UNDER_ASAN 1
@@ -137,8 +138,10 @@ int main(int argc, char** argv) {
     const int loadedObjects = h->numResults_SATCAT;
     // A download started on the start screen runs until the program ends it.
     const std::string endlessCurl = writeEndlessCurl(h.workDir());
-    setenv("PATH", (endlessCurl + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin")).c_str(), 1);
-    setenv("SPACETRACK_URL", "https://127.0.0.1:9", 1);
+    // Both set until main returns, whichever way: the endless curl first on PATH, and a
+    // service address nothing answers on.
+    const ScopedEnv path("PATH", endlessCurl + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"));
+    const ScopedEnv url("SPACETRACK_URL", "https://127.0.0.1:9");
     if (h->numResults_SATCAT <= 0) {
         std::fprintf(stderr, "soak: the catalogue loaded no objects\n");
         return 1;

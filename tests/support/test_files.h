@@ -1,5 +1,7 @@
 #pragma once
 // Whole files read and written in one call, for fixtures and checks.
+#include <sys/stat.h>
+
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -11,6 +13,14 @@ inline std::string readFile(const std::string& path) {
 
 inline void writeFile(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+// A regular file with something in it, a link followed to one: a generated document or a
+// prepared font that is there to be read. False for nothing there, a dangling link, a
+// folder, a FIFO or an empty file (one whose making was cut short).
+inline bool isNonEmptyFile(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
 }
 
 #include <cstdlib>

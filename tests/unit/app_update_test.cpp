@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app_harness.h"
+#include "test_files.h"
 #include "wait_until.h"
 
 namespace {
@@ -86,9 +87,8 @@ TEST(AppSetup, AMissingFontIsNamedWithTheWayToPrepareIt) {
     const std::vector<std::string> files = {"DINLig.ttf", "DINBla.ttf", "DINEng.otf"};
     for (size_t missing = 0; missing <= families.size(); ++missing) {
         SCOPED_TRACE(missing < families.size() ? families[missing] : "none missing");
-        char pattern[] = "/tmp/lumora-fonts-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        const std::string root = pattern;
+        const TempFolder fonts;   // removed however this round ends
+        const std::string root = fonts.path();
         for (size_t i = 0; i < files.size(); ++i)
             if (i != missing) ASSERT_EQ(symlink((prepared + "/" + files[i]).c_str(), (root + "/" + files[i]).c_str()), 0);
         AppHarness::Options o;
@@ -96,7 +96,6 @@ TEST(AppSetup, AMissingFontIsNamedWithTheWayToPrepareIt) {
         testing::internal::CaptureStderr();
         { AppHarness h(o); }
         const std::string errors = testing::internal::GetCapturedStderr();
-        std::system(("rm -rf " + root).c_str());
         for (size_t i = 0; i < families.size(); ++i) {
             const std::string line = "The font file " + families[i] + ".ttf (or " + families[i] +
                                      ".otf) is missing from the data folder ";

@@ -19,6 +19,7 @@
 #include "ofUtils.h"
 #include "ofxJSONElement.h"
 #include "kit_reading.h"
+#include "test_files.h"
 
 namespace {
 
@@ -423,23 +424,13 @@ TEST(ElementSetDocuments, ApplyToFillsTheRecordOrLeavesIt) {
 
 class DocumentFiles : public testing::Test {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/catalogue_documents_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-    }
-    void TearDown() override {
-        for (const std::string& f : written) std::remove(f.c_str());
-        rmdir(dir.c_str());
-    }
     std::string write(const std::string& name, const std::string& text) {
         const std::string path = dir + "/" + name;
-        std::ofstream(path, std::ios::binary) << text;
-        written.push_back(path);
+        writeFile(path, text);
         return path;
     }
-    std::string dir;
-    std::vector<std::string> written;
+    const TempFolder folder;   // removed with all it holds when the test ends
+    const std::string dir = folder.path();
 };
 
 // A catalogue of n kept objects, one launch each.

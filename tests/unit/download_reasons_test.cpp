@@ -261,9 +261,6 @@ TEST(DownloadReasons, CurlWritesTheLoginsHeadersIntoItsReply) {
 class RedirectingService {
 public:
     RedirectingService() {
-        char pattern[] = "/tmp/lumora-redirect-XXXXXX";
-        if (!mkdtemp(pattern)) return;
-        dir_ = pattern;
         const std::string make = "bash " + std::string(LUMORA_SOURCE_DIR) + "/tools/make_test_ca.sh " + dir_ + " >/dev/null 2>&1";
         if (std::system(make.c_str()) != 0) return;
         writeFile(dir_ + "/credentials.json", R"({"email": "someone@example.org", "password": "not-a-secret"})");
@@ -274,15 +271,14 @@ public:
                                      dir_ + "/list.json", "--quiet", "--fail-mode", "redirect", "--fail-on", "login"},
             dir_ + "/port");
     }
-    ~RedirectingService() {
-        service_.reset();
-        if (!dir_.empty()) std::system(("rm -rf '" + dir_ + "'").c_str());
-    }
     int port() const { return service_ ? service_->port() : 0; }
     std::string caBundle() const { return dir_ + "/ca.pem"; }
 
 private:
-    std::string dir_;
+    // Declared first so that it goes last: the stand-in is stopped before its folder
+    // (certificates, credentials, documents) is removed.
+    const TempFolder folder_;
+    const std::string dir_ = folder_.path();
     std::unique_ptr<StandInProcess> service_;
 };
 
@@ -300,9 +296,8 @@ TEST(DownloadReasons, ARedirectedLoginIsNamedOnTheWholeRoad) {
 
 // auth.json that is not a file of credentials is named for what it is.
 TEST(DownloadReasons, AnAuthJsonThatIsNoFileSaysWhatItIs) {
-    char pattern[] = "/tmp/lumora-auth-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string dir = pattern;
+    const TempFolder folder;
+    const std::string dir = folder.path();
     const std::string path = dir + "/auth.json";
     const std::string good = dir + "/good.json";
     writeFile(good, R"({"email": "a@b.c", "password": "secret"})");
@@ -320,8 +315,9 @@ TEST(DownloadReasons, AnAuthJsonThatIsNoFileSaysWhatItIs) {
          "auth.json is a link that leads round in a loop."},
         {"a socket",
          [&] {
-             const int s = socket(AF_UNIX, SOCK_STREAM, 0);
              sockaddr_un a{};
+             ASSERT_LT(path.size(), sizeof a.sun_path) << "TMPDIR too long for a socket's name";
+             const int s = socket(AF_UNIX, SOCK_STREAM, 0);
              a.sun_family = AF_UNIX;
              std::snprintf(a.sun_path, sizeof a.sun_path, "%s", path.c_str());
              ASSERT_EQ(bind(s, (sockaddr*)&a, sizeof a), 0);
@@ -340,15 +336,13 @@ TEST(DownloadReasons, AnAuthJsonThatIsNoFileSaysWhatItIs) {
         EXPECT_EQ(got.password.empty(), *c.problem != 0);
         got.scrub();
     }
-    std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 // A font file that is there but cannot be read as a font is not "missing": set-up says
 // what it is, and keeps the missing-file line for a family with no file at all.
 TEST(DownloadReasons, AFontFileThatIsNoFontIsNotCalledMissing) {
-    char pattern[] = "/tmp/lumora-fonts-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string root = pattern;
+    const TempFolder fonts;
+    const std::string root = fonts.path();
     writeFile(root + "/DINLig.ttf", "");                                  // empty
     writeFile(root + "/DINBla.ttf", std::string(4096, '\x5a') + "garbage");   // no font
     // DINEng: no file at all.
@@ -361,7 +355,6 @@ TEST(DownloadReasons, AFontFileThatIsNoFontIsNotCalledMissing) {
         workDir = h.workDir();
     }
     const std::string errors = testing::internal::GetCapturedStderr();
-    std::system(("rm -rf '" + root + "'").c_str());
     struct Case {
         const char* family;
         std::string line;   // the start of the one line that names it

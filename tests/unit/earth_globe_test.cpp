@@ -14,6 +14,7 @@
 #include "EarthGlobe.h"
 #include "ofMain.h"
 #include "ofRecordingRenderer.h"
+#include "test_files.h"
 
 namespace {
 
@@ -29,22 +30,18 @@ protected:
         ofSetRenderer(rec);
         ofResetGraphicsState();
         ofSetWindowSize(1600, 1000);
-        char dir[] = "/tmp/globe_test_XXXXXX";   // an empty data root: no Earth map
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        root = dir;
-        ofSetDataPathRoot(root);
+        ofSetDataPathRoot(root.path());   // an empty data root: no Earth map
         testing::internal::CaptureStderr();
         globe.setup(radius, testPalette);
         testing::internal::GetCapturedStderr();
     }
-    void TearDown() override { rmdir(root.c_str()); }
     void updateWithMouse(int mx, int my, bool selected, float kmPerPx, float frameTimeFactor = 1) {
         ofSetMousePosition(mx, my);
         globe.update(radius, center, 0.05f * kmPerPx, frameTimeFactor, selected, kmPerPx);
     }
 
     std::shared_ptr<ofRecordingRenderer> rec;
-    std::string root;
+    const TempFolder root;   // removed with the fixture
     EarthGlobe globe;
     const float radius = 320;                  // dead zone: 40 px either side of the centre
     const ofVec3f center{800, 500, 0};

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <memory>
 
@@ -14,6 +15,7 @@
 #include "ofRecordingRenderer.h"
 #include "ofTrueTypeFont.h"
 #include "ofUtils.h"
+#include "test_files.h"
 
 namespace {
 
@@ -83,10 +85,11 @@ protected:
 };
 
 TEST_F(FontTest, FindsFilesUnderTheDataRootAndInstalledFamilies) {
-    char tmpl[] = "/tmp/kit_font_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    std::string dir = tmpl;
-    ASSERT_EQ(system(("mkdir -p " + dir + "/fonts && cp " + kDejaVu + " " + dir + "/fonts/DINTest.ttf").c_str()), 0);
+    const TempFolder folder;
+    const std::string dir = folder.path();
+    ASSERT_EQ(mkdir((dir + "/fonts").c_str(), 0700), 0);
+    std::error_code copied;
+    ASSERT_TRUE(std::filesystem::copy_file(kDejaVu, dir + "/fonts/DINTest.ttf", copied)) << copied.message();
     ofSetDataPathRoot(dir);
 
     const struct {
@@ -112,16 +115,14 @@ TEST_F(FontTest, FindsFilesUnderTheDataRootAndInstalledFamilies) {
         EXPECT_EQ(err.empty(), c.found) << c.name << ": " << err;
     }
     ofSetDataPathRoot("./");
-    system(("rm -rf " + dir).c_str());
 }
 
 // A FIFO with no writer holds a blocking open() forever. A FIFO, a folder or a link to
 // nothing in a font file's place is named and passed over as a missing file is: a later
 // candidate is still found, and without one the font is missing, not unreadable.
 TEST_F(FontTest, WhatIsNoRegularFileIsNamedAndPassedOver) {
-    char tmpl[] = "/tmp/kit_font_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    const std::string dir = tmpl;
+    const TempFolder folder;
+    const std::string dir = folder.path();
     ASSERT_EQ(mkdir((dir + "/fonts").c_str(), 0700), 0);
     ofSetDataPathRoot(dir);
     ASSERT_EQ(mkfifo((dir + "/fonts/FifoFont.ttf").c_str(), 0600), 0);
@@ -154,7 +155,6 @@ TEST_F(FontTest, WhatIsNoRegularFileIsNamedAndPassedOver) {
         EXPECT_EQ(err.find(missing) != std::string::npos, !c.found) << err;
     }
     ofSetDataPathRoot("./");
-    system(("rm -rf " + dir).c_str());
 }
 
 TEST_F(FontTest, UnloadedFontMeasuresEmptyAndDrawsNothing) {

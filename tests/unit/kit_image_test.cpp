@@ -15,6 +15,7 @@
 #include "ofImage.h"
 #include "ofRecordingRenderer.h"
 #include "ofUtils.h"
+#include "test_files.h"
 
 namespace {
 
@@ -54,20 +55,14 @@ public:
 class KitImage : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/kit_image_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
         rec = std::make_shared<UvCapture>();
         ofSetRenderer(rec);
         ofResetGraphicsState();
         ofSetDataPathRoot(dir);
     }
-    void TearDown() override {
-        ofSetDataPathRoot("./");
-        std::string cmd = "rm -rf '" + dir + "'";
-        (void)std::system(cmd.c_str());
-    }
-    std::string dir;
+    void TearDown() override { ofSetDataPathRoot("./"); }
+    const TempFolder folder;   // the data root, removed with the fixture
+    const std::string dir = folder.path();
     std::shared_ptr<UvCapture> rec;
 };
 

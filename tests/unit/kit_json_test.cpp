@@ -10,25 +10,15 @@
 
 #include "ofUtils.h"
 #include "ofxJSONElement.h"
+#include "test_files.h"
 
 namespace {
 
 class JsonFileTest : public testing::Test {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/kit_json_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-        ofSetDataPathRoot(dir);
-    }
-    void TearDown() override {
-        std::remove((dir + "/doc.json").c_str());
-        rmdir(dir.c_str());
-        ofSetDataPathRoot("./");
-    }
-    void write(const std::string& text) {
-        std::ofstream(dir + "/doc.json", std::ios::binary) << text;
-    }
+    void SetUp() override { ofSetDataPathRoot(dir); }
+    void TearDown() override { ofSetDataPathRoot("./"); }
+    void write(const std::string& text) { writeFile(dir + "/doc.json", text); }
     // Opens doc.json, returning open's result and what went to standard error.
     bool openDoc(ofxJSONElement& doc, std::string* err = nullptr) {
         testing::internal::CaptureStderr();
@@ -37,7 +27,8 @@ protected:
         if (err) *err = e;
         return ok;
     }
-    std::string dir;
+    const TempFolder folder;   // the data root, removed with all it holds when the test ends
+    const std::string dir = folder.path();
 };
 
 const char* kTwoEntries = R"([{"OBJECT_ID":"1957-001A","APOGEE":"938"},{"OBJECT_ID":"1957-001B","APOGEE":"1000"}])";
