@@ -18,6 +18,7 @@
 #include "answer_fetcher.h"
 #include "app_harness.h"
 #include "pair_files.h"
+#include "scoped_env.h"
 #include "test_files.h"
 #include "wait_until.h"
 #include "CatalogueRules.h"
@@ -401,10 +402,7 @@ TEST(CatalogueLoad, AFloodOfEntriesIsRefusedAndTheDataInUseKept) {
 TEST(CatalogueLoad, RunningOutOfMemoryIsSaidAsSuch) {
     if (std::ifstream("/proc/sys/vm/overcommit_memory").get() == '1')
         GTEST_SKIP() << "memory is overcommitted without limit here";
-    struct LimitRaised {
-        LimitRaised() { setenv(download::kAnswerLimitSetting, std::to_string(uint64_t(1) << 44).c_str(), 1); }
-        ~LimitRaised() { unsetenv(download::kAnswerLimitSetting); }
-    } raised;
+    const ScopedEnv raised(download::kAnswerLimitSetting, std::to_string(uint64_t(1) << 44));
     struct Case {
         const char* name;
         bool catalogueTooLarge;

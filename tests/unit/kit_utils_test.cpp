@@ -5,9 +5,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <regex>
+#include <memory>
 #include <string>
 #include <utility>
 
+#include "scoped_env.h"
 #include "ofClock.h"
 #include "ofUtils.h"
 
@@ -103,10 +105,11 @@ TEST(KitTime, TimestampDefaultAndStrftimeForms) {
 // Stamps read the installed clock's calendar: on a manual clock two runs of a test show
 // the same stamp, and the stamp moves with the clock.
 TEST(KitTime, TimestampsFollowTheInstalledClock) {
-    const char* oldTz = std::getenv("TZ");
-    const std::string savedTz = oldTz ? oldTz : "";
-    setenv("TZ", "UTC", 1);
-    tzset();
+    struct UtcForTheTest {
+        const ScopedEnv tz{"TZ", "UTC"};
+        UtcForTheTest() { tzset(); }
+        ~UtcForTheTest() { tzset(); }   // after tz puts the old zone back
+    } utc;
     ofManualClock clock;
     clock.calendarStartMicros = 1767225600LL * 1000000 - 1;   // 1 us before 2026-01-01
     ofSetTimeSource(&clock);
@@ -115,9 +118,6 @@ TEST(KitTime, TimestampsFollowTheInstalledClock) {
     EXPECT_EQ(ofGetTimestampString(), "2026-01-01-01-02-03-000");
     EXPECT_EQ(ofGetTimestampString("%Y/%m/%d %H:%M:%S"), "2026/01/01 01:02:03");
     ofSetTimeSource(nullptr);
-    if (oldTz) setenv("TZ", savedTz.c_str(), 1);
-    else unsetenv("TZ");
-    tzset();
 }
 
 // Where a relative data path lands: a relative root (the program's "./") lies inside the
@@ -165,25 +165,18 @@ std::string expand(std::string text) {
 // Restores the data root and the LUMORA_DATA setting a test changed.
 class KitDataPath : public testing::Test {
 protected:
-    void SetUp() override {
-        const char* e = std::getenv("LUMORA_DATA");
-        hadSetting_ = e != nullptr;
-        if (e) oldSetting_ = e;
-    }
     void TearDown() override {
-        if (hadSetting_) setenv("LUMORA_DATA", oldSetting_.c_str(), 1);
-        else unsetenv("LUMORA_DATA");
         ofSetDataPathRoot("./");
         ofSetDataFolder("");
     }
-    static void setSetting(const char* value) {
-        if (value) setenv("LUMORA_DATA", value, 1);
-        else unsetenv("LUMORA_DATA");
+    void setSetting(const char* value) {
+        setting_.reset();   // the setting before goes back first, so it is not put back over this one
+        setting_ = std::make_unique<ScopedEnv>("LUMORA_DATA", value);
     }
 
 private:
-    bool hadSetting_ = false;
-    std::string oldSetting_;
+    const ScopedEnv original_{"LUMORA_DATA", std::getenv("LUMORA_DATA")};
+    std::unique_ptr<ScopedEnv> setting_;
 };
 
 TEST_F(KitDataPath, RelativePathsResolveInTheDataFolderNotTheWorkingDirectory) {

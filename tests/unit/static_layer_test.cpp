@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "filter_fixture.h"
+#include "scoped_env.h"
 
 using namespace filter_fixture;
 
@@ -405,9 +406,10 @@ TEST(GlobeLayer, WithTheSettingAtZeroEveryFrameDrawsBothLayers) {
     AppHarness::Options options;
     options.runSetup = false;
     AppHarness h(options);
-    setenv("LUMORA_LAYER_CACHE", "0", 1);
-    h.setup();
-    unsetenv("LUMORA_LAYER_CACHE");
+    {
+        const ScopedEnv noCache("LUMORA_LAYER_CACHE", "0");
+        h.setup();
+    }
     selectWithGlobeStill(h);
     for (int k = 0; k < 12; ++k) {
         const Drawn d = stepAndSeeBoth(h);
