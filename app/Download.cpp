@@ -169,11 +169,14 @@ private:
 
     bool takeLock(const DataFolder& folder) {
         for (;;) {
+            // Read before the lock is tried: a thread of this program's lets the lock go
+            // before it counts itself out, so a lock held while none was counted is another's.
+            const bool isAnotherThreadWorking = run_.shared->threads.load() > 1;
             lock_ = lockDataFolder(fs_, folder.root);
             if (lock_.fd) break;
             // This program's last download is still being put away: this one waits for it.
-            if (lock_.isHeldElsewhere && run_.shared->threads.load() > 1) {
-                run_.post([](DownloadReport& r) { r.waitsForFolder = true; });
+            // (The frames meanwhile show the download as under way.)
+            if (lock_.isHeldElsewhere && isAnotherThreadWorking) {
                 std::unique_lock<std::mutex> lock(run_.mutex);
                 run_.changed.wait_for(lock, std::chrono::milliseconds(20), [&] { return run_.stop.load(); });
                 if (run_.stop.load()) return false;
@@ -182,7 +185,6 @@ private:
             if (!run_.settleOnly) fail(lock_.isHeldElsewhere ? kAnotherCopyReason : lock_.problem);
             return false;
         }
-        run_.post([](DownloadReport& r) { r.waitsForFolder = false; });
         return true;
     }
 
@@ -490,7 +492,7 @@ private:
 void startThread(const std::shared_ptr<Download::Run>& run) {
     run->shared->threads.fetch_add(1);
     auto work = [run] {
-        Worker(*run).work();
+        Worker(*run).work();   // the worker, and with it the folder's lock, goes here
         run->alive.store(false);
         run->shared->threads.fetch_sub(1);
         run->changed.notify_all();
@@ -544,7 +546,6 @@ DownloadReport Download::step() {
     if (!run_) return report;
     std::lock_guard<std::mutex> lock(run_->mutex);
     std::swap(report, run_->report);
-    run_->report.waitsForFolder = report.waitsForFolder;
     return report;
 }
 

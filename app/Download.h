@@ -48,7 +48,6 @@ struct LoadedPair {
 struct DownloadReport {
     std::string meter;                  // the running child's progress bytes, in order
     bool ended[2] = {false, false};     // that fetch's child has been reaped
-    bool waitsForFolder = false;        // this program's last download still holds the folder
     std::string failure;                // the download has ended without a pair: why
     std::unique_ptr<LoadedPair> loaded; // the download has ended with a pair
     std::vector<std::string> lines;     // for the log (warnings, and what put-aways found)
