@@ -472,7 +472,9 @@ uint64_t hashOf(uint64_t high, uint64_t low) {
 constexpr uint64_t kEmpty = ~0ull;
 
 // Zeroes the bytes; explicit_bzero, so the writes are not left out as dead stores.
-void wipeBytes(void* data, size_t bytes) { explicit_bzero(data, bytes); }
+void wipeBytes(void* data, size_t bytes) {
+    if (data != nullptr && bytes != 0) explicit_bzero(data, bytes);   // an empty vector has no storage
+}
 
 template <typename T>
 void wipe(std::vector<T>& v) {
