@@ -450,18 +450,15 @@ private:
         }
         if (stores) {
             const Stored stored = storePair(folder, pair_, run_.storeState);
-            if (stored.stopped || stopped()) {
-                if (stored.ok) previous_ = stored.previous, isStored_ = true;
-                return;
-            }
+            // A store made is remembered, so that a cancel from now on undoes it.
             if (stored.ok) {
                 previous_ = stored.previous;
                 isStored_ = true;
-                loaded->isStored = true;
-            } else {
+            }
+            if (stored.stopped || stopped()) return;
+            if (!stored.ok)
                 loaded->lines.push_back("The new data is shown but was not stored; the data stored before stays on disk. " +
                                         stored.error);
-            }
         }
         run_.post([&](DownloadReport& r) { r.loaded = std::move(loaded); });
         waitFor([&] { return run_.finished; });

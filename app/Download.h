@@ -40,7 +40,6 @@ using Fetcher = std::function<std::string(Fetch which, int output)>;
 struct LoadedPair {
     CatalogueRecords catalogue;
     ElementSetRecords elementSets;
-    bool isStored = false;            // the pair in use on disk is this one
     std::vector<std::string> lines;   // said after the pair is set up
 };
 

@@ -251,8 +251,8 @@ public:
     void drawTopLine() const;
     void drawMenuAndItemInfo() const;
 
-    // ---- The download (ofApp_download.cpp): the Part steps over its owner, which works on
-    // a thread of its own and is read once a frame.
+    // ---- The download (ofApp_download.cpp): the frame's steps over its owner, which works
+    // on a thread of its own and is read once a frame.
     download::Download download;
     download::DownloadReport downloadReport;   // what this frame's step reported
     ProgressTable progressTable;       // the curl meter's lines, drawn while a download runs

@@ -1,6 +1,6 @@
-// The download step as the frames run it: the Part steps (the driver, fetchQueryResult,
-// resetDownloadVars, the load) over the download's owner (Download), which does the
-// work on its own thread; here the frame only reads what it reports and says it.
+// The download step as the frames run it (the driver, fetchQueryResult, resetDownloadVars,
+// the load) over the download's owner (Download), which does the work on its own thread;
+// here the frame only reads what it reports and says it in the log and on screen.
 #include <cstdlib>
 #include <iostream>
 
