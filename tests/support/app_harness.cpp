@@ -59,33 +59,11 @@ std::string absolute(const std::string& p) {
     return currentDir() + "/" + p;
 }
 
-// Removes a tree that holds only files, links and folders (no following of links).
-void removeTree(const std::string& p) {
-    struct stat st;
-    if (lstat(p.c_str(), &st) != 0) return;
-    if (S_ISDIR(st.st_mode)) {
-        if (DIR* d = opendir(p.c_str())) {
-            while (dirent* e = readdir(d)) {
-                std::string n = e->d_name;
-                if (n != "." && n != "..") removeTree(p + "/" + n);
-            }
-            closedir(d);
-        }
-        rmdir(p.c_str());
-    } else {
-        unlink(p.c_str());
-    }
-}
 }  // namespace
 
 TempWorkDir::TempWorkDir(const std::string& source) {
     std::string src = absolute(source);
-    const char* tmp = std::getenv("TMPDIR");
-    std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/lumora-test-XXXXXX";
-    std::vector<char> buf(templ.begin(), templ.end());
-    buf.push_back('\0');
-    if (!mkdtemp(buf.data())) throw std::runtime_error("cannot make a temporary directory");
-    path_ = buf.data();
+    path_ = folder_.path();
     if (isDir(src)) {
         if (DIR* d = opendir(src.c_str())) {
             while (dirent* e = readdir(d)) {
@@ -109,9 +87,8 @@ TempWorkDir::TempWorkDir(const std::string& source) {
 
 TempWorkDir::~TempWorkDir() {
     if (!oldCwd_.empty() && chdir(oldCwd_.c_str()) != 0) {
-        // Nothing sensible to do in a destructor; the tree is removed anyway.
+        // Nothing sensible to do in a destructor; the folder is removed anyway (folder_).
     }
-    removeTree(path_);
 }
 
 std::string defaultTestDataRoot() {

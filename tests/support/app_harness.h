@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "ofApp.h"
+#include "test_files.h"
 #include "ofClock.h"
 #include "ofRecordingRenderer.h"
 
@@ -55,6 +56,7 @@ public:
     const std::string& path() const { return path_; }
 
 private:
+    TempFolder folder_;   // removed, with all the test left in it, after the way back
     std::string path_;
     std::string oldCwd_;
 };
