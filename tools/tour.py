@@ -1227,9 +1227,7 @@ class Tour:
             # stored pair's folder stays.
             pairs = os.path.join(self.cwd, "spaceTrackQuery_pairs")
             folders = lambda: sorted(f for f in os.listdir(pairs) if f.startswith("pair-"))
-            deadline = time.monotonic() + 10
-            while len(folders()) > 1 and time.monotonic() < deadline:
-                time.sleep(0.05)
+            self.until(lambda: len(folders()) == 1, 10)
             self.check(len(folders()) == 1, "no partial answer or login reply is left (%s)" % folders())
             self.check(app.proc.poll() is None, "the program still runs")
 

@@ -11,10 +11,10 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "Download.h"
 #include "ofApp.h"
+#include "wait_until.h"
 
 // Each fetch writes its text (nullopt: nothing, as a child that left an empty file).
 inline download::Fetcher fetcherOfText(std::optional<std::string> satcat, std::optional<std::string> tle) {
@@ -56,11 +56,10 @@ inline void requestDownloadWith(ofApp& app, download::Fetcher fetcher) {
 
 // The download's steps until it has ended (in success or failure); false on time-out.
 inline bool runDownloadSteps(ofApp& app, std::chrono::milliseconds timeout = std::chrono::seconds(120)) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (app.startScreen.isDownloadRequested) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        app.updateDownloadStep();
-        if (app.startScreen.isDownloadRequested) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return waitUntil(
+        [&app] {
+            if (app.startScreen.isDownloadRequested) app.updateDownloadStep();
+            return !app.startScreen.isDownloadRequested;
+        },
+        timeout);
 }
