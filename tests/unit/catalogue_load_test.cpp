@@ -1,5 +1,7 @@
 // The catalogue load and the record pass: the keep test, malformed documents, the
 // angles of the records, the decade ring and its end id.
+#include <algorithm>
+#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -222,6 +224,43 @@ TEST(CatalogueLoad, ADownloadedPairIsCheckedBeforeItReplacesTheData) {
 
 // A catalogue of `perYear` records for each year, in order, all kept.
 std::string catalogueOf(const std::vector<std::pair<int, int>>& perYear);
+
+// The frames of a download say its steps in order, each in its own frame: the request's
+// reset, then the catalogue child's end; the element-set child is asked for only in the
+// frame after that, its end said in a later frame, and the load's lines come together in
+// the frame that sets the pair up, no earlier than the element sets' end.
+TEST(CatalogueLoad, EachStepOfADownloadIsSaidInItsFrameAndOrder) {
+    AppHarness h(AppHarness::Options::withoutData());
+    h->startScreen.isDownloadRequested = true;
+    h->download.setFetcher(fetcherOfText(R"([{"OBJECT_ID":"1998-067A","APOGEE":"422","COMMENT":null}])",
+                                         R"([{"OBJECT_ID":"1998-067A","INCLINATION":"51.6"}])"));
+    std::map<std::string, int> frameOf;   // each line of interest, and the frame that said it
+    const std::vector<std::string> watched = {
+        "resetupDownloadVarsOnce = 1", "SIGCHLD received, isJsonMade_satcat = 1",
+        "SIGCHLD received, isJsonMade_tle = 1", "Data retrieval finished. ", "setting up json vars... "};
+    int frame = 0, tleAskedIn = -1;
+    ASSERT_TRUE(h.stepUntil(
+        [&] {
+            for (const std::string& line : h.out.lines())
+                if (std::find(watched.begin(), watched.end(), line) != watched.end() && !frameOf.count(line))
+                    frameOf[line] = frame;
+            if (tleAskedIn < 0 && h->isTleChildStarted) tleAskedIn = frame;
+            ++frame;
+            return h->areVarsInitiated;
+        },
+        std::chrono::seconds(60)));
+    for (const std::string& line : watched) ASSERT_TRUE(frameOf.count(line)) << line << "\n" << h.out.text();
+    const int satcat = frameOf["SIGCHLD received, isJsonMade_satcat = 1"];
+    const int tle = frameOf["SIGCHLD received, isJsonMade_tle = 1"];
+    const int load = frameOf["Data retrieval finished. "];
+    EXPECT_LT(frameOf["resetupDownloadVarsOnce = 1"], satcat);
+    EXPECT_EQ(tleAskedIn, satcat + 1);
+    EXPECT_GT(tle, satcat);
+    EXPECT_GE(load, tle);
+    EXPECT_EQ(frameOf["setting up json vars... "], load);
+    EXPECT_EQ(h.out.countLine("SIGCHLD received, isJsonMade_satcat = 1"), 1);
+    EXPECT_EQ(h.out.countLine("SIGCHLD received, isJsonMade_tle = 1"), 1);
+}
 
 // The documents of a finished download are read off the frame thread: the frame that
 // first sees both answers only starts the read, the frames after it go on drawing the
