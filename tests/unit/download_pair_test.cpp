@@ -333,6 +333,8 @@ TEST(PairStore, NamesItDidNotMakeAreLeftAsTheyAre) {
         {"the lock a link to a file outside",
          [](const std::string& outside) { symlink(outside.c_str(), "download.lock"); },
          "download.lock is not a regular file: remove it."},
+        {"the lock a FIFO", [](const std::string&) { mkfifo("download.lock", 0600); },
+         "download.lock is not a regular file: remove it."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -349,10 +351,16 @@ TEST(PairStore, NamesItDidNotMakeAreLeftAsTheyAre) {
             writeFile(kTleFile, kOldTle);
         }
         c.make(outside);
+        // Every name the case made, in the data folder and in the pairs folder and its folders.
         std::set<std::string> made = namesIn(".");
         made.erase(kSatcatFile);
         made.erase(kTleFile);
         made.erase(kPairsFolder);
+        for (const std::string& name : namesIn(kPairsFolder)) {
+            const std::string path = std::string(kPairsFolder) + "/" + name;
+            made.insert(path);
+            for (const std::string& inside : namesIn(path)) made.insert(path + "/" + inside);
+        }
 
         h.setup();
         ASSERT_TRUE(waitUntil([&] { return !h->download.isBusy(); }, std::chrono::seconds(60)));

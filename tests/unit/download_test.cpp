@@ -1180,7 +1180,7 @@ TEST(DownloadChild, TheNextChildsHeaderDoesNotReachTheTable) {
     writeFile(bin + "/header", kMeter.substr(0, headerBytes));
     writeFile(bin + "/curl", "#!/bin/sh\nfor a; do last=\"$a\"; done\ncase \"$last\" in\n"
                              "*satcat*) cat '" + bin + "/meter' >&2; printf '%s' '" + kCatalogue + "'; exit 0 ;;\n"
-                             "*) cat '" + bin + "/header' >&2; exec sleep 60 ;;\nesac\n");
+                             "*) cat '" + bin + "/header' >&2; exec tail -f /dev/null ;;\nesac\n");
     ASSERT_EQ(chmod((bin + "/curl").c_str(), 0755), 0);
     const std::string path = bin + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
     ScopedEnv searchPath("PATH", path.c_str());
