@@ -282,7 +282,7 @@ public:
     void cancelDownload();
     // The end of a download that did not load: its work ended off the frame thread, the
     // offer back and the data from before the download in use again.
-    void endDownload();
+    download::Cancelled endDownload();
     void drawDownloadStep() const;     // the progress table, once the meter is captured
     void drawProgressTable() const;
 

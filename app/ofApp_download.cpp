@@ -7,7 +7,7 @@
 #include "AnswerLimits.h"
 #include "FetchFailure.h"
 #include "ServiceRequest.h"
-#include "StoredPair.h"
+#include "StoredDocuments.h"
 #include "ofApp.h"
 
 using namespace download;
@@ -100,6 +100,7 @@ void ofApp::fetchQueryResult(bool isTleQuery, bool isChildStarted, const std::st
         progressTable.beginChild();
         download.startFetch(isTleQuery ? Fetch::ElementSets : Fetch::Catalogue);
     }
+    // At most one byte of the meter a frame: the download hands over no more.
     for (char byte : downloadReport.meter) progressTable.take(byte);
     downloadReport.meter.clear();
     if (downloadReport.ended[isTleQuery ? 1 : 0]) {
@@ -158,16 +159,17 @@ void ofApp::drawProgressTable() const {
 }
 
 void ofApp::completeDownload() {
-    // The read and the store run on the download's thread; the frame that finds them done
-    // sets the pair up.
+    // The read and the store run on the download's thread, and are reported with the
+    // element-set child's end: this is the frame that said that end.
     if (!downloadReport.loaded) return;
     const std::unique_ptr<LoadedPair> loaded = std::move(downloadReport.loaded);
     download.finish();
     for (const std::string& line : loaded->lines) std::cout << line << std::endl;
     std::cout << "Data retrieval finished. " << std::endl;
-    std::cout << "Stored at your app's location, in your app bundle's Contents/Resources/"
-                 "spaceTrackQuery_SATCAT.json and Contents/Resources/spaceTrackQuery_TLE.json"
-              << std::endl;
+    if (loaded->isStored)
+        std::cout << "Stored at your app's location, in your app bundle's Contents/Resources/"
+                     "spaceTrackQuery_SATCAT.json and Contents/Resources/spaceTrackQuery_TLE.json"
+                  << std::endl;
     setUpLoadedData(std::move(loaded->catalogue), std::move(loaded->elementSets));
 }
 
@@ -183,19 +185,25 @@ bool ofApp::isDownloadUnderway() const {
 }
 
 void ofApp::cancelDownload() {
-    endDownload();
-    std::cout << "Download cancelled." << std::endl;
+    switch (endDownload()) {
+    case Cancelled::AlreadyStored: std::cout << "Download cancelled; its data had already been stored." << std::endl; break;
+    case Cancelled::BeingStored:
+        std::cout << "Download cancelled; its data was already being stored, and stays stored." << std::endl;
+        break;
+    default: std::cout << "Download cancelled." << std::endl; break;
+    }
 }
 
-void ofApp::endDownload() {
+Cancelled ofApp::endDownload() {
     // Only a download whose reset has run has set the data in use aside.
     const bool wasReset = resetupDownloadVarsOnce;
-    // Its child, a store it made and its files go on the download's own thread.
-    download.cancel();
+    // Its child and its files go on the download's own thread; what it stored stays.
+    const Cancelled cancelled = download.cancel();
     downloadReport = DownloadReport();
     // The start screen offers the download again; the data from before stays shown.
     startScreen.isDownloadRequested = false;
     startScreen.isDownloading = false;
     resetupDownloadVarsOnce = false;
     if (wasReset) areVarsInitiated = hadDataBeforeDownload;
+    return cancelled;
 }

@@ -499,8 +499,12 @@ bool DocumentReader::readFile(const std::string& path) {
     if (!fd) {
         return fail(std::string("cannot open the file: ") + std::strerror(errno));
     }
+    return readFd(fd.get());
+}
+
+bool DocumentReader::readFd(int fd) {
     struct stat st;
-    if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         return fail("not a regular file");
     }
     const size_t size = (size_t)st.st_size;
@@ -523,7 +527,8 @@ bool DocumentReader::readFile(const std::string& path) {
         }
         const size_t piece = std::min(kPiece, size - length);
         buffer.populate(length, piece);
-        const ssize_t n = read(fd.get(), buffer.data() + length, piece);
+        // From the file's start whatever its offset (a child may have written through it).
+        const ssize_t n = pread(fd, buffer.data() + length, piece, (off_t)length);
         if (n > 0) {
             if (!entries.take(buffer.data() + length, (size_t)n)) {
                 tooManyEntries_ = true;
@@ -603,6 +608,12 @@ bool DocumentReader::readCatalogueFile(const std::string& path, CatalogueRecords
     return readFile(path) && walkCatalogue(out);
 }
 
+bool DocumentReader::readCatalogueFd(int fd, CatalogueRecords& out) {
+    out = CatalogueRecords();
+    beginRead();
+    return readFd(fd) && walkCatalogue(out);
+}
+
 bool DocumentReader::readCatalogue(std::string_view json, CatalogueRecords& out) {
     out = CatalogueRecords();
     beginRead();
@@ -613,6 +624,12 @@ bool DocumentReader::readElementSetFile(const std::string& path, ElementSetRecor
     out = ElementSetRecords();
     beginRead();
     return readFile(path) && walkElementSets(out);
+}
+
+bool DocumentReader::readElementSetFd(int fd, ElementSetRecords& out) {
+    out = ElementSetRecords();
+    beginRead();
+    return readFd(fd) && walkElementSets(out);
 }
 
 bool DocumentReader::readElementSets(std::string_view json, ElementSetRecords& out) {

@@ -118,6 +118,10 @@ public:
 
     bool readCatalogueFile(const std::string& path, CatalogueRecords& out);
     bool readElementSetFile(const std::string& path, ElementSetRecords& out);
+    // The same through a file already open, read from its start (never opened again by
+    // name, where a link or a FIFO could have taken its place).
+    bool readCatalogueFd(int fd, CatalogueRecords& out);
+    bool readElementSetFd(int fd, ElementSetRecords& out);
     bool readCatalogue(std::string_view json, CatalogueRecords& out);
     bool readElementSets(std::string_view json, ElementSetRecords& out);
 
@@ -139,6 +143,7 @@ private:
     struct State;
     void beginRead();
     bool readFile(const std::string& path);
+    bool readFd(int fd);
     bool takeText(std::string_view json);
     bool walkCatalogue(CatalogueRecords& out);
     bool walkElementSets(ElementSetRecords& out);

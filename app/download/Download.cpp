@@ -22,7 +22,7 @@
 #include "FetchFailure.h"
 #include "FolderLock.h"
 #include "ServiceRequest.h"
-#include "StoredPair.h"
+#include "StoredDocuments.h"
 #include "ofScopedGuards.h"
 
 namespace download {
@@ -40,11 +40,7 @@ constexpr size_t kAnswerHeadBytes = 4096;
 constexpr size_t kHeadersBytes = 512 * 1024;
 
 
-const char* documentOf(Fetch which) { return which == Fetch::Catalogue ? kSatcatFile : kTleFile; }
-
-std::string pathIn(const std::string& folder, const std::string& pair, const std::string& name) {
-    return folder + "/" + kPairsFolder + "/" + pair + "/" + name;
-}
+const char* documentOf(Fetch which) { return kDocuments[(int)which]; }
 
 // Up to `limit` bytes of a file of the folder that is a regular file ("" otherwise).
 std::string readHead(FileSystem& fs, int folder, const std::string& name, size_t limit) {
@@ -71,6 +67,9 @@ bool makePipe(UniqueFd& readEnd, UniqueFd& writeEnd) {
     return true;
 }
 
+// How long a stage may wait before the start screen says what the download waits for.
+constexpr auto kQuietWait = std::chrono::seconds(1);
+
 }  // namespace
 
 struct Download::Shared {
@@ -95,16 +94,26 @@ struct Download::Run {
     bool fetchAsked[2] = {false, false};
     bool finished = false;
     std::atomic<bool> stop{false};
-    std::atomic<bool> alive{true};
     std::atomic<pid_t> child{0};
     std::atomic<StoreState> storeState{StoreState::Running};
     catalogue::DocumentReader reader;
     UniqueFd wakeRead, wakeWrite;   // a byte here wakes the thread from its wait on the meter
-    DownloadReport report;          // gathered until the frame takes it
+    // Under the mutex: what the frame has not taken yet.
+    DownloadReport report;
+    std::string meter;              // the running child's meter; the frame takes one byte a step
+    size_t meterShown = 0;
+    std::string waitingFor;         // the stage under way that may wait on the disk or the lock
+    std::chrono::steady_clock::time_point waitingSince;
 
     void post(const std::function<void(DownloadReport&)>& change) {
         std::lock_guard<std::mutex> lock(mutex);
         change(report);
+    }
+    void waitOn(const std::string& what) {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (waitingFor == what) return;
+        waitingFor = what;
+        waitingSince = std::chrono::steady_clock::now();
     }
     void wake() {
         changed.notify_all();
@@ -117,154 +126,25 @@ struct Download::Run {
 
 namespace {
 
-// The work of one download on its own thread, from the lock to the put-away.
-class Worker {
+// A curl child: its form on its standard input, its answer file as its standard output
+// and its meter (standard error) through a pipe. One that goes out of scope still running
+// is killed and reaped, so no way out of a fetch leaves it behind.
+class CurlChild {
 public:
-    explicit Worker(Download::Run& run) : run_(run), fs_(*run.fs) {}
-
-    void work() {
-        root_ = UniqueFd(open(run_.settings.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (!root_) {
-            fail(systemError("Cannot open the data folder " + run_.settings.folder));
-            return;
+    CurlChild() = default;
+    ~CurlChild() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            int status;
+            while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {}
         }
-        const DataFolder folder{fs_, root_.get()};
-        if (!takeLock(folder)) return;
-        const Settled settled = settlePairs(folder);
-        for (const std::string& note : settled.notes) run_.shared->note(note);
-        if (run_.settleOnly) {
-            if (!settled.problem.empty()) run_.shared->note(settled.problem);
-            return;
-        }
-        if (!settled.problem.empty()) {
-            fail("Cannot download: " + settled.problem);
-            return;
-        }
-        std::string problem;
-        pair_ = makePairFolder(folder, &problem);
-        if (pair_.empty()) {
-            fail(problem);
-            putAway(folder);
-            return;
-        }
-        fetchBoth(folder);
-        putAway(folder);
     }
+    CurlChild(const CurlChild&) = delete;
+    CurlChild& operator=(const CurlChild&) = delete;
 
-private:
-    bool stopped() const { return run_.stop.load(); }
-
-    void fail(const std::string& reason) {
-        run_.post([&](DownloadReport& r) {
-            if (r.failure.empty()) r.failure = reason;
-        });
-    }
-
-    // Waits until `ready` holds or the download is stopped; false when stopped.
-    bool waitFor(const std::function<bool()>& ready) {
-        std::unique_lock<std::mutex> lock(run_.mutex);
-        run_.changed.wait(lock, [&] { return ready() || run_.stop.load(); });
-        return !run_.stop.load();
-    }
-
-    bool takeLock(const DataFolder& folder) {
-        for (;;) {
-            // Read before the lock is tried: a thread of this program's lets the lock go
-            // before it counts itself out, so a lock held while none was counted is another's.
-            const bool isAnotherThreadWorking = run_.shared->threads.load() > 1;
-            lock_ = lockDataFolder(fs_, folder.root);
-            if (lock_.fd) break;
-            // This program's last download is still being put away: this one waits for it.
-            // (The frames meanwhile show the download as under way.)
-            if (lock_.isHeldElsewhere && isAnotherThreadWorking) {
-                std::unique_lock<std::mutex> lock(run_.mutex);
-                run_.changed.wait_for(lock, std::chrono::milliseconds(20), [&] { return run_.stop.load(); });
-                if (run_.stop.load()) return false;
-                continue;
-            }
-            if (!run_.settleOnly) fail(lock_.isHeldElsewhere ? kAnotherCopyReason : lock_.problem);
-            return false;
-        }
-        return true;
-    }
-
-    void fetchBoth(const DataFolder& folder) {
-        pairFd_ = UniqueFd(fs_.open(folder.root, (std::string(kPairsFolder) + "/" + pair_).c_str(), O_RDONLY | O_DIRECTORY));
-        if (!pairFd_) {
-            fail(systemError(std::string("Cannot open ") + kPairsFolder + "/" + pair_));
-            return;
-        }
-        for (Fetch which : {Fetch::Catalogue, Fetch::ElementSets}) {
-            const int w = (int)which;
-            if (!waitFor([&] { return run_.fetchAsked[w]; })) return;
-            const std::string reason = fetch(folder, which);
-            if (stopped()) return;
-            run_.post([&](DownloadReport& r) {
-                r.ended[w] = true;
-                if (!reason.empty() && r.failure.empty()) r.failure = reason;
-            });
-            if (!reason.empty()) return;
-        }
-        readAndStore(folder);
-    }
-
-    // One fetch: its answer into its document in the pair folder; why it failed, or "".
-    std::string fetch(const DataFolder& folder, Fetch which) {
-        const char* doc = documentOf(which);
-        const UniqueFd output(fs_.open(pairFd_.get(), doc, O_RDWR | O_CREAT | O_EXCL, 0644));
-        if (!output) return systemError(std::string("Cannot create ") + kPairsFolder + "/" + pair_ + "/" + doc);
-        if (run_.fetcher) return run_.fetcher(which, output.get());
-        return fetchWithCurl(folder, which, output.get());
-    }
-
-    std::string fetchWithCurl(const DataFolder& folder, Fetch which, int output) {
-        const char* doc = documentOf(which);
-        // Credentials are read when each child starts; the password sent is kept only
-        // until the reply has been checked for it.
-        Credentials credentials = readCredentials(run_.settings.folder + "/" + kCredentialsFile);
-        const auto scrubCredentials = onScopeExit([&credentials] { credentials.scrub(); });
-        // Both children of a download read the file; the warning is said once.
-        if (!credentials.warning.empty() && which == Fetch::Catalogue)
-            run_.post([&](DownloadReport& r) { r.lines.push_back(credentials.warning); });
-        if (!credentials.problem.empty()) return credentials.problem;
-        std::string body = loginFormBody(credentials.email, credentials.password);
-        const auto scrubBody = onScopeExit([&body] { scrub(body); });
-
-        const ServiceAddress service =
-            serviceAddressFromSetting(run_.settings.serviceSetting.empty() ? nullptr : run_.settings.serviceSetting.c_str());
-        if (!service.ok) return service.error;
-
-        // The cookie jar holds a live session: owner-only before curl first writes it
-        // (curl keeps the mode of a jar that exists), and only ever a regular file.
-        {
-            struct stat st;
-            UniqueFd jar;
-            if (fstatat(folder.root, kCookieJar, &st, AT_SYMLINK_NOFOLLOW) == 0) {
-                if (!S_ISREG(st.st_mode))
-                    return std::string(kCookieJar) + " is not a regular file: remove it or move it aside.";
-                jar = UniqueFd(fs_.open(folder.root, kCookieJar, O_WRONLY));
-            } else if (errno == ENOENT) {
-                jar = UniqueFd(fs_.open(folder.root, kCookieJar, O_WRONLY | O_CREAT | O_EXCL, 0600));
-            }
-            if (!jar || fchmod(jar.get(), 0600) != 0) return systemError(std::string("Cannot create ") + kCookieJar);
-        }
-        // The login reply can echo the form; neither it nor the answer's headers are for others.
-        const std::string loginName = std::string(doc) + kLoginReplySuffix;
-        const std::string headersName = std::string(doc) + kHeadersSuffix;
-        for (const std::string& name : {loginName, headersName}) {
-            const UniqueFd fd(fs_.open(pairFd_.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600));
-            if (!fd) return systemError("Cannot create " + std::string(kPairsFolder) + "/" + pair_ + "/" + name);
-        }
-        const auto removeReplies = onScopeExit([&] {
-            fs_.remove(pairFd_.get(), loginName.c_str(), false);
-            fs_.remove(pairFd_.get(), headersName.c_str(), false);
-        });
-
-        const uint64_t largestAnswer = run_.settings.answerLimit ? run_.settings.answerLimit : answerLimit();
-        std::vector<std::string> args = curlArguments(
-            service.base, which == Fetch::Catalogue ? kSatcatQueryPath : kTleQueryPath,
-            run_.settings.folder + "/" + kCookieJar, pathIn(run_.settings.folder, pair_, loginName),
-            run_.settings.stallSeconds, pathIn(run_.settings.folder, pair_, headersName), largestAnswer);
+    // "" once curl runs, else why not. The body is written whole into the form pipe
+    // before the fork: it never appears on curl's command line.
+    std::string start(std::vector<std::string>& args, const std::string& body, int output, uint64_t largestAnswer) {
         // No file of curl's grows past the largest answer: a write past it ends curl with
         // SIGXFSZ, which no core file follows. A lower limit already in force stays.
         struct rlimit fileSizeLimit {};
@@ -280,20 +160,16 @@ private:
         for (std::string& a : args) argv.push_back(&a[0]);
         argv.push_back(nullptr);
 
-        // The form body goes to curl's standard input through a pipe, written whole
-        // before the fork; it never appears on curl's command line.
         UniqueFd formIn, formOut;
         if (!makePipe(formIn, formOut)) return systemError("Could not make the form pipe");
         fcntl(formOut.get(), F_SETFL, O_NONBLOCK);
         const ssize_t written = write(formOut.get(), body.data(), body.size());
-        const bool bodyWhole = written == (ssize_t)body.size();
-        scrub(body);
         formOut.reset();
-        if (!bodyWhole) return "The credentials in auth.json are too long to send.";
+        if (written != (ssize_t)body.size()) return "The credentials in auth.json are too long to send.";
 
-        UniqueFd meterIn, meterOut;
-        if (!makePipe(meterIn, meterOut)) return systemError("Can't make pipe");
-        fcntl(meterIn.get(), F_SETFL, O_NONBLOCK);
+        UniqueFd meterOut;
+        if (!makePipe(meter_, meterOut)) return systemError("Can't make pipe");
+        fcntl(meter_.get(), F_SETFL, O_NONBLOCK);
 
         const pid_t parent = getpid();
         const pid_t pid = fork();
@@ -317,9 +193,176 @@ private:
             if (write(STDERR_FILENO, missing, sizeof missing - 1) < 0) {}
             _exit(kExitCurlNotStarted);
         }
-        run_.child.store(pid);
-        meterOut.reset();
-        formIn.reset();
+        pid_ = pid;
+        return "";
+    }
+
+    pid_t pid() const { return pid_; }
+    int meter() const { return meter_.get(); }
+    // True once the child has been reaped, with its wait status; `wait` blocks for it.
+    bool reap(bool wait, int& status) {
+        if (pid_ <= 0) return true;
+        for (;;) {
+            const pid_t reaped = waitpid(pid_, &status, wait ? 0 : WNOHANG);
+            if (reaped < 0 && errno == EINTR) continue;
+            if (reaped == 0) return false;
+            // A child gone without a trace can only have been reaped by the system.
+            if (reaped < 0) status = W_EXITCODE(kExitChildLost, 0);
+            pid_ = 0;
+            return true;
+        }
+    }
+    void kill() {
+        if (pid_ > 0) ::kill(pid_, SIGKILL);
+    }
+
+private:
+    pid_t pid_ = 0;
+    UniqueFd meter_;
+};
+
+// The work of one download on its own thread, from the lock to the put-away.
+class Worker {
+public:
+    explicit Worker(Download::Run& run) : run_(run), fs_(*run.fs) {}
+
+    void work() {
+        run_.waitOn("Opening the data folder.");
+        root_ = UniqueFd(open(run_.settings.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!root_) {
+            fail(systemError("Cannot open the data folder " + run_.settings.folder));
+            return;
+        }
+        const DataFolder folder{fs_, root_.get()};
+        if (!takeLock(folder)) return;
+        run_.waitOn("Getting the data folder ready.");
+        const Settled settled = settleDataFolder(folder);
+        for (const std::string& note : settled.notes) run_.shared->note(note);
+        if (run_.settleOnly) {
+            if (!settled.problem.empty()) run_.shared->note(settled.problem);
+            return;
+        }
+        if (!settled.problem.empty()) {
+            fail("Cannot download: " + settled.problem);
+            return;
+        }
+        if (!makeDownloadNames(names_)) {
+            fail(systemError("Cannot name the download's files"));
+            return;
+        }
+        fetchBoth(folder);
+        putAway(folder);
+    }
+
+private:
+    bool stopped() const { return run_.stop.load(); }
+
+    void fail(const std::string& reason) {
+        run_.post([&](DownloadReport& r) {
+            if (r.failure.empty()) r.failure = reason;
+        });
+    }
+
+    // Reports the end of a fetch's child, with whatever else ends with it; the bytes of
+    // its meter the frame has not shown are dropped.
+    void reportEnd(Fetch which, const std::function<void(DownloadReport&)>& more) {
+        run_.post([&](DownloadReport& r) {
+            r.ended[(int)which] = true;
+            more(r);
+            run_.meter.clear();
+            run_.meterShown = 0;
+            run_.waitingFor.clear();
+        });
+    }
+
+    // Waits until `ready` holds or the download is stopped; false when stopped.
+    bool waitFor(const std::function<bool()>& ready) {
+        std::unique_lock<std::mutex> lock(run_.mutex);
+        run_.changed.wait(lock, [&] { return ready() || run_.stop.load(); });
+        return !run_.stop.load();
+    }
+
+    bool takeLock(const DataFolder& folder) {
+        for (;;) {
+            // Nothing is made in a folder whose download has been let go.
+            if (stopped()) return false;
+            // Read before the lock is tried: a thread of this program's lets the lock go
+            // before it counts itself out, so a lock held while none was counted is another's.
+            const bool isAnotherThreadWorking = run_.shared->threads.load() > 1;
+            lock_ = lockDataFolder(fs_, folder.root);
+            if (lock_.fd) return true;
+            // This program's last download is still being put away: this one waits for it.
+            if (lock_.isHeldElsewhere && isAnotherThreadWorking) {
+                run_.waitOn("Waiting for the last download to let go of the data folder.");
+                std::unique_lock<std::mutex> lock(run_.mutex);
+                run_.changed.wait_for(lock, std::chrono::milliseconds(20), [&] { return run_.stop.load(); });
+                continue;
+            }
+            if (!run_.settleOnly) fail(lock_.isHeldElsewhere ? kAnotherCopyReason : lock_.problem);
+            return false;
+        }
+    }
+
+    void fetchBoth(const DataFolder& folder) {
+        for (Fetch which : {Fetch::Catalogue, Fetch::ElementSets}) {
+            run_.waitOn("");
+            if (!waitFor([&] { return run_.fetchAsked[(int)which]; })) return;
+            const std::string reason = fetch(folder, which);
+            if (stopped()) return;
+            // The element sets' good end is reported with the read of both answers.
+            if (which == Fetch::ElementSets && reason.empty()) break;
+            reportEnd(which, [&](DownloadReport& r) {
+                if (!reason.empty() && r.failure.empty()) r.failure = reason;
+            });
+            if (!reason.empty()) return;
+        }
+        readAndStore(folder);
+    }
+
+    // One fetch: its answer into its temporary file; why it failed, or "".
+    std::string fetch(const DataFolder& folder, Fetch which) {
+        const std::string name = names_.answer(documentOf(which));
+        UniqueFd& answer = answers_[(int)which];
+        answer = UniqueFd(fs_.open(folder.root, name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0644));
+        if (!answer) return systemError("Cannot create " + name);
+        if (run_.fetcher) return run_.fetcher(which, answer.get());
+        return fetchWithCurl(folder, which, answer.get());
+    }
+
+    std::string fetchWithCurl(const DataFolder& folder, Fetch which, int output) {
+        // Credentials are read when each child starts; the password sent is kept only
+        // until the reply has been checked for it.
+        Credentials credentials = readCredentials(run_.settings.folder + "/" + kCredentialsFile);
+        const auto scrubCredentials = onScopeExit([&credentials] { credentials.scrub(); });
+        // Both children of a download read the file; the warning is said once.
+        if (!credentials.warning.empty() && which == Fetch::Catalogue)
+            run_.post([&](DownloadReport& r) { r.lines.push_back(credentials.warning); });
+        if (!credentials.problem.empty()) return credentials.problem;
+        const ServiceAddress service =
+            serviceAddressFromSetting(run_.settings.serviceSetting.empty() ? nullptr : run_.settings.serviceSetting.c_str());
+        if (!service.ok) return service.error;
+
+        const char* doc = documentOf(which);
+        const std::string problem = prepareReplyFiles(folder, doc);
+        const auto removeReplies = onScopeExit([&] {
+            fs_.remove(folder.root, names_.loginReply(doc).c_str(), false);
+            fs_.remove(folder.root, names_.headers(doc).c_str(), false);
+        });
+        if (!problem.empty()) return problem;
+
+        const std::string base = run_.settings.folder + "/";
+        std::vector<std::string> args = curlArguments(
+            service.base, which == Fetch::Catalogue ? kSatcatQueryPath : kTleQueryPath, base + kCookieJar,
+            base + names_.loginReply(doc), run_.settings.stallSeconds, base + names_.headers(doc),
+            run_.settings.answerLimit);
+        CurlChild child;
+        {
+            std::string body = loginFormBody(credentials.email, credentials.password);
+            const std::string started = child.start(args, body, output, run_.settings.answerLimit);
+            scrub(body);
+            if (!started.empty()) return started;
+        }
+        run_.child.store(child.pid());
         // The password sent, kept for the reply's check alone and wiped after it: auth.json
         // may hold another one by the time the reply is read.
         std::string secret = credentials.password;
@@ -327,16 +370,86 @@ private:
         credentials.scrub();
 
         std::string tail;
-        const int status = followChild(pid, meterIn.get(), tail);
+        const int status = followChild(child, tail);
         run_.child.store(0);
         if (stopped()) return "";
+        return readOutcome(folder, which, status, tail, secret, output);
+    }
 
+    // The cookie jar and the reply files, owner-only: the jar holds a live session (curl
+    // keeps the mode of a jar that exists), and the login reply can echo the form.
+    std::string prepareReplyFiles(const DataFolder& folder, const char* doc) {
+        struct stat st;
+        UniqueFd jar;
+        if (fstatat(folder.root, kCookieJar, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            if (!S_ISREG(st.st_mode)) return std::string(kCookieJar) + " is not a regular file: remove it or move it aside.";
+            jar = UniqueFd(fs_.open(folder.root, kCookieJar, O_WRONLY));
+        } else if (errno == ENOENT) {
+            jar = UniqueFd(fs_.open(folder.root, kCookieJar, O_WRONLY | O_CREAT | O_EXCL, 0600));
+        }
+        if (!jar || fchmod(jar.get(), 0600) != 0) return systemError(std::string("Cannot create ") + kCookieJar);
+        for (const std::string& name : {names_.loginReply(doc), names_.headers(doc)}) {
+            const UniqueFd fd(fs_.open(folder.root, name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600));
+            if (!fd) return systemError("Cannot create " + name);
+        }
+        return "";
+    }
+
+    // Passes the child's meter on until the child is reaped (or the download stops, which
+    // ends it); its wait status.
+    int followChild(CurlChild& child, std::string& tail) {
+        const int meter = child.meter();
+        bool isMeterOpen = true;
+        auto drain = [&] {
+            char buffer[4096];
+            for (;;) {
+                const ssize_t n = read(meter, buffer, sizeof buffer);
+                if (n < 0 && errno == EINTR) continue;
+                if (n == 0) isMeterOpen = false;
+                if (n <= 0) return;
+                tail.append(buffer, (size_t)n);
+                if (tail.size() > kTailBytes) tail.erase(0, tail.size() - kTailBytes);
+                // The frames show one byte each; what they cannot keep up with is dropped
+                // from the end, so the bytes they do show are the meter's own order.
+                std::lock_guard<std::mutex> lock(run_.mutex);
+                run_.meter.erase(0, run_.meterShown);
+                run_.meterShown = 0;
+                const size_t room = kLargestMeterBacklog - std::min(kLargestMeterBacklog, run_.meter.size());
+                run_.meter.append(buffer, std::min((size_t)n, room));
+            }
+        };
+        int status = 0;
+        for (;;) {
+            if (stopped()) {
+                child.kill();
+                child.reap(true, status);
+                return status;
+            }
+            pollfd fds[2] = {{isMeterOpen ? meter : -1, POLLIN, 0}, {run_.wakeRead.get(), POLLIN, 0}};
+            poll(fds, 2, 20);
+            if (fds[1].revents & POLLIN) {
+                char bytes[64];
+                while (read(run_.wakeRead.get(), bytes, sizeof bytes) > 0) {}
+            }
+            if (isMeterOpen) drain();
+            if (child.reap(false, status)) {
+                if (isMeterOpen) drain();   // what the child wrote before it ended
+                return status;
+            }
+        }
+    }
+
+    // Why a finished child's fetch failed, from its status, its meter's tail, the login's
+    // reply and the answer's headers and start; "" when the answer can be used.
+    std::string readOutcome(const DataFolder& folder, Fetch which, int status, const std::string& tail,
+                            const std::string& secret, int output) {
+        const char* doc = documentOf(which);
         // The login's headers come first in its reply (curl -i): their status, then the body.
         int loginStatus = 0;
-        const std::string loginHead = readHead(fs_, pairFd_.get(), loginName, kLargestLoginReply);
+        const std::string loginHead = readHead(fs_, folder.root, names_.loginReply(doc), kLargestLoginReply);
         std::string loginReply = httpReplyBody(loginHead, &loginStatus);
         if (loginReply.size() > kLoginBodyBytes) loginReply.resize(kLoginBodyBytes);
-        const std::string answerHeaders = readHead(fs_, pairFd_.get(), headersName, kHeadersBytes);
+        const std::string answerHeaders = readHead(fs_, folder.root, names_.headers(doc), kHeadersBytes);
         const int answerStatus = httpStatusOfHeaders(answerHeaders);
         std::string answerHead(kAnswerHeadBytes, '\0');
         const ssize_t n = pread(output, &answerHead[0], answerHead.size(), 0);
@@ -350,158 +463,123 @@ private:
                                   answerStatus, loginStatus);
     }
 
-    // Passes the child's meter on until the child is reaped (or the download stops, which
-    // ends it); its wait status.
-    int followChild(pid_t pid, int meter, std::string& tail) {
-        bool isMeterOpen = true;
-        auto drain = [&] {
-            char buffer[4096];
-            for (;;) {
-                const ssize_t n = read(meter, buffer, sizeof buffer);
-                if (n < 0 && errno == EINTR) continue;
-                if (n == 0) isMeterOpen = false;
-                if (n <= 0) return;
-                tail.append(buffer, (size_t)n);
-                if (tail.size() > kTailBytes) tail.erase(0, tail.size() - kTailBytes);
-                run_.post([&](DownloadReport& r) {
-                    r.meter.append(buffer, (size_t)n);
-                    if (r.meter.size() > kLargestMeterBacklog) r.meter.erase(0, r.meter.size() - kLargestMeterBacklog);
-                });
-            }
-        };
-        for (;;) {
-            if (stopped()) {
-                kill(pid, SIGKILL);
-                int status = 0;
-                while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
-                return status;
-            }
-            pollfd fds[2] = {{isMeterOpen ? meter : -1, POLLIN, 0}, {run_.wakeRead.get(), POLLIN, 0}};
-            poll(fds, 2, 20);
-            if (fds[1].revents & POLLIN) {
-                char bytes[64];
-                while (read(run_.wakeRead.get(), bytes, sizeof bytes) > 0) {}
-            }
-            if (isMeterOpen) drain();
-            int status = 0;
-            const pid_t reaped = waitpid(pid, &status, WNOHANG);
-            if (reaped == pid) {
-                if (isMeterOpen) drain();   // what the child wrote before it ended
-                return status;
-            }
-            if (reaped < 0 && errno != EINTR) {
-                // Only when the child is gone without a trace (SIGCHLD ignored after all).
-                return W_EXITCODE(kExitChildLost, 0);
-            }
-        }
-    }
-
+    // Both answers read through their open files and checked; when sound, each is stored
+    // under its name. The element-set child's end is reported with the outcome.
     void readAndStore(const DataFolder& folder) {
+        static const char* const kWhat[2] = {"catalogue", "element sets"};
+        static const char* const kLogName[2] = {"SATCAT", "TLE"};
+        run_.waitOn("Reading the downloaded answers.");
         catalogue::DocumentReader& reader = run_.reader;
-        const uint64_t limit = run_.settings.answerLimit ? run_.settings.answerLimit : answerLimit();
-        reader.setLargestDocument((size_t)limit);
-        const std::string place = std::string(kPairsFolder) + "/" + pair_ + "/";
+        reader.setLargestDocument((size_t)run_.settings.answerLimit);
         auto loaded = std::make_unique<LoadedPair>();
-        const bool isCatalogueSound =
-            reader.readCatalogueFile(pathIn(run_.settings.folder, pair_, kSatcatFile), loaded->catalogue);
-        const std::string catalogueError = reader.lastError();
-        const bool isCatalogueTooLarge = reader.lastFailedForSize(), isCatalogueShort = reader.lastFailedForMemory();
-        const bool hasCatalogueTooMany = reader.lastFailedForEntries();
-        if (stopped()) return;
-        const bool isElementSetSound =
-            reader.readElementSetFile(pathIn(run_.settings.folder, pair_, kTleFile), loaded->elementSets);
-        const std::string elementSetError = reader.lastError();
-        const bool isElementSetTooLarge = reader.lastFailedForSize(), isElementSetShort = reader.lastFailedForMemory();
-        const bool hasElementSetTooMany = reader.lastFailedForEntries();
+        struct Read {
+            bool sound, tooLarge, outOfMemory, tooMany;
+            std::string error;
+        } reads[2];
+        for (int i = 0; i < 2; ++i) {
+            const bool sound = i == 0 ? reader.readCatalogueFd(answers_[0].get(), loaded->catalogue)
+                                      : reader.readElementSetFd(answers_[1].get(), loaded->elementSets);
+            reads[i] = {sound, reader.lastFailedForSize(), reader.lastFailedForMemory(), reader.lastFailedForEntries(),
+                        reader.lastError()};
+            if (stopped()) return;
+        }
         reader.release();
-        if (stopped()) return;
 
-        run_.post([&](DownloadReport& r) {
-            if (!isCatalogueSound) {
-                r.errors.push_back("DocumentReader|" + place + kSatcatFile + ": " + catalogueError);
-                r.errors.push_back("ofApp::setup|Failed to parse JSON in SATCAT file.");
-            }
-            if (!isElementSetSound) {
-                r.errors.push_back("DocumentReader|" + place + kTleFile + ": " + elementSetError);
-                r.errors.push_back("ofApp::setup|Failed to parse JSON in TLE file.");
-            }
-        });
-        // curl keeps to the limit already; the reader's own check stands behind it.
-        if (isCatalogueTooLarge || isElementSetTooLarge) return fail(answerTooLargeReason(limit));
-        if (hasCatalogueTooMany) return fail(catalogue::tooManyEntriesReason(false));
-        if (hasElementSetTooMany) return fail(catalogue::tooManyEntriesReason(true));
-        if (!isCatalogueSound)
-            return fail(isCatalogueShort ? "Not enough memory to read the catalogue." : "The catalogue did not parse as JSON.");
-        if (!isElementSetSound)
-            return fail(isElementSetShort ? "Not enough memory to read the element sets."
-                                          : "The element sets did not parse as JSON.");
-        // A list without one object to draw is no catalogue: the pair in use stays.
-        if (loaded->catalogue.records.empty()) return fail(kNoObjectsReason);
-        bool stores = true;
-        if (loaded->elementSets.index.empty()) {
+        std::vector<std::string> errors;
+        std::string failure;
+        for (int i = 0; i < 2; ++i) {
+            if (reads[i].sound) continue;
+            errors.push_back(std::string("DocumentReader|") + kDocuments[i] + " as downloaded: " + reads[i].error);
+            // A list refused for its length is no text that failed to parse.
+            if (!reads[i].tooMany)
+                errors.push_back(std::string("ofApp::setup|Failed to parse JSON in ") + kLogName[i] + " file.");
+        }
+        // curl keeps to the size limit already; the reader's own check stands behind it.
+        if (reads[0].tooLarge || reads[1].tooLarge) failure = answerTooLargeReason(run_.settings.answerLimit);
+        for (int i = 0; i < 2 && failure.empty(); ++i)
+            if (reads[i].tooMany) failure = catalogue::tooManyEntriesReason(i == 1);
+        for (int i = 0; i < 2 && failure.empty(); ++i)
+            if (!reads[i].sound)
+                failure = reads[i].outOfMemory ? std::string("Not enough memory to read the ") + kWhat[i] + "."
+                                                : std::string("The ") + kWhat[i] + " did not parse as JSON.";
+        // A list without one object to draw is no catalogue: the documents stored stay.
+        if (failure.empty() && loaded->catalogue.records.empty()) failure = kNoObjectsReason;
+        bool stores = failure.empty();
+        if (failure.empty() && loaded->elementSets.index.empty()) {
             // Without an element set every orbit is flat: it would take the orbits of the
             // data in use away, but otherwise the catalogue is still worth showing.
-            if (run_.settings.replacesDataInUse) return fail(kNoElementSetsReason);
-            loaded->lines.push_back(kNoElementSetsShownLine);
-            if (storedElementSetsHoldEntries(folder)) {
+            if (run_.settings.replacesDataInUse) {
+                failure = kNoElementSetsReason;
                 stores = false;
-                loaded->lines.push_back(kStoredElementSetsKeptLine);
+            } else {
+                loaded->lines.push_back(kNoElementSetsShownLine);
+                if (storedElementSetsHoldEntries(folder)) {
+                    stores = false;
+                    loaded->lines.push_back(kStoredElementSetsKeptLine);
+                }
             }
         }
         if (stores) {
-            const Stored stored = storePair(folder, pair_, run_.storeState);
-            // A store made is remembered, so that a cancel from now on undoes it.
-            if (stored.ok) {
-                previous_ = stored.previous;
-                isStored_ = true;
-            }
-            if (stored.stopped || stopped()) return;
-            if (!stored.ok)
-                loaded->lines.push_back("The new data is shown but was not stored; the data stored before stays on disk. " +
-                                        stored.error);
+            run_.waitOn("Storing the downloaded answers.");
+            const int answers[2] = {answers_[0].get(), answers_[1].get()};
+            const StoreOutcome stored = storeDocuments(folder, names_, answers, run_.storeState);
+            if (stored.stopped) return;
+            // A good download is not lost to a failed store: it is shown all the same.
+            for (const std::string& error : stored.errors) loaded->lines.push_back("The new data is shown; " + error);
+            loaded->isStored = stored.isWhole();
         }
-        run_.post([&](DownloadReport& r) { r.loaded = std::move(loaded); });
-        waitFor([&] { return run_.finished; });
+        if (stopped()) return;
+        reportEnd(Fetch::ElementSets, [&](DownloadReport& r) {
+            r.errors.insert(r.errors.end(), errors.begin(), errors.end());
+            if (!failure.empty()) {
+                if (r.failure.empty()) r.failure = failure;
+            } else {
+                r.loaded = std::move(loaded);
+            }
+        });
+        if (failure.empty()) waitFor([&] { return run_.finished; });
     }
 
-    // The end of the download, whichever way it ended: a store no longer wanted is undone,
-    // the pair folders no longer in use and the lock go.
+    // The end of the download, whichever way it ended: its temporary files go, then the
+    // lock (with the worker).
     void putAway(const DataFolder& folder) {
-        if (run_.stop.load() && isStored_) {
-            const std::string error = undoStore(folder, previous_);
-            if (!error.empty())
-                run_.shared->note("The cancelled download could not be undone, so its data stays stored: " + error);
-        }
-        const Settled settled = settlePairs(folder);
-        for (const std::string& note : settled.notes) run_.shared->note(note);
+        answers_[0].reset();
+        answers_[1].reset();
+        removeDownloadFiles(folder, names_);
     }
 
     Download::Run& run_;
     FileSystem& fs_;
     UniqueFd root_;
     FolderLock lock_;
-    std::string pair_;
-    UniqueFd pairFd_;
-    std::string previous_;
-    bool isStored_ = false;
+    DownloadNames names_;
+    UniqueFd answers_[2];
 };
 
-void startThread(const std::shared_ptr<Download::Run>& run) {
+// Starts the run's work on a thread of its own; "" when it runs, else why not.
+std::string startThread(const std::shared_ptr<Download::Run>& run, const ThreadLauncher& launch) {
     run->shared->threads.fetch_add(1);
     auto work = [run] {
         Worker(*run).work();   // the worker, and with it the folder's lock, goes here
-        run->alive.store(false);
         run->shared->threads.fetch_sub(1);
         run->changed.notify_all();
     };
-    try {
-        std::thread(work).detach();
-    } catch (const std::system_error&) {
-        work();   // no thread to be had: the work is done here
-    }
+    const int error = launch ? launch(work) : launchThread(work);
+    if (error == 0) return "";
+    run->shared->threads.fetch_sub(1);
+    return std::strerror(error);
 }
 
 }  // namespace
+
+int launchThread(const std::function<void()>& work) {
+    try {
+        std::thread(work).detach();
+        return 0;
+    } catch (const std::system_error& e) {
+        return e.code().value() ? e.code().value() : EAGAIN;
+    }
+}
 
 Download::Download() : fs_(systemFileSystem()), shared_(std::make_shared<Shared>()) {}
 
@@ -511,13 +589,16 @@ void Download::start(const DownloadSettings& settings) {
     cancel();
     run_ = std::make_shared<Run>();
     run_->settings = settings;
+    // Settings are resolved here, on the frame thread, never read by the download's own.
+    if (!run_->settings.answerLimit) run_->settings.answerLimit = answerLimit();
     run_->fs = fs_;
     run_->fetcher = fetcher_;
     run_->shared = shared_;
     makePipe(run_->wakeRead, run_->wakeWrite);
     fcntl(run_->wakeRead.get(), F_SETFL, O_NONBLOCK);
     fcntl(run_->wakeWrite.get(), F_SETFL, O_NONBLOCK);
-    startThread(run_);
+    const std::string error = startThread(run_, launcher_);
+    if (!error.empty()) run_->report.failure = "Cannot start the download: no thread could be made (" + error + ").";
 }
 
 void Download::settleAtStart(const std::string& folder) {
@@ -526,7 +607,8 @@ void Download::settleAtStart(const std::string& folder) {
     run->fs = fs_;
     run->shared = shared_;
     run->settleOnly = true;
-    startThread(run);
+    const std::string error = startThread(run, launcher_);
+    if (!error.empty()) shared_->note("The data folder was not tidied at start: no thread could be made (" + error + ").");
 }
 
 void Download::startFetch(Fetch which) {
@@ -543,6 +625,9 @@ DownloadReport Download::step() {
     if (!run_) return report;
     std::lock_guard<std::mutex> lock(run_->mutex);
     std::swap(report, run_->report);
+    if (run_->meterShown < run_->meter.size()) report.meter.assign(1, run_->meter[run_->meterShown++]);
+    if (!run_->waitingFor.empty() && std::chrono::steady_clock::now() - run_->waitingSince >= kQuietWait)
+        report.waitingFor = run_->waitingFor;
     return report;
 }
 
@@ -563,24 +648,23 @@ void Download::finish() {
     run_.reset();
 }
 
-void Download::cancel() {
-    if (!run_) return;
+Cancelled Download::cancel() {
+    if (!run_) return Cancelled::Nothing;
     run_->stop.store(true);
     run_->reader.requestStop();
-    StoreState running = StoreState::Running;
-    run_->storeState.compare_exchange_strong(running, StoreState::Stopped);
+    StoreState state = StoreState::Running;
+    Cancelled outcome = Cancelled::Stopped;
+    if (!run_->storeState.compare_exchange_strong(state, StoreState::Stopped))
+        outcome = state == StoreState::Stored ? Cancelled::AlreadyStored : Cancelled::BeingStored;
     {
         std::lock_guard<std::mutex> lock(run_->mutex);   // a wait that has just tested the flag sees it
     }
     run_->wake();
     run_.reset();
+    return outcome;
 }
 
 bool Download::isBusy() const { return shared_->threads.load() > 0; }
-
-bool Download::isPuttingAway() const {
-    return shared_->threads.load() > (run_ && run_->alive.load() ? 1 : 0);
-}
 
 pid_t Download::childPid() const { return run_ ? run_->child.load() : 0; }
 

@@ -12,6 +12,7 @@
 // Input: two bytes giving where the catalogue ends, the catalogue document, then the
 // element-set document.
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <chrono>
@@ -31,7 +32,7 @@
 #include "CatalogueDocuments.h"
 #include "CatalogueRules.h"
 #include "app_harness.h"
-#include "StoredPair.h"
+#include "StoredDocuments.h"
 #include "test_files.h"
 #include "wait_until.h"
 
@@ -61,16 +62,20 @@ int countEntries(const std::string& text, bool (*takes)(const Json::Value&)) {
     return n;
 }
 
-// The store's calls as on a file system without hard links, with the rename that makes
-// a new pair current refused when `refusesCommit` is set.
+// The store's calls as on a file system without links (a FAT stick), with the renames
+// that put the answers in place refused when `refusesCommit` is set.
 struct WithoutHardLinks : download::FileSystem {
     bool refusesCommit = false;
     int hardLink(int, const char*, int, const char*) override {
         errno = EPERM;
         return -1;
     }
+    int makeLink(const char*, int, const char*) override {
+        errno = EPERM;
+        return -1;
+    }
     int rename(int fromFolder, const char* from, int toFolder, const char* to) override {
-        if (refusesCommit && std::string(to) == download::kCurrentLink) {
+        if (refusesCommit && (std::string(to) == download::kSatcatFile || std::string(to) == download::kTleFile)) {
             errno = EIO;
             return -1;
         }
@@ -79,7 +84,7 @@ struct WithoutHardLinks : download::FileSystem {
 };
 const auto withoutHardLinks = std::make_shared<WithoutHardLinks>();
 
-// Only what a stored pair leaves: the two names, the lock, and the pair in use.
+// Only what a store leaves: the two documents as regular files, and the lock.
 bool holdsOnlyThePair() {
     DIR* root = opendir(".");
     bool only = root != nullptr;
@@ -88,20 +93,13 @@ bool holdsOnlyThePair() {
         if (!e) break;
         const std::string name = e->d_name;
         only = name == "." || name == ".." || name == download::kSatcatFile || name == download::kTleFile ||
-               name == download::kPairsFolder || name == "download.lock";
+               name == "download.lock";
     }
     if (root) closedir(root);
-    DIR* pairs = opendir(download::kPairsFolder);
-    int folders = 0;
-    while (pairs && only) {
-        const dirent* e = readdir(pairs);
-        if (!e) break;
-        const std::string name = e->d_name;
-        if (download::isPairFolderName(name)) ++folders;
-        else only = name == "." || name == ".." || name == download::kCurrentLink;
-    }
-    if (pairs) closedir(pairs);
-    return only && folders == 1;
+    struct stat st;
+    for (const char* doc : download::kDocuments)
+        if (only && lstat(doc, &st) == 0 && !S_ISREG(st.st_mode)) only = false;
+    return only;
 }
 
 [[noreturn]] void fault(const char* what) {

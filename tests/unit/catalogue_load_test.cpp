@@ -19,14 +19,14 @@
 
 #include "answer_fetcher.h"
 #include "app_harness.h"
-#include "pair_files.h"
+#include "stored_files.h"
 #include "scoped_env.h"
 #include "test_files.h"
 #include "wait_until.h"
 #include "CatalogueRules.h"
 #include "AnswerLimits.h"
 #include "FetchFailure.h"
-#include "StoredPair.h"
+#include "StoredDocuments.h"
 
 namespace {
 
@@ -177,7 +177,7 @@ TEST(CatalogueLoad, ADownloadedPairIsCheckedBeforeItReplacesTheData) {
             if (c.satcatError || c.tleError) EXPECT_NE(errors.find("ofApp::setup"), std::string::npos) << errors;
             // Nothing is left in the working directory but the stored pair.
             ASSERT_TRUE(waitUntil([&] { return !h->download.isBusy(); }, std::chrono::seconds(60)));
-            EXPECT_TRUE(holdsOnlyTheStoredPair()) << describeFolder();
+            EXPECT_TRUE(holdsOnlyTheStoredDocuments()) << describeFolder();
             // The download has ended either way; the start screen no longer shows it running.
             EXPECT_FALSE(h->startScreen.isDownloadRequested);
             EXPECT_FALSE(h->startScreen.isDownloading);
@@ -228,7 +228,7 @@ std::string catalogueOf(const std::vector<std::pair<int, int>>& perYear);
 // The frames of a download say its steps in order, each in its own frame: the request's
 // reset, then the catalogue child's end; the element-set child is asked for only in the
 // frame after that, its end said in a later frame, and the load's lines come together in
-// the frame that sets the pair up, no earlier than the element sets' end.
+// that same frame, which sets the pair up.
 TEST(CatalogueLoad, EachStepOfADownloadIsSaidInItsFrameAndOrder) {
     AppHarness h(AppHarness::Options::withoutData());
     h->startScreen.isDownloadRequested = true;
@@ -256,7 +256,7 @@ TEST(CatalogueLoad, EachStepOfADownloadIsSaidInItsFrameAndOrder) {
     EXPECT_LT(frameOf["resetupDownloadVarsOnce = 1"], satcat);
     EXPECT_EQ(tleAskedIn, satcat + 1);
     EXPECT_GT(tle, satcat);
-    EXPECT_GE(load, tle);
+    EXPECT_EQ(load, tle);
     EXPECT_EQ(frameOf["setting up json vars... "], load);
     EXPECT_EQ(h.out.countLine("SIGCHLD received, isJsonMade_satcat = 1"), 1);
     EXPECT_EQ(h.out.countLine("SIGCHLD received, isJsonMade_tle = 1"), 1);
@@ -297,9 +297,11 @@ TEST(CatalogueLoad, FramesGoOnWhileTheDocumentsAreRead) {
     EXPECT_EQ(h->elementSets.find("1990-001A")->inclination, 51.6);
 }
 
-// Ending the program, or a new download, while the documents are read stops the read,
-// which ends off the frame thread: nothing of it is taken, its files go once it has
-// ended, and the program ends cleanly.
+// Ending the program, or a new download, while the element sets arrive or the answers
+// are read or stored stops the download off the frame thread: nothing of it is taken
+// into the program, its temporary files go once it has ended, each document's name holds
+// a whole document (none, or the new one where its store had begun), and the program
+// ends cleanly.
 TEST(CatalogueLoad, AReadStillRunningStopsCleanly) {
     for (const bool byExit : {true, false}) {
         SCOPED_TRACE(byExit ? "exit" : "a new download");
@@ -307,8 +309,8 @@ TEST(CatalogueLoad, AReadStillRunningStopsCleanly) {
         const std::string satcat = catalogueOf({{2000, 20000}});
         const std::string tle = "[]";
         h.downloadArrives(&satcat, &tle);
-        // Both answers are in: the read starts on the download's thread.
-        ASSERT_TRUE(h.stepUntil([&] { return h->isJsonMade_tle; }, std::chrono::seconds(60)));
+        // The catalogue is in, and the element sets are asked for.
+        ASSERT_TRUE(h.stepUntil([&] { return h->isTleChildStarted; }, std::chrono::seconds(60)));
         if (byExit) {
             h.exitApp();
             EXPECT_TRUE(h.out.contains("\nExiting."));
@@ -320,8 +322,9 @@ TEST(CatalogueLoad, AReadStillRunningStopsCleanly) {
         ASSERT_TRUE(waitUntil([&] { return !h->download.isBusy(); }, std::chrono::seconds(60)));
         EXPECT_FALSE(h->areVarsInitiated);
         EXPECT_TRUE(h->sats.empty());
-        EXPECT_TRUE(holdsOnlyTheStoredPair()) << describeFolder();
-        EXPECT_FALSE(isThere(download::kSatcatFile));
+        EXPECT_TRUE(holdsOnlyTheStoredDocuments()) << describeFolder();
+        if (isThere(download::kSatcatFile)) EXPECT_EQ(readFile(download::kSatcatFile), satcat);
+        if (isThere(download::kTleFile)) EXPECT_EQ(readFile(download::kTleFile), tle);
     }
 }
 
@@ -345,7 +348,7 @@ TEST(CatalogueLoad, WhatStandsInThePairsWayIsNamedAndLeftAlone) {
     ASSERT_TRUE(waitUntil([&] { return !h->download.isBusy(); }, std::chrono::seconds(60)));
     EXPECT_EQ(readFile(download::kSatcatFile), oldSatcat);
     EXPECT_EQ(readFile(std::string(download::kTleFile) + "/in-the-way"), "x");
-    EXPECT_EQ(pairFolders().size(), 1u) << describeFolder();
+    EXPECT_TRUE(downloadFiles().empty()) << describeFolder();
     ASSERT_EQ(h->sats.size(), 1u);
     EXPECT_EQ(h->sats[0].objID, "1970-001A");
     EXPECT_TRUE(h->areVarsInitiated);
@@ -377,8 +380,8 @@ TEST(CatalogueLoad, AnAnswerWithoutElementSetsIsRefusedOnlyOnAReload) {
         SCOPED_TRACE(c.name);
         AppHarness h(AppHarness::Options::withoutData());
         ASSERT_TRUE(waitUntil([&] { return !h->download.isBusy(); }, std::chrono::seconds(60)));
-        if (c.before == Before::StoredPair) writeStoredPair(oldSatcat, oldTle);
-        if (c.before == Before::StoredEmptyElementSets) writeStoredPair(oldSatcat, "[]");
+        if (c.before == Before::StoredPair) writeStoredDocuments(oldSatcat, oldTle);
+        if (c.before == Before::StoredEmptyElementSets) writeStoredDocuments(oldSatcat, "[]");
         if (c.before == Before::PlainFiles) {
             writeFile(download::kSatcatFile, oldSatcat);
             writeFile(download::kTleFile, oldTle);
@@ -463,7 +466,7 @@ TEST(CatalogueLoad, RunningOutOfMemoryIsSaidAsSuch) {
         ASSERT_TRUE(runDownloadSteps(h.app()));
         EXPECT_EQ(h->startScreen.downloadFailureReason, c.reason);
         ASSERT_TRUE(waitUntil([&] { return !h->download.isBusy(); }, std::chrono::seconds(60)));
-        EXPECT_TRUE(holdsOnlyTheStoredPair()) << describeFolder();
+        EXPECT_TRUE(holdsOnlyTheStoredDocuments()) << describeFolder();
     }
 }
 

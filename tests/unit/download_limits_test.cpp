@@ -27,13 +27,13 @@
 #include "FolderLock.h"
 #include "SecretRedaction.h"
 #include "ServiceRequest.h"
-#include "StoredPair.h"
+#include "StoredDocuments.h"
 #include "app_harness.h"
 #include "scoped_env.h"
 #include "standin_process.h"
 #include "test_files.h"
 #include "answer_fetcher.h"
-#include "pair_files.h"
+#include "stored_files.h"
 #include "wait_until.h"
 
 namespace {
@@ -120,7 +120,7 @@ TEST(AnswerLimit, AnAnswerFilePastTheLimitKeepsTheStoredPair) {
         ASSERT_TRUE(waitUntil([&] { return !h->download.isBusy(); }, std::chrono::seconds(60)));
         EXPECT_EQ(readFile(kSatcatFile), oldSatcat);
         EXPECT_EQ(readFile(kTleFile), oldTle);
-        EXPECT_TRUE(holdsOnlyTheStoredPair()) << describeFolder();
+        EXPECT_TRUE(holdsOnlyTheStoredDocuments()) << describeFolder();
         EXPECT_EQ(h->sats.size(), 1u);
     }
 }
@@ -199,7 +199,7 @@ TEST_F(AnswerLimitService, AnAnswerPastTheLimitIsRefusedWhileItArrives) {
         ASSERT_TRUE(h.stepUntil(
             [&] {
                 struct stat st;
-                const std::string answer = inDownloadFolder(kSatcatFile);
+                const std::string answer = downloadFileFor(kSatcatFile);
                 if (!answer.empty() && stat(answer.c_str(), &st) == 0) largest = std::max(largest, st.st_size);
                 if (largest > 65536) h->cancelDownload();
                 return !h->startScreen.isDownloadRequested;
@@ -212,13 +212,10 @@ TEST_F(AnswerLimitService, AnAnswerPastTheLimitIsRefusedWhileItArrives) {
         EXPECT_EQ(readFile(kSatcatFile), satcatBefore);
         EXPECT_EQ(readFile(kTleFile), tleBefore);
         ASSERT_TRUE(waitUntil([&] { return !h->download.isBusy(); }, std::chrono::seconds(60)));
-        EXPECT_TRUE(holdsOnlyTheStoredPair()) << describeFolder();
+        EXPECT_TRUE(holdsOnlyTheStoredDocuments()) << describeFolder();
         EXPECT_FALSE(isThere("core"));
-        // Which of the two stopped curl: its own refusal is its last word on the meter; the
-        // file size limit's signal leaves the meter's last line.
-        const std::string& shown = h->progressTable.loadingProgressTxt_rows[0];
-        const bool refusedByCurl = shown.find("curl: (63) Maximum file size exceeded") != std::string::npos;
-        EXPECT_EQ(refusedByCurl, std::string(mode) == "oversized") << shown;
+        // An announced size is refused at the headers: not one byte of the answer is written.
+        if (std::string(mode) == "oversized") EXPECT_EQ(largest, 0);
         EXPECT_TRUE(h->areVarsInitiated);
         EXPECT_EQ(h->numResults_SATCAT, 1);
     }

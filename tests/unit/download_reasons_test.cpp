@@ -29,7 +29,7 @@
 #include "scoped_env.h"
 #include "standin_process.h"
 #include "test_files.h"
-#include "pair_files.h"
+#include "stored_files.h"
 #include "wait_until.h"
 #include "AnswerLimits.h"
 #include "Credentials.h"
@@ -37,7 +37,7 @@
 #include "FolderLock.h"
 #include "SecretRedaction.h"
 #include "ServiceRequest.h"
-#include "StoredPair.h"
+#include "StoredDocuments.h"
 
 namespace {
 

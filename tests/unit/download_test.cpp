@@ -31,7 +31,7 @@
 #include "scoped_env.h"
 #include "standin_process.h"
 #include "test_files.h"
-#include "pair_files.h"
+#include "stored_files.h"
 #include "wait_until.h"
 #include "AnswerLimits.h"
 #include "Credentials.h"
@@ -39,7 +39,7 @@
 #include "FolderLock.h"
 #include "SecretRedaction.h"
 #include "ServiceRequest.h"
-#include "StoredPair.h"
+#include "StoredDocuments.h"
 
 namespace {
 
@@ -794,14 +794,21 @@ TEST_F(DownloadService, SuccessReplacesTheFilesAndLoadsTheRecords) {
     EXPECT_EQ(h->numResults_TLE, 600);
     EXPECT_EQ(readFile(download::kSatcatFile), kCatalogue);
     EXPECT_EQ(readFile(download::kTleFile), readFile(dir_ + "/gp.json"));
-    // The names lead to the pair in use, and nothing of the download is left beside it.
+    // Both documents are plain files of mode 0644 (under the umask), and nothing of the
+    // download is left beside them.
     ASSERT_TRUE(waitUntil([&] { return !h->download.isBusy(); }, std::chrono::seconds(60)));
-    EXPECT_TRUE(holdsOnlyTheStoredPair()) << describeFolder();
+    EXPECT_TRUE(holdsOnlyTheStoredDocuments()) << describeFolder();
+    const mode_t mask = umask(0);
+    umask(mask);
     for (const char* doc : {download::kSatcatFile, download::kTleFile}) {
         struct stat st;
         ASSERT_EQ(lstat(doc, &st), 0);
-        EXPECT_TRUE(S_ISLNK(st.st_mode)) << doc;
+        EXPECT_TRUE(S_ISREG(st.st_mode)) << doc;
+        EXPECT_EQ(st.st_mode & 0777, 0644u & ~mask) << doc;
     }
+    EXPECT_EQ(h.out.countLine("Stored at your app's location, in your app bundle's Contents/Resources/"
+                              "spaceTrackQuery_SATCAT.json and Contents/Resources/spaceTrackQuery_TLE.json"),
+              1);
 
     struct stat jar;
     ASSERT_EQ(stat("cookies.txt", &jar), 0);
@@ -814,9 +821,9 @@ TEST_F(DownloadService, SuccessReplacesTheFilesAndLoadsTheRecords) {
     EXPECT_TRUE(h->isJsonMade_satcat);
     EXPECT_TRUE(h->isJsonMade_tle);
     EXPECT_EQ(h->download.childPid(), 0);
-    EXPECT_TRUE(h->progressTable.isProgressCaptured);
-    // The meter reached the table; nothing printed holds the credentials.
-    EXPECT_NE(h->progressTable.loadingProgressTxt_rows[0].find("100"), std::string::npos) << h->progressTable.loadingProgressTxt_rows[0];
+    // The meter reached the table (one byte a frame, so a quick download shows only its
+    // start); nothing printed holds the credentials.
+    EXPECT_GT(h->progressTable.progressHeaderBytes, 0);
     for (const std::string& secret : {std::string(kPassword), formEncode(kPassword), std::string("identity=")})
         EXPECT_EQ(h.out.text().find(secret), std::string::npos) << secret;
 
@@ -934,7 +941,7 @@ TEST_P(DownloadFailure, KeepsThePreviousDataAndOffersTheDownloadAgain) {
     ASSERT_TRUE(waitUntil([&] { return !h->download.isBusy(); }, std::chrono::seconds(60)));
     EXPECT_EQ(readFile(download::kSatcatFile), satcatBefore);
     EXPECT_EQ(readFile(download::kTleFile), tleBefore);
-    EXPECT_TRUE(holdsOnlyTheStoredPair()) << describeFolder();
+    EXPECT_TRUE(holdsOnlyTheStoredDocuments()) << describeFolder();
     EXPECT_TRUE(h->areVarsInitiated);
     EXPECT_TRUE(h->isSatDataAllocated);
     EXPECT_EQ(h->numResults_SATCAT, 3);
@@ -998,13 +1005,13 @@ TEST_F(DownloadService, CredentialsNeverReachTheCommandLine) {
     EXPECT_EQ(jar.st_mode & 0777, 0600u);
     // So is the login reply, which a service may fill with the posted form; the frames
     // that would reap the child and remove it wait until it has been looked at.
-    const std::string loginReply = inDownloadFolder("spaceTrackQuery_SATCAT.json.login");
+    const std::string loginReply = downloadFileFor("spaceTrackQuery_SATCAT.json.login");
     waitUntil([&] { return isThere(loginReply); }, std::chrono::seconds(30));
     struct stat reply;
     ASSERT_EQ(stat(loginReply.c_str(), &reply), 0);
     EXPECT_EQ(reply.st_mode & 0777, 0600u);
 
-    // The throttled element sets arrive over many frames; every ready byte is read.
+    // The throttled element sets arrive over many frames.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     int frames = 0;
     while (h->startScreen.isDownloadRequested && std::chrono::steady_clock::now() < deadline) {
@@ -1014,7 +1021,7 @@ TEST_F(DownloadService, CredentialsNeverReachTheCommandLine) {
     }
     EXPECT_EQ(h->startScreen.downloadFailureReason, "");
     EXPECT_TRUE(h->startScreen.isDataReady);
-    EXPECT_EQ(h->progressTable.loadingProgressTxt_rows[0].substr(1, 3), "100") << h->progressTable.loadingProgressTxt_rows[0];
+    EXPECT_GT(h->progressTable.progressHeaderBytes, 0);
     EXPECT_GT(frames, 1);
 }
 
@@ -1041,14 +1048,14 @@ TEST_F(DownloadService, ExitDuringADownloadEndsTheChild) {
     // Until the stand-in has sent half the answer (its log says so): the child then waits in the query.
     waitUntil([&] { return stalls() != stallsBefore; }, std::chrono::seconds(30));
     ASSERT_GT(stalls(), stallsBefore);
-    ASSERT_TRUE(isThere(inDownloadFolder("spaceTrackQuery_SATCAT.json.login")));
-    ASSERT_TRUE(isThere(inDownloadFolder("spaceTrackQuery_SATCAT.json")));
+    ASSERT_TRUE(isThere(downloadFileFor("spaceTrackQuery_SATCAT.json.login")));
+    ASSERT_TRUE(isThere(downloadFileFor("spaceTrackQuery_SATCAT.json")));
     h.exitApp();
     EXPECT_EQ(h->download.childPid(), 0);
     // The download ends on its own thread: the child killed and reaped, its folder gone.
     EXPECT_TRUE(waitUntil([&] { return kill(child, 0) == -1; }, std::chrono::seconds(30))) << "the child was not reaped";
     ASSERT_TRUE(waitUntil([&] { return !h->download.isBusy(); }, std::chrono::seconds(60)));
-    EXPECT_TRUE(holdsOnlyTheStoredPair()) << describeFolder();
+    EXPECT_TRUE(holdsOnlyTheStoredDocuments()) << describeFolder();
 }
 
 // Two copies of the program on one data folder: while the other one downloads (it holds
@@ -1132,9 +1139,9 @@ TEST_F(DownloadService, CurlDiesWithTheProgram) {
     EXPECT_EQ(ended, curl) << "curl outlived the program";
 }
 
-// What a run killed mid-download left (its pair folder, curl's temporary cookie jar)
-// goes at the next start, unless another copy of the program is downloading: it is then
-// that copy's own. Files of other shapes beside the documents are never touched.
+// What a run killed mid-download left (its temporary answer and reply, curl's temporary
+// cookie jar) goes at the next start, unless another copy of the program is downloading:
+// it is then that copy's own. Files of other shapes beside the documents are never touched.
 TEST(DownloadLeftovers, AStartRemovesThemUnlessAnotherCopyIsDownloading) {
     const std::string curlTemporary = std::string(40, 'a') + ".tmp";
     const std::vector<std::string> foreign = {"spaceTrackQuery_SATCAT.json.part", "spaceTrackQuery_TLE.json.login",
@@ -1144,12 +1151,11 @@ TEST(DownloadLeftovers, AStartRemovesThemUnlessAnotherCopyIsDownloading) {
         AppHarness::Options o = AppHarness::Options::withoutData();
         o.runSetup = false;
         AppHarness h(o);
-        writeStoredPair(kOldCatalogue, kOldElementSets);
-        // A download killed while it wrote: its own folder, and curl's temporary jar.
-        const std::string killed = std::string(download::kPairsFolder) + "/pair-00000000000000ff";
-        ASSERT_EQ(mkdir(killed.c_str(), 0755), 0);
-        writeFile(killed + "/" + download::kSatcatFile, "[{\"OBJECT_ID\":");
-        writeFile(killed + "/" + download::kSatcatFile + download::kLoginReplySuffix, "");
+        writeStoredDocuments(kOldCatalogue, kOldElementSets);
+        // A download killed while it wrote: its answer and login reply, and curl's temporary jar.
+        const std::string killed = std::string(".") + download::kSatcatFile + ".00000000000000ff";
+        writeFile(killed, "[{\"OBJECT_ID\":");
+        writeFile(killed + download::kLoginReplySuffix, "");
         writeFile(curlTemporary, "session");
         for (const std::string& f : foreign) writeFile(f, "x");
         std::unique_ptr<OtherCopy> other;
@@ -1160,6 +1166,7 @@ TEST(DownloadLeftovers, AStartRemovesThemUnlessAnotherCopyIsDownloading) {
         h.setup();
         ASSERT_TRUE(waitUntil([&] { return !h->download.isBusy(); }, std::chrono::seconds(60)));
         EXPECT_EQ(isThere(killed), anotherCopy);
+        EXPECT_EQ(isThere(killed + download::kLoginReplySuffix), anotherCopy);
         EXPECT_EQ(isThere(curlTemporary), anotherCopy);
         for (const std::string& f : foreign) EXPECT_EQ(readFile(f), "x") << f;
         EXPECT_EQ(readFile(download::kSatcatFile), kOldCatalogue);
@@ -1167,19 +1174,23 @@ TEST(DownloadLeftovers, AStartRemovesThemUnlessAnotherCopyIsDownloading) {
     }
 }
 
-// The element-set child's meter, like the catalogue's, begins with its two header lines:
-// they do not reach the table, which keeps showing the catalogue's last line meanwhile.
-// A stand-in curl answers the catalogue with its whole meter, then writes only the
-// element-set meter's header and waits.
-TEST(DownloadChild, TheNextChildsHeaderDoesNotReachTheTable) {
+// The meter reaches the table one byte a frame, in its own order, however much of it is
+// waiting; what a child wrote and the frames did not show when it ended is dropped. The
+// element-set child's meter, like the catalogue's, begins with its two header lines: they
+// do not reach the table, which keeps showing the catalogue's last line meanwhile. A
+// stand-in curl writes the catalogue's whole meter, waits until the test opens DIR/gate,
+// then answers; the element-set child writes only its meter's header and waits.
+TEST(DownloadChild, TheMeterReachesTheTableOneByteAFrame) {
     AppHarness h(AppHarness::Options::withoutData());
     const std::string bin = h.workDir() + "/bin";
     ASSERT_EQ(mkdir(bin.c_str(), 0755), 0);
     const size_t headerBytes = kMeter.find('\r');
-    writeFile(bin + "/meter", kMeter);
+    // After the meter, more than the frames take before the child ends.
+    writeFile(bin + "/meter", kMeter + std::string(20000, '~'));
     writeFile(bin + "/header", kMeter.substr(0, headerBytes));
     writeFile(bin + "/curl", "#!/bin/sh\nfor a; do last=\"$a\"; done\ncase \"$last\" in\n"
-                             "*satcat*) cat '" + bin + "/meter' >&2; printf '%s' '" + kCatalogue + "'; exit 0 ;;\n"
+                             "*satcat*) cat '" + bin + "/meter' >&2; while [ ! -e '" + h.workDir() + "/gate' ]; do "
+                             "sleep 0.05; done; printf '%s' '" + kCatalogue + "'; exit 0 ;;\n"
                              "*) cat '" + bin + "/header' >&2; exec tail -f /dev/null ;;\nesac\n");
     ASSERT_EQ(chmod((bin + "/curl").c_str(), 0755), 0);
     const std::string path = bin + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
@@ -1188,16 +1199,28 @@ TEST(DownloadChild, TheNextChildsHeaderDoesNotReachTheTable) {
     writeFile("auth.json", "{\"email\": \"a@b.c\", \"password\": \"secret\"}");
     chmod("auth.json", 0600);
 
+    const ProgressTable& table = h->progressTable;
     h->startScreen.isDownloadRequested = true;
-    // The catalogue's meter is taken whole when its child ends; then the element-set
-    // child's header arrives, which leaves the table captured again.
+    // The whole meter waits in the child's pipe from the first frames on; the table shows
+    // its last line only once a frame has passed for each of its bytes.
+    int frames = 0;
+    ASSERT_TRUE(h.stepUntil(
+        [&] {
+            ++frames;
+            return table.loadingProgressTxt_rows[0].find(kLastMeterLine) != std::string::npos;
+        },
+        std::chrono::seconds(120)));
+    EXPECT_GE(frames, (int)kMeter.size());
+    EXPECT_EQ(table.progressHeaderBytes, (int)headerBytes);
+    writeFile(h.workDir() + "/gate", "");
     ASSERT_TRUE(h.stepUntil([&] { return h->isJsonMade_satcat; }, std::chrono::seconds(60)));
-    const std::string shown = h->progressTable.loadingProgressTxt_rows[0];
-    ASSERT_NE(shown.find(kLastMeterLine), std::string::npos) << shown;
+    const std::string shown = table.loadingProgressTxt_rows[0];
     h.step();   // the element-set child is asked for
-    ASSERT_TRUE(h.stepUntil([&] { return h->progressTable.isProgressCaptured; }, std::chrono::seconds(60)));
-    EXPECT_EQ(h->progressTable.progressHeaderBytes, (int)headerBytes);
-    EXPECT_EQ(h->progressTable.loadingProgressTxt_rows[0], shown);
+    ASSERT_TRUE(h.stepUntil([&] { return table.progressHeaderBytes == (int)headerBytes; }, std::chrono::seconds(60)));
+    h.step(20);
+    // The catalogue's unshown tail was dropped; the element sets' header is left out.
+    EXPECT_EQ(table.loadingProgressTxt_rows[0], shown);
+    EXPECT_TRUE(table.isShownInTable());
     h.clearRecords();
     h->drawDownloadStep();
     EXPECT_EQ(h.renderer().ofKind(ofDrawRecord::Rectangle).size(), 79u);
@@ -1308,7 +1331,7 @@ protected:
         if (child > 0)
             EXPECT_TRUE(waitUntil([&] { return kill(child, 0) == -1; }, std::chrono::seconds(30))) << "the child still runs";
         EXPECT_TRUE(waitUntil([&] { return !h->download.isBusy(); }, std::chrono::seconds(60)));
-        EXPECT_TRUE(holdsOnlyTheStoredPair()) << describeFolder();
+        EXPECT_TRUE(holdsOnlyTheStoredDocuments()) << describeFolder();
         EXPECT_FALSE(h->startScreen.isDownloadRequested);
         EXPECT_FALSE(h->startScreen.isDownloading);
         EXPECT_FALSE(h->resetupDownloadVarsOnce);
@@ -1362,7 +1385,7 @@ TEST_F(LeavingTheStartScreen, DownloadReleasedWithinTheCancelsFadeStartsNothing)
 TEST_F(LeavingTheStartScreen, CancelEndsARunningDownloadAndReturnsToTheDataInUse) {
     releaseAt(downloadButton());
     // The child logs in on its own time: frames run until its reply is there.
-    h.stepUntil([&] { return h->download.childPid() > 0 && isThere(inDownloadFolder("spaceTrackQuery_SATCAT.json.login")); },
+    h.stepUntil([&] { return h->download.childPid() > 0 && isThere(downloadFileFor("spaceTrackQuery_SATCAT.json.login")); },
                 std::chrono::seconds(60));
     const pid_t child = h->download.childPid();
     ASSERT_GT(child, 0);
