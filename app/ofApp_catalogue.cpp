@@ -37,6 +37,7 @@ void ofApp::setUpLoadedData(CatalogueRecords&& catalogue, ElementSetRecords&& re
     resetupDownloadVarsOnce = false;
     startScreen.isDownloadRequested = false;
     startScreen.isDownloading = false;
+    startScreen.downloadWaitReason.clear();
     startScreen.isDataReady = true;
     startScreen.downloadFailureReason.clear();
     std::cout << " areVarsInitiated?: " << areVarsInitiated << std::endl;

@@ -42,6 +42,7 @@ void ofApp::updateDownloadStep() {
         ofLogError(error.substr(0, bar), error.substr(bar + 1));
     }
     startScreen.isDownloading = true;
+    startScreen.downloadWaitReason = downloadReport.waitingFor;
 
     if (isJsonMade_satcat) fetchQueryResult(true, isTleChildStarted, kTleQueryPath, kTleFile);
     else fetchQueryResult(false, isSatcatChildStarted, kSatcatQueryPath, kSatcatFile);
@@ -203,6 +204,7 @@ Cancelled ofApp::endDownload() {
     // The start screen offers the download again; the data from before stays shown.
     startScreen.isDownloadRequested = false;
     startScreen.isDownloading = false;
+    startScreen.downloadWaitReason.clear();
     resetupDownloadVarsOnce = false;
     if (wasReset) areVarsInitiated = hadDataBeforeDownload;
     return cancelled;

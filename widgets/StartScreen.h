@@ -43,6 +43,9 @@ public:
     bool isDataReady = false;
     // Why the last download failed, one line for the offer to show; "" when it did not.
     std::string downloadFailureReason;
+    // What a running download waits for ("Reading the downloaded answers."), shown while
+    // isDownloading is set where the failure reason shows, and as it shows; "": nothing.
+    std::string downloadWaitReason;
 
     float goRadius = 0;
     int padding = 2;

@@ -281,7 +281,16 @@ StoreOutcome storeDocuments(const DataFolder& folder, const DownloadNames& names
     }
     for (int i = 0; i < 2; ++i) {
         if (!flushed[i]) continue;
-        if (folder.fs.rename(folder.root, names.answer(kDocuments[i]).c_str(), folder.root, kDocuments[i]) == 0)
+        // The name is renamed, not the open file: it must still be the file that was read.
+        const std::string answer = names.answer(kDocuments[i]);
+        struct stat named, read;
+        if (!statAt(folder.root, answer.c_str(), named) || fstat(answers[i], &read) != 0 ||
+            named.st_dev != read.st_dev || named.st_ino != read.st_ino) {
+            outcome.errors.push_back(std::string(kDocuments[i]) + " was not stored: " + answer +
+                                     " was replaced while the download wrote it.");
+            continue;
+        }
+        if (folder.fs.rename(folder.root, answer.c_str(), folder.root, kDocuments[i]) == 0)
             outcome.stored[i] = true;
         else
             notStored(kDocuments[i], "cannot put it in place");
