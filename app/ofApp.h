@@ -260,7 +260,7 @@ public:
     bool isJsonMade_satcat = false, isJsonMade_tle = false;
     bool isSatcatChildStarted = false, isTleChildStarted = false;
     bool wasSatcatExitReported = false, wasTleExitReported = false;
-    bool hadDataBeforeDownload = false;   // data from an earlier pair was in use at the request
+    bool hadDataBeforeDownload = false;   // data from an earlier download was in use at the request
     void resetDownloadVars();
     void setUpProgressTable();         // the table's layout and its blank row
     void fetchQueryResult(bool isTleQuery, bool isChildStarted, const std::string& queryPath,

@@ -81,7 +81,7 @@ void ofApp::resetDownloadVars() {
     startScreen.downloadFailureReason.clear();
     // A download left from an earlier request ends on its own thread; the new one starts
     // with the folder's lock once that has let it go. The records, the filter built on
-    // them and the pair on disk stay until a new pair has arrived and been found sound,
+    // them and the documents on disk stay until new answers have arrived and been found sound,
     // so a failed download leaves the last good data in place.
     DownloadSettings settings;
     settings.folder = ofToDataPath("");

@@ -81,9 +81,9 @@ constexpr size_t kLargestDocumentBytes = (size_t)1 << 30;
 // answer (32,818 entries in January 2026; its element sets fewer). A kept entry becomes a
 // record of some 300 bytes however short its text, so within the byte limit a list of
 // tiny entries would take many gigabytes: 20 million {"APOGEE":"1"} in 300 MB took 6 GB.
-// A longer list is refused once the parse has counted its entries, before any record or
-// index entry is made for it. The parser's index of the text (4 bytes a token) is built
-// before the count, so its memory is bounded by the byte limit, not by this one.
+// A file's list is counted while the file is read, piece by piece, and a longer one is
+// refused before the parser indexes it; text given in memory is counted once the parser
+// has indexed it (4 bytes a token, bounded by the byte limit), before any record is made.
 constexpr size_t kLargestEntryCount = 1000000;
 
 // What the user is told when an answer's list holds more than `limit` entries:

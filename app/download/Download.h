@@ -54,7 +54,7 @@ struct LoadedPair {
 struct DownloadReport {
     std::string meter;                  // at most one byte of the running child's meter
     bool ended[2] = {false, false};     // that fetch's child has been reaped
-    std::string failure;                // the download has ended without a pair: why
+    std::string failure;                // the download has ended without data: why
     std::unique_ptr<LoadedPair> loaded; // the download has ended with a pair
     std::string waitingFor;             // what the download has been waiting on for a while ("" for nothing)
     std::vector<std::string> lines;     // for the log (warnings, and what put-aways found)
@@ -86,7 +86,7 @@ public:
     // The child of one fetch starts (once the folder is ready).
     void startFetch(Fetch which);
     DownloadReport step();
-    // The loaded pair was taken: the folder is settled and the lock released.
+    // The loaded pair was taken: the download's files go and the lock is released.
     void finish();
     // Ends the download: its child is killed and its temporary files go. A store that has
     // begun renaming is not undone: the outcome says so.
