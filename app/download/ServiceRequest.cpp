@@ -29,6 +29,25 @@ ServiceAddress serviceAddressFromSetting(const char* setting) {
         result.error = "SPACETRACK_URL must name a host (https://host).";
         return result;
     }
+    // One host, as written: a name or an IPv4 address, or an IPv6 address in brackets,
+    // then an optional port; nothing anywhere that curl would read as a list or a range
+    // of addresses (its braces and brackets), or that no address holds.
+    const size_t colon = host[0] == '[' ? host.find("]:") + (host.find("]:") == std::string::npos ? 0 : 1)
+                                         : host.find(':');
+    const std::string name = host.substr(0, colon), port = colon == std::string::npos ? "" : host.substr(colon + 1);
+    const bool isIpv6 = name.size() > 2 && name.front() == '[' && name.back() == ']' &&
+                        name.find_first_not_of("0123456789abcdefABCDEF:.", 1) == name.size() - 1;
+    const bool isName = name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-") ==
+                        std::string::npos;
+    const bool isPort = colon == std::string::npos ||
+                        (!port.empty() && port.size() <= 5 && port.find_first_not_of("0123456789") == std::string::npos);
+    const size_t odd = address.find_first_of("{}[]|^<>`", scheme.size() + (isIpv6 ? name.size() : 0));
+    if (!(isIpv6 || isName) || !isPort || odd != std::string::npos) {
+        result.error = "SPACETRACK_URL is not one address that curl takes as written" +
+                       (odd != std::string::npos ? " (it holds \"" + std::string(1, address[odd]) + "\")" : std::string()) +
+                       ": give https://host[:port][/path].";
+        return result;
+    }
     result.ok = true;
     result.base = address;
     return result;
@@ -62,7 +81,8 @@ std::vector<std::string> curlArguments(const std::string& base, const std::strin
     // HTTP error fails the transfer but keeps its body, which holds the service's
     // reason (the rate limit, for one); a transfer that stays below the slowest rate for
     // the stall time is ended rather than waited on for ever.
-    const std::vector<std::string> each = {"--proto", "=https", "--connect-timeout", "30",
+    // --globoff: the address is taken as written, never as a list or range of addresses.
+    const std::vector<std::string> each = {"--globoff", "--proto", "=https", "--connect-timeout", "30",
                                            "--speed-limit", std::to_string(kSlowestBytesPerSecond), "--speed-time", std::to_string(stallSeconds),
                                            "--max-filesize", std::to_string(largestAnswer),
                                            "--fail-with-body", "-c", cookieJar, "-b", cookieJar};

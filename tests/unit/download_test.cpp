@@ -130,6 +130,19 @@ TEST(DownloadServiceAddress, OnlyHttpsAddressesWithAHost) {
         {"https://example.org/a b", nullptr},
         {"https://example.org/?x=1", nullptr},
         {"https://exa\nmple.org", nullptr},
+        {"https://[::1]:8443", "https://[::1]:8443"},
+        {"https://[::1]", "https://[::1]"},
+        {"https://example.org:443/api", "https://example.org:443/api"},
+        // curl reads braces and brackets as lists and ranges of addresses: never taken.
+        {"https://{127.0.0.1,localhost}:8443", nullptr},
+        {"https://host[1-4].example.org", nullptr},
+        {"https://example.org/{a,b}", nullptr},
+        {"https://example.org/[1-9]", nullptr},
+        {"https://[::1]/x[1-2]", nullptr},
+        {"https://exa_mple.org", nullptr},
+        {"https://example.org:84x3", nullptr},
+        {"https://example.org:", nullptr},
+        {"https://[::1", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.setting ? c.setting : "(unset)");
@@ -177,7 +190,7 @@ TEST(DownloadCurlArguments, LoginThenQueryWithTheBodyOnStandardInput) {
     };
     const long end = (long)args.size();
     for (const std::vector<std::string>& option :
-         {std::vector<std::string>{"--fail-with-body"}, {"--speed-limit", "1024"}, {"--speed-time", "45"},
+         {std::vector<std::string>{"--fail-with-body"}, {"--globoff"}, {"--speed-limit", "1024"}, {"--speed-time", "45"},
           {"--connect-timeout", "30"}, {"--proto", "=https"}, {"-c", "/w/cookies.txt"}, {"-b", "/w/cookies.txt"}}) {
         EXPECT_EQ(countOf(option, 0, next), 1) << option[0];
         EXPECT_EQ(countOf(option, next, end), 1) << option[0];
