@@ -67,6 +67,9 @@ bool makePipe(UniqueFd& readEnd, UniqueFd& writeEnd) {
     return true;
 }
 
+constexpr const char* kNoModesLine =
+    "This data folder's file system keeps no permissions, so cookies.txt, which holds the login session, can be "
+    "read by whoever can read the folder.";
 // How long a stage may wait before the start screen says what the download waits for.
 constexpr auto kQuietWait = std::chrono::seconds(1);
 
@@ -76,6 +79,7 @@ struct Download::Shared {
     std::mutex mutex;
     std::vector<std::string> notes;   // what downloads being put away, and the start's clean-up, found
     std::atomic<int> threads{0};      // threads of this object's still working
+    std::atomic<bool> saidNoModes{false};   // the data folder's file system keeps no modes: said once
     void note(const std::string& line) {
         std::lock_guard<std::mutex> lock(mutex);
         notes.push_back(line);
@@ -383,14 +387,26 @@ private:
         UniqueFd jar;
         if (fstatat(folder.root, kCookieJar, &st, AT_SYMLINK_NOFOLLOW) == 0) {
             if (!S_ISREG(st.st_mode)) return std::string(kCookieJar) + " is not a regular file: remove it or move it aside.";
-            jar = UniqueFd(fs_.open(folder.root, kCookieJar, O_WRONLY));
+            // Read-only is enough to set its mode: curl rewrites the jar through a file of
+            // its own, which a strict umask may leave without write permission.
+            jar = UniqueFd(fs_.open(folder.root, kCookieJar, O_RDONLY));
         } else if (errno == ENOENT) {
-            jar = UniqueFd(fs_.open(folder.root, kCookieJar, O_WRONLY | O_CREAT | O_EXCL, 0600));
+            jar = UniqueFd(fs_.open(folder.root, kCookieJar, O_RDONLY | O_CREAT | O_EXCL, 0600));
         }
-        if (!jar || fchmod(jar.get(), 0600) != 0) return systemError(std::string("Cannot create ") + kCookieJar);
+        if (!jar) return systemError(std::string("Cannot create ") + kCookieJar);
+        // The modes are set whatever the umask: curl opens these files again to write them.
+        // A file system that keeps no modes (FAT) cannot make them private; the download
+        // goes on, and the log says so once.
+        if (fs_.setMode(jar.get(), 0600) != 0) {
+            if (!keepsNoModes(errno)) return systemError(std::string("Cannot make ") + kCookieJar + " private");
+            if (!run_.shared->saidNoModes.exchange(true))
+                run_.post([](DownloadReport& r) { r.lines.push_back(kNoModesLine); });
+        }
         for (const std::string& name : {names_.loginReply(doc), names_.headers(doc)}) {
             const UniqueFd fd(fs_.open(folder.root, name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600));
             if (!fd) return systemError("Cannot create " + name);
+            if (fs_.setMode(fd.get(), 0600) != 0 && !keepsNoModes(errno))
+                return systemError("Cannot make " + name + " private");
         }
         return "";
     }

@@ -25,6 +25,7 @@ int FileSystem::hardLink(int fromFolder, const char* from, int toFolder, const c
     return ::linkat(fromFolder, from, toFolder, to, 0);
 }
 int FileSystem::flush(int fd) { return ::fsync(fd); }
+int FileSystem::setMode(int fd, mode_t mode) { return ::fchmod(fd, mode); }
 int FileSystem::lock(int fd) {
     int result;
     while ((result = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {}
@@ -38,8 +39,16 @@ std::shared_ptr<FileSystem> systemFileSystem() {
 
 int flushFolder(FileSystem& fs, int folderFd) {
     if (fs.flush(folderFd) == 0) return 0;
-    if (errno == EINVAL || errno == ENOTSUP || errno == EOPNOTSUPP || errno == EBADF) return 0;
+    if (errno == EINVAL || errno == ENOTSUP || errno == EOPNOTSUPP || errno == EBADF || errno == ENOSYS) return 0;
     return -1;
 }
+
+int flushFile(FileSystem& fs, int fd) {
+    if (fs.flush(fd) == 0) return 0;
+    if (errno == ENOSYS || errno == ENOTSUP || errno == EOPNOTSUPP) return 0;
+    return -1;
+}
+
+bool keepsNoModes(int error) { return error == EPERM || error == ENOTSUP || error == EOPNOTSUPP; }
 
 }  // namespace download

@@ -21,6 +21,8 @@ public:
     virtual int makeLink(const char* target, int folder, const char* name);
     virtual int hardLink(int fromFolder, const char* from, int toFolder, const char* to);
     virtual int flush(int fd);
+    // fchmod: the mode a file the program opens again needs, set whatever the umask.
+    virtual int setMode(int fd, mode_t mode);
     // An exclusive flock without waiting.
     virtual int lock(int fd);
 };
@@ -29,8 +31,14 @@ public:
 std::shared_ptr<FileSystem> systemFileSystem();
 
 // A folder's names on disk. File systems that cannot flush a folder (CIFS before Linux
-// 4.17, some FUSE file systems) answer EINVAL, ENOTSUP, EOPNOTSUPP or EBADF: their names
-// are as safe as they get, and the store goes on, as databases do.
+// 4.17, some FUSE file systems) answer EINVAL, ENOTSUP, EOPNOTSUPP, EBADF or ENOSYS:
+// their names are as safe as they get, and the store goes on, as databases do.
 int flushFolder(FileSystem& fs, int folderFd);
+// A file's bytes on disk; a file system that cannot flush files (a FUSE driver without
+// fsync answers ENOSYS) is taken as flushing them as well as it can.
+int flushFile(FileSystem& fs, int fd);
+// A mode the file system cannot keep (FAT and exFAT keep none: EPERM), as opposed to a
+// failure of the call itself.
+bool keepsNoModes(int error);
 
 }  // namespace download

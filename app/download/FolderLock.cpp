@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -10,8 +11,14 @@ namespace download {
 
 FolderLock lockDataFolder(FileSystem& fs, int root) {
     FolderLock lock;
-    lock.fd = UniqueFd(fs.open(root, kDownloadLockFile, O_RDWR | O_CREAT, 0600));
+    // Read-only is enough for the lock: a lock file made under a strict umask (0400)
+    // still opens. One of this user's own that cannot be read at all gets its mode back.
+    lock.fd = UniqueFd(fs.open(root, kDownloadLockFile, O_RDONLY | O_CREAT, 0600));
     struct stat st;
+    if (!lock.fd && errno == EACCES && fstatat(root, kDownloadLockFile, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+        fchmodat(root, kDownloadLockFile, 0600, AT_SYMLINK_NOFOLLOW) == 0)
+        lock.fd = UniqueFd(fs.open(root, kDownloadLockFile, O_RDONLY | O_CREAT, 0600));
     if (!lock.fd) {
         const int error = errno;
         if (error == ELOOP || error == ENXIO || error == EISDIR || error == EWOULDBLOCK)
@@ -25,6 +32,8 @@ FolderLock lockDataFolder(FileSystem& fs, int root) {
         lock.problem = std::string(kDownloadLockFile) + " is not a regular file: remove it.";
         return lock;
     }
+    // The mode it needs to be opened again, whatever the umask was when it was made.
+    if (st.st_uid == geteuid() && (st.st_mode & 0600) != 0600) fs.setMode(lock.fd.get(), 0600);
     if (fs.lock(lock.fd.get()) != 0) {
         const int error = errno;
         lock.fd.reset();

@@ -111,7 +111,7 @@ bool copyInto(const DataFolder& folder, int fromFolder, const char* name, const 
             done += w;
         }
     }
-    return folder.fs.flush(out.get()) == 0;
+    return flushFile(folder.fs, out.get()) == 0;
 }
 
 // Removes a pair folder that holds only documents (and a download's replies) as regular
@@ -270,7 +270,7 @@ StoreOutcome storeDocuments(const DataFolder& folder, const DownloadNames& names
     bool flushed[2] = {false, false};
     for (int i = 0; i < 2; ++i) {
         if (state.load() == StoreState::Stopped) break;
-        flushed[i] = folder.fs.flush(answers[i]) == 0;
+        flushed[i] = flushFile(folder.fs, answers[i]) == 0;
         if (!flushed[i]) notStored(kDocuments[i], "cannot write it to disk");
     }
     StoreState running = StoreState::Running;
