@@ -138,16 +138,20 @@ TEST(DownloadFolders, AFolderThatKeepsNoPermissionsOrLinksStores) {
     EXPECT_LE(said, 2);   // once for each Download object (each run of the program)
 }
 
-// Under umask 0277, as a user other than root, a download works: the lock, the cookie jar
-// and the reply files get the modes they need however the umask made them; and later
-// downloads under umask 022 work too.
+// Under umask 0277, as a user other than root, a download works: the lock (also one left
+// with no permissions at all), the cookie jar and the reply files get the modes they need
+// however the umask made them; and later downloads under umask 022 work too.
 TEST(DownloadFolders, AStrictUmaskAsAnotherUserStillDownloads) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
     const TempFolder folder;
     writeStandInCurl(folder.path() + "/bin");
     writeFile(folder.path() + "/auth.json", R"({"email": "a@b.c", "password": "secret"})");
+    // A lock file an earlier run left that its user cannot even read (umask 0777).
+    writeFile(folder.path() + "/download.lock", "");
+    chmod((folder.path() + "/download.lock").c_str(), 0);
     const uid_t nobody = 65534;
-    for (const std::string& name : {std::string(""), std::string("/bin"), std::string("/bin/curl"), std::string("/auth.json")})
+    for (const std::string& name : {std::string(""), std::string("/bin"), std::string("/bin/curl"), std::string("/auth.json"),
+                                    std::string("/download.lock")})
         ASSERT_EQ(chown((folder.path() + name).c_str(), nobody, nobody), 0) << name;
     chmod((folder.path() + "/auth.json").c_str(), 0600);
     int out[2];
