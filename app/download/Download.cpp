@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -14,8 +15,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
-#include <system_error>
-#include <thread>
+#include <new>
 
 #include "AnswerLimits.h"
 #include "Credentials.h"
@@ -589,12 +589,29 @@ std::string startThread(const std::shared_ptr<Download::Run>& run, const ThreadL
 }  // namespace
 
 int launchThread(const std::function<void()>& work) {
-    try {
-        std::thread(work).detach();
-        return 0;
-    } catch (const std::system_error& e) {
-        return e.code().value() ? e.code().value() : EAGAIN;
+    // A stack of the program's own size, not the one `ulimit -s` gives: the reader walks
+    // a document's nesting down to its depth limit, which fits here with room to spare.
+    pthread_attr_t attributes;
+    if (const int error = pthread_attr_init(&attributes)) return error;
+    pthread_attr_setstacksize(&attributes, kDownloadStackBytes);
+    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+    auto* job = new (std::nothrow) std::function<void()>(work);
+    if (!job) {
+        pthread_attr_destroy(&attributes);
+        return ENOMEM;
     }
+    pthread_t thread;
+    const int error = pthread_create(
+        &thread, &attributes,
+        [](void* arg) -> void* {
+            std::unique_ptr<std::function<void()>> run(static_cast<std::function<void()>*>(arg));
+            (*run)();
+            return nullptr;
+        },
+        job);
+    pthread_attr_destroy(&attributes);
+    if (error) delete job;
+    return error;
 }
 
 Download::Download() : fs_(systemFileSystem()), shared_(std::make_shared<Shared>()) {}

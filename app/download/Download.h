@@ -36,7 +36,11 @@ struct DownloadSettings {
 // open file `output` and says why it failed ("" when the answer can be used).
 using Fetcher = std::function<std::string(Fetch which, int output)>;
 
-// Runs `work` on a thread of its own; 0, or the errno of why no thread could be made.
+// The download thread's stack: the reader's deepest nesting (1024 levels) takes a small
+// part of it, also in a build with the sanitizers.
+constexpr size_t kDownloadStackBytes = 16u << 20;
+// Runs `work` on a thread of its own with that stack; 0, or the errno of why no thread
+// could be made.
 using ThreadLauncher = std::function<int(const std::function<void()>& work)>;
 int launchThread(const std::function<void()>& work);
 
