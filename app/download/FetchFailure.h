@@ -12,8 +12,9 @@ constexpr const char* kRateLimitReason = "The service's rate limit was reached: 
 // password too), but its words are withheld all the same.
 constexpr const char* kRepeatedPasswordReason =
     "The service refused the login, and its answer may hold part of the password, so it is not shown.";
+// Names the transfer, not the service: the user's own link may be the slow part.
 constexpr const char* kTooSlowReason =
-    "The service sent less than 1 kB a second for a minute: too slow to download from.";
+    "The transfer moved less than 1 kB a second for a minute: too slow to go on.";
 constexpr const char* kHeaderTooLargeReason = "The service answered with a header larger than curl accepts.";
 constexpr const char* kNoObjectsReason = "The catalogue answer holds no objects.";
 constexpr const char* kNoElementSetsReason = "The element-set answer holds no element sets.";
