@@ -307,8 +307,10 @@ void StartScreen::updateShown(const Shown& shown) {
             }
         }
     }
-    // The failure reason's rows, fitted to the fetch block's box and the room under it.
-    const std::string& reason = downloadFailureReason;
+    // The rows of the reason shown, fitted to the fetch block's box and the room under
+    // it: what a running download waits for, else why the last download failed.
+    isWaitShown_ = isDownloading && !downloadWaitReason.empty();
+    const std::string& reason = isWaitShown_ ? downloadWaitReason : downloadFailureReason;
     const float textX = at.fetchX + 2, right = at.fetchX - padding + (float)at.fetchWidth - padding;
     const int room = reasonRowsRoom();
     if (fittedReason_ != reason || fittedTextX_ != textX || fittedRight_ != right || fittedRoom_ != room) {
@@ -377,6 +379,8 @@ void StartScreen::draw(const Palette& palette) const {
             const ofColor inert = palette(PaletteRole::Background, 127);
             drawButton(downloadBtnRect, buttonFont, label, inert, inert, 127, 5, false, false);
             drawRow(kDownloadingLine, fetchX - padding, fetchX + 2, y3, (float)(2 * padding + 8 * 30), palette);
+            // What the download waits for, where a failure reason shows.
+            if (isWaitShown_) drawReasonRows(fetchX - padding, fetchX + 2, reasonRowsTop(at), (float)fetchWidth, palette);
             if (isCancelBtnLive()) drawCancelButton(palette);
         } else if (!isDataReady && isTyped(TypedLine::TaglineEnd)) {
             drawButton(downloadBtnRect, buttonFont, label, dark, darkPulse, currentPulseAlpha, 5,
@@ -396,7 +400,7 @@ void StartScreen::draw(const Palette& palette) const {
                         palette);
             }
             // Why the last download failed, under the fetch rows, until the next attempt.
-            if (!downloadFailureReason.empty())
+            if (!isWaitShown_ && !downloadFailureReason.empty())
                 drawReasonRows(fetchX - padding, fetchX + 2, reasonRowsTop(at), (float)fetchWidth, palette);
         }
     }

@@ -43,6 +43,9 @@ public:
     bool isDataReady = false;
     // Why the last download failed, for the offer to show under its rows; "" when it did not.
     std::string downloadFailureReason;
+    // What a running download waits for ("Reading the downloaded answers."), shown while
+    // isDownloading is set where the failure reason shows, and as it shows; "": nothing.
+    std::string downloadWaitReason;
 
     float goRadius = 0;
     int padding = 2;
@@ -74,7 +77,8 @@ public:
     // start screen (not one after RELOAD DATA).
     void update(bool isStartScreenActive);
     // After update, in a frame that draws the screen: the typing, the buttons' boxes, the
-    // failure reason's rows and the fade.
+    // rows of the reason shown (the failure reason, or the wait reason while a download
+    // runs) and the fade.
     void updateShown(const Shown& shown);
     // The screen as the last updates left it.
     void draw(const Palette& palette) const;
@@ -130,7 +134,8 @@ private:
     std::string fetchedOn_;   // the fetch stamp's full text, from the last frame that showed GO
     float fadeAlpha_ = 0;     // the fade-out's alpha this frame
     bool isDownloadShown_ = false;   // this frame shows the download running (from updateShown)
-    // The rows of the failure reason, fitted again when the reason, the place or the room changes.
+    bool isWaitShown_ = false;       // this frame shows the wait reason (from updateShown)
+    // The rows of the reason shown, fitted again when the reason, the place or the room changes.
     std::string fittedReason_;
     float fittedTextX_ = 0, fittedRight_ = 0;
     int fittedRoom_ = 0;

@@ -1,5 +1,5 @@
 // Start screen: typing, which buttons are live in each screen, hit tests, releases, the fade,
-// and the rows of a failure reason under the fetch rows.
+// and the rows of a failure or wait reason under the fetch rows.
 #include <gtest/gtest.h>
 
 #include "kit_scene_test.h"
@@ -575,6 +575,70 @@ TEST_F(StartScreenTest, ReasonRowsTakeTheRoomDownToTheBarOrTheLogo) {
             EXPECT_EQ(withoutSpaces(shown), withoutSpaces(reason)) << "the whole reason shows";
         }
     }
+}
+
+// What a running download waits for shows under the downloading row in the place, boxes
+// and colours of a failure reason, wrapped the same way; nothing while it is empty or
+// before the download runs, and the offer shows the failure reason again once it ends.
+TEST_F(StartScreenTest, WaitReasonShowsWhileDownloadingWhereTheFailureReasonShows) {
+    const std::string reasons[] = {
+        "Waiting for the data folder's lock, held by another copy of the program.",
+        "Reading the downloaded answers.",
+        longestReasons().front(),
+    };
+    auto texts = [](const std::vector<ReasonRow>& rows) {
+        std::vector<std::string> out;
+        for (const ReasonRow& row : rows) out.push_back(row.text.text);
+        return out;
+    };
+    for (const std::string& reason : reasons) {
+        SCOPED_TRACE(reason);
+        screen.reset();
+        screen.downloadFailureReason = reason;
+        typeOffer();
+        const std::vector<ReasonRow> failureRows = rowsAfter(renderer->records, "Download may take a minute.");
+        ASSERT_FALSE(failureRows.empty());
+
+        screen.downloadFailureReason.clear();
+        screen.downloadWaitReason = reason;
+        screen.isDownloading = true;
+        frame();
+        const std::vector<ReasonRow> waitRows = rowsAfter(renderer->records, "Downloading latest TLE data...");
+        ASSERT_EQ(texts(waitRows), texts(failureRows));
+        for (size_t k = 0; k < waitRows.size(); ++k) {
+            SCOPED_TRACE(waitRows[k].text.text);
+            EXPECT_EQ(waitRows[k].box.points, failureRows[k].box.points);
+            EXPECT_EQ(waitRows[k].box.color, failureRows[k].box.color);
+            EXPECT_EQ(waitRows[k].box.fill, failureRows[k].box.fill);
+            EXPECT_EQ(waitRows[k].text.points, failureRows[k].text.points);
+            EXPECT_EQ(waitRows[k].text.color, failureRows[k].text.color);
+        }
+    }
+
+    // Empty: nothing under the downloading row.
+    screen.downloadWaitReason.clear();
+    frame();
+    EXPECT_TRUE(rowsAfter(renderer->records, "Downloading latest TLE data...").empty());
+    // Asked for but not yet running: not shown.
+    screen.reset();
+    typeOffer();
+    screen.downloadWaitReason = "Reading the downloaded answers.";
+    screen.isDownloadRequested = true;
+    frame();
+    EXPECT_TRUE(rowsAfter(renderer->records, "Downloading latest TLE data...").empty());
+    // Running: the wait reason, not a failure reason left from before.
+    screen.downloadFailureReason = "Could not connect: service down or unreachable.";
+    screen.isDownloading = true;
+    frame();
+    EXPECT_EQ(texts(rowsAfter(renderer->records, "Downloading latest TLE data...")),
+              std::vector<std::string>{"Reading the downloaded answers."});
+    // Over: the offer shows the failure reason.
+    screen.isDownloading = false;
+    screen.isDownloadRequested = false;
+    frame();
+    EXPECT_EQ(textRecord("Downloading latest TLE data..."), nullptr);
+    EXPECT_EQ(texts(rowsAfter(renderer->records, "Download may take a minute.")),
+              (std::vector<std::string>{"Could not connect: service down or", "unreachable."}));
 }
 
 }  // namespace
