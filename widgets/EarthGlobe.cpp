@@ -14,10 +14,12 @@ void EarthGlobe::setup(float radius, const Palette& palette_) {
     // Normalised texture coordinates from now on, for the sphere and every later texture.
     ofDisableArbTex();
 
-    if (earthImage.load(earthImagePath)) {
+    // The map is read once: set-up runs again in the frame that takes new data, where a
+    // second read of the image would cost tens of milliseconds. A load that failed is
+    // tried again.
+    if (!earthImage.isAllocated() && earthImage.load(earthImagePath)) {
         earthImage.getTextureReference().setTextureWrap(OF_GL_REPEAT, OF_GL_REPEAT);
     }
-    // A map loaded before stays when a later load fails.
     earthTexture = earthImage.isAllocated() ? &earthImage.getTextureReference() : nullptr;
     if (earthTexture) earthTexture->getTextureData().bFlipTexture = true;
 

@@ -10,7 +10,8 @@
 class EarthGlobe {
 public:
     // Texture, spheres, lights and materials; also sets the global ambient colour and
-    // switches the kit to normalised texture coordinates for the rest of the run.
+    // switches the kit to normalised texture coordinates for the rest of the run. The
+    // Earth map is read by the first set-up that finds it; later ones keep it.
     void setup(float radius, const Palette& palette);
     // Sphere radii, light positions, spin speeds and (with a selection) the side flags.
     void update(float radius, ofVec3f center, float maxSpeed, float frameTimeFactor, bool isSatSelected,

@@ -18,8 +18,17 @@ const char* const kUpdateLine = "to update the visualization.";
 const char* const kMinuteLine = "Download may take a minute.";
 const char* const kDownloadingLine = "Downloading latest TLE data...";
 const char* const kCancelLabel = "CANCEL & GO BACK";
-// Rows a failure reason may take before it is cut.
-constexpr int kFailureRows = 3;
+// The bitmap font's own extent around its baseline, from every printable character.
+const ofRectangle& bitmapInk() {
+    static const ofRectangle ink = [] {
+        std::string all;
+        for (char ch = ' '; ch <= '~'; ++ch) all += ch;
+        return ofGetBitmapStringBox(all, 0, 0);
+    }();
+    return ink;
+}
+int bitmapAscent() { return (int)std::ceil(-bitmapInk().getMinY()); }
+int bitmapDescent() { return (int)std::ceil(std::max(0.0f, bitmapInk().getMaxY())); }
 }  // namespace
 
 void StartScreen::setup(ofTrueTypeFont titleFont_, ofTrueTypeFont buttonFont_, ofTrueTypeFont symbolFont_,
@@ -143,10 +152,8 @@ size_t fittingPrefix(const std::string& text, float textX, float right) {
     return lo;
 }
 
-}  // namespace
-
-std::vector<std::string> StartScreen::fitRows(const std::string& text, float textX, float right, int maxRows) {
-    // Words: runs of anything but blanks (line breaks and tabs count as blanks).
+// Runs of anything but blanks (line breaks and tabs count as blanks).
+std::vector<std::string> wordsOf(const std::string& text) {
     std::vector<std::string> words;
     std::string word;
     for (char ch : text) {
@@ -158,55 +165,111 @@ std::vector<std::string> StartScreen::fitRows(const std::string& text, float tex
         }
     }
     if (!word.empty()) words.push_back(word);
+    return words;
+}
 
+// Every word on rows, as many words to a row as fit; a word wider than a row fills rows
+// of its own pieces.
+std::vector<std::string> wrapWords(const std::vector<std::string>& words, float textX, float right) {
     std::vector<std::string> rows;
     std::string row;
-    bool isCut = false;
-    for (size_t w = 0; w < words.size() && !isCut; ++w) {
-        std::string next = words[w];
-        const std::string joined = row.empty() ? next : row + " " + next;
+    for (const std::string& word : words) {
+        const std::string joined = row.empty() ? word : row + " " + word;
         if (fitsBefore(joined, textX, right)) {
             row = joined;
             continue;
         }
-        if (!row.empty()) {
-            rows.push_back(row);
-            row.clear();
+        if (!row.empty()) rows.push_back(row);
+        std::string rest = word;
+        while (!fitsBefore(rest, textX, right)) {
+            const size_t n = fittingPrefix(rest, textX, right);
+            rows.push_back(rest.substr(0, n));
+            rest.erase(0, n);
         }
-        // A word wider than a row fills rows of its own pieces.
-        while (!fitsBefore(next, textX, right)) {
-            if ((int)rows.size() == maxRows) break;
-            const size_t n = fittingPrefix(next, textX, right);
-            rows.push_back(next.substr(0, n));
-            next.erase(0, n);
-        }
-        if ((int)rows.size() == maxRows) {
-            isCut = true;
-            break;
-        }
-        row = next;
+        row = rest;
     }
-    if (!row.empty()) {
-        if ((int)rows.size() < maxRows) rows.push_back(row);
-        else isCut = true;
-    }
-    if (isCut && !rows.empty()) {
-        // The last row gives up as much as "..." needs.
-        rows.back() = cutWithMark(rows.back(), [&](const std::string& s) { return fitsBefore(s, textX, right); });
-    }
+    if (!row.empty()) rows.push_back(row);
     return rows;
 }
 
-void StartScreen::drawFailureRows(float boxX, float textX, int y, float width, const Palette& palette) const {
-    // The font's own extent around its baseline, from every printable character.
-    static const ofRectangle ink = [] {
-        std::string all;
-        for (char ch = ' '; ch <= '~'; ++ch) all += ch;
-        return ofGetBitmapStringBox(all, 0, 0);
-    }();
-    const int ascent = (int)std::ceil(-ink.getMinY());
-    const int descent = (int)std::ceil(std::max(0.0f, ink.getMaxY()));
-    const int rowHeight = 2 * padding + ascent + descent;
+// How many of the last bytes of `text` fit after `mark` (at least one, so a row always
+// holds something).
+size_t fittingSuffix(const std::string& text, const std::string& mark, float textX, float right) {
+    size_t lo = 1, hi = text.size();   // the answer lies in [lo, hi]
+    while (lo < hi) {
+        const size_t mid = (lo + hi + 1) / 2;
+        if (fitsBefore(mark + text.substr(text.size() - mid), textX, right)) lo = mid;
+        else hi = mid - 1;
+    }
+    return lo;
+}
+}  // namespace
+
+std::vector<std::string> StartScreen::fitRows(const std::string& text, float textX, float right, int maxRows) {
+    if (maxRows < 1) return {};
+    std::vector<std::string> words = wordsOf(text);
+    std::vector<std::string> rows = wrapWords(words, textX, right);
+    if ((int)rows.size() <= maxRows) return rows;
+
+    // Too many rows. The reason's end takes the last row, whole words as far as they fit:
+    // a remedy ("remove it or move it aside.") ends a reason and must not be lost. With a
+    // single row the end follows "..." there; else the rows before it show the start.
+    static const std::string kMark = "...";
+    const std::string lead = maxRows == 1 ? kMark : "";
+    std::string tail;
+    while (!words.empty()) {
+        const std::string joined = tail.empty() ? words.back() : words.back() + " " + tail;
+        if (!fitsBefore(lead + joined, textX, right)) break;
+        tail = joined;
+        words.pop_back();
+    }
+    if (tail.empty()) {   // the last word alone is wider than a row: its end
+        std::string& last = words.back();
+        const size_t n = fittingSuffix(last, lead, textX, right);
+        tail = last.substr(last.size() - n);
+        last.erase(last.size() - n);
+    }
+    if (maxRows == 1) return {lead + tail};
+    rows = wrapWords(words, textX, right);
+    if ((int)rows.size() > maxRows - 1) {
+        rows.resize((size_t)(maxRows - 1));
+        // The last row of the start gives up as much as "..." needs.
+        rows.back() = cutWithMark(rows.back(), [&](const std::string& s) { return fitsBefore(s, textX, right); });
+    }
+    rows.push_back(tail);
+    return rows;
+}
+
+int StartScreen::reasonRowsTop(const Placement& at) const {
+    const int rowStep = 2 * padding + 11;   // the fetch rows' step, as draw places them
+    return (int)at.fetchCentreY + 3 * rowStep;
+}
+
+int StartScreen::reasonRowHeight() const { return 2 * padding + bitmapAscent() + bitmapDescent(); }
+
+ofRectangle StartScreen::logoBox() const {
+    return ofRectangle((float)ofGetWidth() - logo.getWidth() - 50,
+                       (float)(ofGetHeight() - margin - 50) - logo.getHeight(), logo.getWidth(), logo.getHeight());
+}
+
+int StartScreen::reasonRowsRoom() const {
+    const Placement at = placement();
+    const float boxLeft = at.fetchX - padding, boxRight = boxLeft + (float)at.fetchWidth;
+    // The frame-rate bar takes the window's foot, `margin` high.
+    float bottom = (float)(ofGetHeight() - margin);
+    const ofRectangle logoAt = logoBox();
+    if (logo.isAllocated() && boxRight > logoAt.getMinX() && boxLeft < logoAt.getMaxX())
+        bottom = std::min(bottom, logoAt.getMinY());
+    // Row k spans top + k * (height + 1) to that plus height; one row at least, so that a
+    // reason shows even in a window too small for it.
+    const int top = reasonRowsTop(at), height = reasonRowHeight();
+    const float free = bottom - (float)top - (float)height;
+    return free < 0 ? 1 : (int)std::floor(free / (float)(height + 1)) + 1;
+}
+
+void StartScreen::drawReasonRows(float boxX, float textX, int y, float width, const Palette& palette) const {
+    const int ascent = bitmapAscent();
+    const int rowHeight = reasonRowHeight();
     for (const std::string& row : fittedRows_) {
         ofSetColor(palette[PaletteRole::Background]);
         ofDrawRectangle(boxX, (float)y, width, (float)rowHeight);
@@ -244,13 +307,18 @@ void StartScreen::updateShown(const Shown& shown) {
             }
         }
     }
-    // The failure reason's rows, fitted to the fetch block's box.
+    // The rows of the reason shown, fitted to the fetch block's box and the room under
+    // it: what a running download waits for, else why the last download failed.
+    isWaitShown_ = isDownloading && !downloadWaitReason.empty();
+    const std::string& reason = isWaitShown_ ? downloadWaitReason : downloadFailureReason;
     const float textX = at.fetchX + 2, right = at.fetchX - padding + (float)at.fetchWidth - padding;
-    if (fittedReason_ != downloadFailureReason || fittedTextX_ != textX || fittedRight_ != right) {
-        fittedRows_ = fitRows(downloadFailureReason, textX, right, kFailureRows);
-        fittedReason_ = downloadFailureReason;
+    const int room = reasonRowsRoom();
+    if (fittedReason_ != reason || fittedTextX_ != textX || fittedRight_ != right || fittedRoom_ != room) {
+        fittedRows_ = fitRows(reason, textX, right, room);
+        fittedReason_ = reason;
         fittedTextX_ = textX;
         fittedRight_ = right;
+        fittedRoom_ = room;
     }
 
     if (isGoBtnLive()) {
@@ -311,6 +379,8 @@ void StartScreen::draw(const Palette& palette) const {
             const ofColor inert = palette(PaletteRole::Background, 127);
             drawButton(downloadBtnRect, buttonFont, label, inert, inert, 127, 5, false, false);
             drawRow(kDownloadingLine, fetchX - padding, fetchX + 2, y3, (float)(2 * padding + 8 * 30), palette);
+            // What the download waits for, where a failure reason shows.
+            if (isWaitShown_) drawReasonRows(fetchX - padding, fetchX + 2, reasonRowsTop(at), (float)fetchWidth, palette);
             if (isCancelBtnLive()) drawCancelButton(palette);
         } else if (!isDataReady && isTyped(TypedLine::TaglineEnd)) {
             drawButton(downloadBtnRect, buttonFont, label, dark, darkPulse, currentPulseAlpha, 5,
@@ -330,10 +400,8 @@ void StartScreen::draw(const Palette& palette) const {
                         palette);
             }
             // Why the last download failed, under the fetch rows, until the next attempt.
-            if (!downloadFailureReason.empty()) {
-                drawFailureRows(fetchX - padding, fetchX + 2, (int)at.fetchCentreY + 3 * rowStep, (float)fetchWidth,
-                                palette);
-            }
+            if (!isWaitShown_ && !downloadFailureReason.empty())
+                drawReasonRows(fetchX - padding, fetchX + 2, reasonRowsTop(at), (float)fetchWidth, palette);
         }
     }
 
@@ -372,7 +440,8 @@ void StartScreen::draw(const Palette& palette) const {
     }
 
     ofSetColor(dark);
-    logo.draw((float)ofGetWidth() - logo.getWidth() - 50, (float)(ofGetHeight() - margin - 50) - logo.getHeight());
+    const ofRectangle logoAt = logoBox();
+    logo.draw(logoAt.x, logoAt.y);
 }
 
 void StartScreen::mouseMoved(int x, int y) {

@@ -41,7 +41,7 @@ public:
     bool isDownloading = false;
     bool isFirstRun = false;
     bool isDataReady = false;
-    // Why the last download failed, one line for the offer to show; "" when it did not.
+    // Why the last download failed, for the offer to show under its rows; "" when it did not.
     std::string downloadFailureReason;
     // What a running download waits for ("Reading the downloaded answers."), shown while
     // isDownloading is set where the failure reason shows, and as it shows; "": nothing.
@@ -77,7 +77,8 @@ public:
     // start screen (not one after RELOAD DATA).
     void update(bool isStartScreenActive);
     // After update, in a frame that draws the screen: the typing, the buttons' boxes, the
-    // failure reason's rows and the fade.
+    // rows of the reason shown (the failure reason, or the wait reason while a download
+    // runs) and the fade.
     void updateShown(const Shown& shown);
     // The screen as the last updates left it.
     void draw(const Palette& palette) const;
@@ -94,10 +95,16 @@ public:
     // A row is typed out when its typed text is as long as its full text.
     bool isTyped(TypedLine line) const;
 
-    // The failure reason as the rows draw it: wrapped at spaces (a word wider than a row
-    // is broken) so that every row's glyphs end by `right` when its text starts at
-    // `textX`; at most `maxRows` rows, the last one cut with "..." when text is left over.
+    // A reason as the rows draw it: wrapped at spaces (a word wider than a row is broken)
+    // so that every row's glyphs end by `right` when its text starts at `textX`. When it
+    // needs more than `maxRows` rows, the last row holds the reason's end (where a remedy
+    // such as "remove it" stands) and the rows before it its start, the last of them
+    // ending in "..." (with one row only, that row starts with "..."); no rows for
+    // `maxRows` below 1.
     static std::vector<std::string> fitRows(const std::string& text, float textX, float right, int maxRows);
+    // How many reason rows the screen has room for under the fetch rows: down to the bar
+    // at the window's foot, and to the logo when the rows would reach across it.
+    int reasonRowsRoom() const;
 
 private:
     // Where the blocks sit: the title block centred on a quarter of the window width, the
@@ -110,9 +117,14 @@ private:
     Placement placement() const;
     std::string downloadLabel() const;
     void advance(TypedLine line);
-    // The failure reason's rows under the fetch rows, each in a dark box of the fetch
-    // block's width that holds the bitmap font's tallest and deepest glyphs.
-    void drawFailureRows(float boxX, float textX, int y, float width, const Palette& palette) const;
+    // The top of the reason's first row, under the fetch rows.
+    int reasonRowsTop(const Placement& at) const;
+    // A reason row's height: a dark box that holds the bitmap font's tallest and deepest glyphs.
+    int reasonRowHeight() const;
+    // The logo's box in the window's bottom right corner.
+    ofRectangle logoBox() const;
+    // The reason's rows under the fetch rows, each in a dark box of the fetch block's width.
+    void drawReasonRows(float boxX, float textX, int y, float width, const Palette& palette) const;
     // "CANCEL & GO BACK", pulsing like the download button of the offer.
     void drawCancelButton(const Palette& palette) const;
     // One text row: a background-coloured box of `width` behind light bitmap text.
@@ -122,8 +134,10 @@ private:
     std::string fetchedOn_;   // the fetch stamp's full text, from the last frame that showed GO
     float fadeAlpha_ = 0;     // the fade-out's alpha this frame
     bool isDownloadShown_ = false;   // this frame shows the download running (from updateShown)
-    // The rows of the failure reason, fitted again when the reason or the place changes.
+    bool isWaitShown_ = false;       // this frame shows the wait reason (from updateShown)
+    // The rows of the reason shown, fitted again when the reason, the place or the room changes.
     std::string fittedReason_;
     float fittedTextX_ = 0, fittedRight_ = 0;
+    int fittedRoom_ = 0;
     std::vector<std::string> fittedRows_;
 };

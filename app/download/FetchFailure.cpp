@@ -35,10 +35,15 @@ bool mentionsRateLimit(const std::string& text) {
     return lower.find("violated your query rate limit") != std::string::npos;
 }
 
-std::string loginReplyText(const std::string& loginReply, const std::string& secret) {
-    // An answer that repeats the password in any spelling gives none of its words.
+std::string loginReplyText(const std::string& loginReply, const std::string& secret, bool* withheld) {
+    // An answer that may hold part of the password in any spelling gives none of its words.
+    if (withheld) *withheld = false;
     const SecretPieces pieces(secret);
-    if (pieces.repeatedIn(loginReply)) return "";
+    const auto withhold = [&] {
+        if (withheld) *withheld = true;
+        return std::string();
+    };
+    if (pieces.repeatedIn(loginReply)) return withhold();
     size_t first = 0;
     while (first < loginReply.size() && std::isspace((unsigned char)loginReply[first])) ++first;
     if (first == loginReply.size() || loginReply[first] == '<') return "";
@@ -70,7 +75,9 @@ std::string loginReplyText(const std::string& loginReply, const std::string& sec
         else if (c >= 0x20 && c < 0x7f) line += (char)c;
     }
     while (!line.empty() && line.back() == ' ') line.pop_back();
-    if (pieces.repeatedIn(said) || pieces.repeatedIn(line)) return "";
+    // The decoded string and the line made of it are checked too: leaving out control
+    // characters may join a run that the reply itself broke.
+    if (pieces.repeatedIn(said) || pieces.repeatedIn(line)) return withhold();
     constexpr size_t kLongest = 100;
     if (line.size() > kLongest) line = line.substr(0, kLongest - 3) + "...";
     return line;
@@ -189,8 +196,10 @@ std::string fetchFailureReason(int waitStatus, const std::string& stderrTail, co
         // An HTTP error after a login that said something other than a plain success:
         // the login's own words tell the user more than the status does.
         const bool isHttpError = WIFEXITED(waitStatus) && WEXITSTATUS(waitStatus) == 22;
-        if (isHttpError && repeatsSecret(loginReply, secret)) return kRepeatedPasswordReason;
-        const std::string said = isHttpError ? loginReplyText(loginReply, secret) : "";
+        if (!isHttpError) return failure;
+        bool withheld = false;
+        const std::string said = loginReplyText(loginReply, secret, &withheld);
+        if (withheld) return kRepeatedPasswordReason;
         return said.empty() ? failure : "The service refused the login: " + said;
     }
     // curl follows no redirect: its answer is a page about the move, not the document.

@@ -7,10 +7,14 @@ namespace download {
 
 constexpr const char* kLoginRefusedReason = "Login refused: check auth.json.";
 constexpr const char* kRateLimitReason = "The service's rate limit was reached: wait a minute and try again.";
+// Said when the login's answer shares a run of 4 characters with the password in some
+// spelling. That is no proof of an echo (ordinary words such as "again" may be in a
+// password too), but its words are withheld all the same.
 constexpr const char* kRepeatedPasswordReason =
-    "The service refused the login, and its answer repeated the password, so none of it is shown.";
+    "The service refused the login, and its answer may hold part of the password, so it is not shown.";
+// Names the transfer, not the service: the user's own link may be the slow part.
 constexpr const char* kTooSlowReason =
-    "The service sent less than 1 kB a second for a minute: too slow to download from.";
+    "The transfer moved less than 1 kB a second for a minute: too slow to go on.";
 constexpr const char* kHeaderTooLargeReason = "The service answered with a header larger than curl accepts.";
 constexpr const char* kNoObjectsReason = "The catalogue answer holds no objects.";
 constexpr const char* kNoElementSetsReason = "The element-set answer holds no element sets.";
@@ -32,9 +36,11 @@ bool isRefusedLogin(const std::string& loginReply);
 bool mentionsRateLimit(const std::string& text);
 // What a login reply other than a good one says, as one short printable line: the
 // text of a plain-text reply, of a JSON string, or of an object's "error" or
-// "message" member; "" for an empty reply, an HTML page or anything else. The
-// secret (the password) never appears in it.
-std::string loginReplyText(const std::string& loginReply, const std::string& secret = "");
+// "message" member; "" for an empty reply, an HTML page or anything else. No part of
+// the secret (the password) appears in it: a reply that shares a run of 4 characters with
+// the secret in any spelling (SecretRedaction.h) gives "", and sets *withheld when asked.
+std::string loginReplyText(const std::string& loginReply, const std::string& secret = "",
+                           bool* withheld = nullptr);
 // The first byte that is not white space is "[" (a JSON array starts here).
 bool looksLikeJsonArray(const std::string& head);
 // One line on why a child that ended with this wait status did not fetch its
@@ -44,7 +50,8 @@ std::string describeChildFailure(int waitStatus, const std::string& stderrTail);
 // One line on why a fetch failed, "" when its answer can be used: the login reply's
 // verdict first (rate limit, refused credentials), then a redirected login, then a
 // rate-limit answer to the query, then how the child ended (with the login reply's own
-// words, the secret hidden, when it ended on an HTTP error), then a redirect
+// words when it ended on an HTTP error; kRepeatedPasswordReason in their place when they
+// may hold part of the secret), then a redirect
 // (answerStatus, the HTTP status of the query's answer, 0 when unknown), then whether
 // the answer (its first bytes, answerHead) is a JSON list.
 std::string fetchFailureReason(int waitStatus, const std::string& stderrTail, const std::string& loginReply,

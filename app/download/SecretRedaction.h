@@ -1,5 +1,5 @@
-// Whether a text a service sent back repeats a secret (the password) in any spelling,
-// so that the text is kept off the screen and out of the log.
+// Whether a text a service sent back may hold part of a secret (the password) in any
+// spelling, so that the text is kept off the screen and out of the log.
 #pragma once
 
 #include <cstdint>
@@ -9,9 +9,12 @@
 
 namespace download {
 
-// True when the text repeats any piece of the secret in any spelling: decoded every way a
+// True when the text may hold a piece of the secret in some spelling: decoded every way a
 // service, proxy or page may write it, a run of 4 characters of the secret (the whole secret
-// when it is shorter) appears in it.
+// when it is shorter) appears in it. Such a run is no proof that the text repeats the
+// secret: "Too many requests, try again later." shares "again" with a password that holds
+// that word. The text is withheld all the same: an echo cut short or broken up shows no
+// more of the secret than such a run, and cannot be told apart from it.
 //
 // The text is read as it is and after each of up to 4 rounds of decoding, each round
 // undoing in one pass: %XX (either case of hex), %uXXXX and "+" for a space; HTML entities,
@@ -28,7 +31,7 @@ namespace download {
 // Time and memory are linear in the sizes of the text and the secret.
 bool repeatsSecret(std::string_view text, std::string_view secret);
 
-// The text when it does not repeat the secret, else "".
+// The text when it holds no run of the secret (repeatsSecret is false), else "".
 std::string textWithoutSecret(std::string_view text, std::string_view secret);
 
 // The secret's pieces, prepared once for checking several texts against the same secret.
@@ -39,7 +42,8 @@ public:
     ~SecretPieces();
     SecretPieces(const SecretPieces&) = delete;
     SecretPieces& operator=(const SecretPieces&) = delete;
-    // repeatsSecret(text, secret) for the secret given to the constructor.
+    // repeatsSecret(text, secret) for the secret given to the constructor: the text may
+    // hold a piece of it.
     bool repeatedIn(std::string_view text) const;
 
 private:

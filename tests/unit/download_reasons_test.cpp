@@ -138,8 +138,8 @@ std::string json(const std::string& s) {
 }
 
 // A login refused with HTTP 401 whose text repeats the password in one spelling or
-// another: the reason on the start screen (and in the log) says so and shows none of
-// the service's words.
+// another: the reason on the start screen (and in the log) says that the answer may hold
+// part of the password and shows none of the service's words.
 TEST(DownloadPasswordSpellings, NoSpellingOfThePasswordReachesTheReason) {
     const std::string http401 = "curl: (22) The requested URL returned error: 401\n";
     const std::vector<std::string> passwords = {
@@ -203,6 +203,44 @@ TEST(DownloadPasswordSpellings, NoSpellingOfThePasswordReachesTheReason) {
     // Words that share no run of four characters with the password are shown.
     EXPECT_EQ(fetchFailureReason(exited(22), http401, "Wrong password for you", "", false, "correct horse"),
               "The service refused the login: Wrong password for you");
+}
+
+// An answer that shares a run of 4 characters with the password without repeating it
+// ("again" in a password and in "try again later"), or only once the line shown is made
+// of it: its words are withheld, and the reason says that they may hold part of the
+// password rather than that the password was repeated. Without a run in common the words
+// are shown.
+TEST(DownloadPasswordSpellings, AnAnswerThatMayHoldPartOfThePasswordIsWithheldAndSaidToBe) {
+    const std::string http401 = "curl: (22) The requested URL returned error: 401\n";
+    struct Case {
+        const char* name;
+        std::string reply, password;
+        bool withheld;
+        std::string shown;   // the words shown when they are not withheld
+    };
+    const Case cases[] = {
+        {"ordinary words the password holds", "Too many requests, try again later.", "once-again-42", true, ""},
+        {"the same words as a JSON message", R"({"message":"Too many requests, try again later."})", "once-again-42",
+         true, ""},
+        {"a run joined when the line leaves out a control character", "Wrong password ab\x7f" "cd", "abcd", true, ""},
+        {"the same as a JSON escape", R"({"error":"Wrong password ab\u007fcd"})", "abcd", true, ""},
+        {"no run in common", "Too many requests, try again later.", "correct horse", false,
+         "Too many requests, try again later."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool withheld = !c.withheld;
+        EXPECT_EQ(loginReplyText(c.reply, c.password, &withheld), c.shown);
+        EXPECT_EQ(withheld, c.withheld);
+        const std::string reason = fetchFailureReason(exited(22), http401, c.reply, "", false, c.password);
+        if (c.withheld) {
+            EXPECT_EQ(reason,
+                      "The service refused the login, and its answer may hold part of the password, so it is not shown.");
+            EXPECT_EQ(reason, kRepeatedPasswordReason);
+        } else {
+            EXPECT_EQ(reason, "The service refused the login: " + c.shown);
+        }
+    }
 }
 
 // ---------------------------------------------------------------- reasons that say what happened

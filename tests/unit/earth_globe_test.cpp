@@ -1,11 +1,13 @@
 // The globe and the dot grid without a window: spin speeds and dead-zone flags
 // from the mouse, the accumulated spin ofApp reads, the outlines, and how the
 // dot columns scroll and wrap. The Earth map is not needed: a missing image
-// leaves an untextured sphere.
+// leaves an untextured sphere; one test writes maps of its own to see when set-up reads one.
+#include <FreeImage.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,6 +62,44 @@ TEST_F(EarthGlobeTest, SetupSetsSpheresLightsAndGlobalState) {
     EXPECT_EQ(globe.detailedMaterial.state().ambient, ofColor(50));
     EXPECT_EQ(globe.material.state().ambient, ofColor(204));
     EXPECT_FLOAT_EQ(globe.material.state().shininess, 50);
+}
+
+// An Earth map of the given size, one colour, where set-up reads it.
+void writeEarthMap(const std::string& root, int width, int height) {
+    ASSERT_TRUE(std::filesystem::create_directories(root + "/img") || std::filesystem::is_directory(root + "/img"));
+    FIBITMAP* bmp = FreeImage_Allocate(width, height, 24);
+    ASSERT_NE(bmp, nullptr);
+    const std::string path = root + "/img/earthHeightMap1k_opaque.png";
+    EXPECT_TRUE(FreeImage_Save(FIF_PNG, bmp, path.c_str(), 0));
+    FreeImage_Unload(bmp);
+}
+
+// Set-up runs again in the frame that takes new data: the map is read by the first set-up
+// that finds it and kept by later ones (a map put there since is not read), while the rest
+// of set-up runs each time.
+TEST_F(EarthGlobeTest, SetupReadsTheEarthMapOnlyUntilItIsLoaded) {
+    ASSERT_EQ(globe.earthTexture, nullptr);   // the fixture's set-up found no map
+    writeEarthMap(root.path(), 8, 4);
+    globe.setup(radius, testPalette);         // the failed load is tried again
+    ASSERT_NE(globe.earthTexture, nullptr);
+    EXPECT_EQ(globe.earthImage.getWidth(), 8);
+    const ofTexture* texture = globe.earthTexture;
+    const unsigned textureId = texture->getTextureData().textureID;
+
+    writeEarthMap(root.path(), 16, 8);
+    globe.isMouseLeftOfDeadZone = false;
+    globe.isMouseRightOfDeadZone = true;
+    globe.setup(2 * radius, testPalette);
+    EXPECT_EQ(globe.earthImage.getWidth(), 8) << "the map was read again";
+    EXPECT_EQ(globe.earthTexture, texture);
+    EXPECT_EQ(globe.earthTexture->getTextureData().textureID, textureId);
+    EXPECT_TRUE(globe.earthTexture->getTextureData().bFlipTexture);
+    // The rest of set-up ran again.
+    EXPECT_FLOAT_EQ(globe.sphere.getRadius(), 2 * radius);
+    EXPECT_FLOAT_EQ(globe.detailedSphere.getRadius(), 2 * radius);
+    EXPECT_TRUE(globe.isMouseLeftOfDeadZone);
+    EXPECT_FALSE(globe.isMouseRightOfDeadZone);
+    EXPECT_FALSE(ofGetUsingArbTex());
 }
 
 TEST_F(EarthGlobeTest, SpinAndSideFlagsFollowTheMouse) {

@@ -1,6 +1,6 @@
-// Whether a service's text repeats the password: every spelling a service, proxy or page
-// may echo it in is caught, and ordinary text, or text sharing only runs of 3 characters
-// with the password, is not.
+// Whether a service's text may hold part of the password: every spelling a service, proxy
+// or page may echo it in is caught, and so is ordinary text that shares a run of 4
+// characters with it; text sharing only runs of 3 characters with the password is not.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -253,6 +253,21 @@ TEST(SecretRedaction, OtherEchoesAreCaught) {
         {"surrogate pairs as numeric entities", "&#55357;&#56593;ly&#55357;&#56594;", kEmoji},
     };
     for (const Pair& c : cases) EXPECT_TRUE(repeatsSecret(c.text, c.secret)) << c.name;
+}
+
+// A run of 4 characters in common is no proof of an echo: ordinary words may be in a
+// password too. Such text is withheld all the same, as a piece of an echo would be.
+TEST(SecretRedaction, OrdinaryWordsThePasswordHoldsAreWithheldToo) {
+    const Pair cases[] = {
+        {"a word of the password in a rate-limit answer", "Too many requests, try again later.", "once-again-42"},
+        {"the same word in other case", "TOO MANY REQUESTS, TRY AGAIN LATER.", "Once-Again-42"},
+        {"a run of 4 across two words", "Login failed: check your e-mail", "xx-ck y-zz"},
+    };
+    for (const Pair& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(repeatsSecret(c.text, c.secret));
+        EXPECT_EQ(download::textWithoutSecret(c.text, c.secret), "");
+    }
 }
 
 // ---------------------------------------------------------------- kept

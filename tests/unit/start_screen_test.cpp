@@ -1,4 +1,5 @@
-// Start screen: typing, which buttons are live in each screen, hit tests, releases and the fade.
+// Start screen: typing, which buttons are live in each screen, hit tests, releases, the fade,
+// and the rows of a failure or wait reason under the fetch rows.
 #include <gtest/gtest.h>
 
 #include "kit_scene_test.h"
@@ -9,11 +10,17 @@
 #include <memory>
 #include <sstream>
 
+#include <FreeImage.h>
+
+#include "AnswerLimits.h"
+#include "CatalogueDocuments.h"
+#include "FetchFailure.h"
 #include "StartScreen.h"
 #include "ofAppRunner.h"
 #include "ofClock.h"
 #include "ofGraphics.h"
 #include "ofRecordingRenderer.h"
+#include "test_files.h"
 
 namespace {
 
@@ -329,32 +336,99 @@ TEST_F(StartScreenTest, GoFadesOnceAndResetRetypesAtOnce) {
     EXPECT_FALSE(screen.isGoBtnReleased);
 }
 
+// One row of a reason as drawn: its dark box, then its text.
+struct ReasonRow {
+    ofDrawRecord box, text;
+    ofRectangle boxRect() const {
+        return ofRectangle(box.points[0].x, box.points[0].y, box.points[1].x - box.points[0].x,
+                           box.points[1].y - box.points[0].y);
+    }
+};
+
+// The reason rows drawn after the row whose text is `anchor` (the last fetch row, or the
+// downloading row), each a box and then its text; a text without a box is a failure.
+std::vector<ReasonRow> rowsAfter(const std::vector<ofDrawRecord>& recs, const std::string& anchor) {
+    size_t i = 0;
+    while (i < recs.size() && !(recs[i].kind == ofDrawRecord::Text && recs[i].text == anchor)) ++i;
+    if (i == recs.size()) ADD_FAILURE() << "no row \"" << anchor << "\"";
+    std::vector<ReasonRow> rows;
+    const ofDrawRecord* box = nullptr;
+    for (++i; i < recs.size(); ++i) {
+        const ofDrawRecord& r = recs[i];
+        if (r.kind == ofDrawRecord::Rectangle) box = &r;
+        if (r.kind != ofDrawRecord::Text) continue;
+        if (!box) {
+            ADD_FAILURE() << "row \"" << r.text << "\" without a box";
+            continue;
+        }
+        rows.push_back({*box, r});
+        box = nullptr;
+    }
+    return rows;
+}
+
+std::string withoutSpaces(std::string t) {
+    t.erase(std::remove(t.begin(), t.end(), ' '), t.end());
+    return t;
+}
+
+// The longest reasons the program gives, each with its remedy or its point at the end.
+std::vector<std::string> longestReasons() {
+    // A refused login's own words, as long as they are shown (cut to 100 characters).
+    std::string words;
+    for (int i = 0; i < 40; ++i) words += "Your account is locked ";
+    const std::string refused = download::fetchFailureReason(
+        22 << 8, "curl: (22) The requested URL returned error: 401\n", words, "", false, "correct horse battery");
+    return {
+        "Cannot download: spaceTrackQuery_pairs/current does not lead to a pair this program stored: remove it or "
+        "move it aside.",
+        "Cannot download: spaceTrackQuery_SATCAT.json is a link this program did not make: remove it or move it aside.",
+        "Cannot store the downloads: spaceTrackQuery_pairs/current.next was not made by this program; remove it.",
+        "Cannot create spaceTrackQuery_pairs/pair-0123456789abcdef/spaceTrackQuery_SATCAT.json.login: Permission "
+        "denied.",
+        "spaceTrackQuery_pairs is not a folder: remove it or move it aside.",
+        "cookies.txt is not a regular file: remove it or move it aside.",
+        refused,
+        download::kRepeatedPasswordReason,
+        download::kTooSlowReason,
+        download::kRateLimitReason,
+        download::kAnotherCopyReason,
+        download::answerTooLargeReason(),
+        catalogue::tooManyEntriesReason(true),
+    };
+}
+
 // Why the last download failed, under the fetch rows: every character shows inside its
 // dark box (descenders and the underscore included), and a reason wider than the fetch
-// block is wrapped onto more rows, or cut with "..." when even those are full; no row is
-// drawn past the fetch block's box (x 612 to 920 in a 1024-pixel window).
+// block is wrapped onto as many rows as it needs. Only a reason longer than the room down
+// to the frame-rate bar (y 748 in a 768-pixel window) is cut: its start, "...", and its
+// end on the last row, where the remedy stands. No row is drawn past the fetch block's
+// box (x 612 to 920 in a 1024-pixel window) or over the bar.
 TEST_F(StartScreenTest, FailureReasonStaysInsideItsBoxWrappedOrCut) {
     struct Case {
         std::string reason;
         bool cut;
+        std::string end = "";   // what the last row of a cut reason ends with
     };
     std::string longReason = "Login refused:";
     for (int i = 0; i < 40; ++i) longReason += " words";
-    const Case cases[] = {
+    std::string tooLongReason = "Login refused:";
+    for (int i = 0; i < 150; ++i) tooLongReason += " words";
+    tooLongReason += ": remove it or move it aside.";
+    std::vector<Case> cases = {
         {"gjpqy_|", false},
         {"SPACETRACK_URL must be an https:// address.", false},
         {"Unknown host: check SPACETRACK_URL and network.", false},
         {"curl is not installed (not found on PATH).", false},
         {"The service's rate limit was reached: wait a minute and try again.", false},
         {std::string(70, 'x'), false},   // one word wider than a row: broken across rows
-        {longReason, true},
-        {std::string(300, 'y'), true},
+        {longReason, false},
+        {std::string(300, 'y'), false},
+        {tooLongReason, true, "remove it or move it aside."},
+        {std::string(3000, 'z') + "END", true, "zzzEND"},
     };
-    const float blockLeft = 612, blockRight = 920;
-    auto noSpaces = [](std::string t) {
-        t.erase(std::remove(t.begin(), t.end(), ' '), t.end());
-        return t;
-    };
+    for (const std::string& reason : longestReasons()) cases.push_back({reason, false});
+    const float blockLeft = 612, blockRight = 920, barTop = 768 - 20;
 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reason);
@@ -363,27 +437,19 @@ TEST_F(StartScreenTest, FailureReasonStaysInsideItsBoxWrappedOrCut) {
         typeOffer();
 
         // The rows follow the last fetch row; each is its box, then its text.
-        const auto& recs = renderer->records;
-        size_t i = 0;
-        while (i < recs.size() && !(recs[i].kind == ofDrawRecord::Text && recs[i].text == "Download may take a minute."))
-            ++i;
-        ASSERT_LT(i, recs.size());
-        const ofDrawRecord* box = nullptr;
-        std::vector<std::string> rows;
+        const std::vector<ReasonRow> rows = rowsAfter(renderer->records, "Download may take a minute.");
+        ASSERT_FALSE(rows.empty());
+        std::vector<std::string> texts;
         size_t glyphs = 0;
         float lastBottom = 0;
-        for (++i; i < recs.size(); ++i) {
-            const ofDrawRecord& r = recs[i];
-            if (r.kind == ofDrawRecord::Rectangle) box = &r;
-            if (r.kind != ofDrawRecord::Text) continue;
-            ASSERT_TRUE(box) << "row \"" << r.text << "\" without a box";
-            const ofRectangle b(box->points[0].x, box->points[0].y, box->points[1].x - box->points[0].x,
-                                box->points[1].y - box->points[0].y);
-            EXPECT_TRUE(box->fill);
-            EXPECT_NE(box->color, r.color) << "text in the colour of its box";
+        for (const ReasonRow& row : rows) {
+            const ofDrawRecord& r = row.text;
+            const ofRectangle b = row.boxRect();
+            EXPECT_TRUE(row.box.fill);
+            EXPECT_NE(row.box.color, r.color) << "text in the colour of its box";
             EXPECT_GE(b.getMinX(), blockLeft) << r.text;
             EXPECT_LE(b.getMaxX(), blockRight) << r.text;
-            EXPECT_LE(b.getMaxY(), 768) << r.text;
+            EXPECT_LE(b.getMaxY(), barTop) << r.text;
             EXPECT_GE(b.getMinY(), lastBottom) << "rows overlap at \"" << r.text << "\"";
             lastBottom = b.getMaxY();
             for (const ofRectangle& g : r.glyphs) {
@@ -394,22 +460,185 @@ TEST_F(StartScreenTest, FailureReasonStaysInsideItsBoxWrappedOrCut) {
                     << ")";
             }
             glyphs += r.glyphs.size();
-            rows.push_back(r.text);
-            box = nullptr;
+            texts.push_back(r.text);
         }
-        ASSERT_FALSE(rows.empty());
         std::string shown;
-        for (const auto& row : rows) shown += row;
-        EXPECT_EQ(glyphs, noSpaces(shown).size()) << "every character drawn";
+        for (const auto& row : texts) shown += row;
+        EXPECT_EQ(glyphs, withoutSpaces(shown).size()) << "every character drawn";
         if (c.cut) {
-            ASSERT_GE(rows.back().size(), 3u);
-            EXPECT_EQ(rows.back().substr(rows.back().size() - 3), "...");
-            const std::string kept = noSpaces(shown.substr(0, shown.size() - 3));
-            EXPECT_EQ(noSpaces(c.reason).compare(0, kept.size(), kept), 0) << "the rows show the reason's start";
+            // The start down to "...", then the end: the last row is the reason's last words.
+            ASSERT_GE(texts.size(), 2u);
+            const std::string& beforeLast = texts[texts.size() - 2];
+            ASSERT_GE(beforeLast.size(), 3u);
+            EXPECT_EQ(beforeLast.substr(beforeLast.size() - 3), "...");
+            std::string start;
+            for (size_t k = 0; k + 1 < texts.size(); ++k) start += texts[k];
+            const std::string kept = withoutSpaces(start.substr(0, start.size() - 3));
+            EXPECT_EQ(withoutSpaces(c.reason).compare(0, kept.size(), kept), 0) << "the rows show the reason's start";
+            const std::string end = withoutSpaces(texts.back());
+            ASSERT_LE(end.size(), withoutSpaces(c.reason).size());
+            EXPECT_EQ(withoutSpaces(c.reason).substr(withoutSpaces(c.reason).size() - end.size()), end)
+                << "the last row shows the reason's end";
+            EXPECT_EQ(texts.back().substr(texts.back().size() - c.end.size()), c.end) << "the remedy shows";
+            EXPECT_LT(barTop - lastBottom, rows.front().boxRect().height + 1) << "the rows fill the room";
         } else {
-            EXPECT_EQ(noSpaces(shown), noSpaces(c.reason)) << "the whole reason shows";
+            EXPECT_EQ(withoutSpaces(shown), withoutSpaces(c.reason)) << "the whole reason shows";
         }
     }
+}
+
+// fitRows on rows 10 characters wide: a reason that fits keeps every word; one that
+// needs more rows than it may take keeps its start, "...", and its end on the last row.
+TEST_F(StartScreenTest, FitRowsKeepsTheReasonsEndWhenItMustCut) {
+    const float textX = 100, right = ofGetBitmapStringBox(std::string(10, 'm'), textX, 0).getMaxX();
+    ASSERT_EQ(StartScreen::fitRows(std::string(10, 'm'), textX, right, 1), std::vector<std::string>{std::string(10, 'm')});
+    ASSERT_EQ(StartScreen::fitRows(std::string(11, 'm'), textX, right, 2),
+              (std::vector<std::string>{std::string(10, 'm'), "m"}));
+    struct Case {
+        const char* name;
+        std::string text;
+        int maxRows;
+        std::vector<std::string> rows;
+    };
+    const Case cases[] = {
+        {"fits on one row", "abc def", 3, {"abc def"}},
+        {"wrapped at spaces", "one two three four five", 3, {"one two", "three four", "five"}},
+        {"blanks of any kind between words", "one\ttwo\n\nthree  four\r\nfive", 3, {"one two", "three four", "five"}},
+        {"a word wider than a row, broken", "abcdefghijklmnopqrstuvwxyz", 3, {"abcdefghij", "klmnopqrst", "uvwxyz"}},
+        {"one row short: the start, then the end", "one two three four five", 2, {"one two...", "four five"}},
+        {"a single row: the end after ...", "one two three four five", 1, {"...five"}},
+        {"the remedy kept", "x is not a folder: remove it.", 2, {"x is no...", "remove it."}},
+        {"the end of a word wider than a row", "abcdefghijklmnopqrstuvwxyz", 2, {"abcdefg...", "qrstuvwxyz"}},
+        {"the end of a word wider than a row, on one row", "abcdefghijklmnopqrstuvwxyz", 1, {"...tuvwxyz"}},
+        {"no room", "abc", 0, {}},
+        {"no words", " \n ", 3, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(StartScreen::fitRows(c.text, textX, right, c.maxRows), c.rows);
+    }
+}
+
+// The rows take the room there is under the fetch rows: down to the frame-rate bar at
+// the window's foot (20 pixels), and to the logo's top where the fetch block reaches
+// across the logo (an 800-pixel window). A reason that needs more rows than that keeps
+// its end, the remedy; the program's longest reasons show whole in either window.
+TEST_F(StartScreenTest, ReasonRowsTakeTheRoomDownToTheBarOrTheLogo) {
+    // A logo of the program's size, loaded from a file of the test's own.
+    const TempFolder folder;
+    {
+        FIBITMAP* bmp = FreeImage_Allocate(200, 168, 32);
+        const std::string path = folder.path() + "/logo.png";
+        ASSERT_TRUE(FreeImage_Save(FIF_PNG, bmp, path.c_str(), 0));
+        FreeImage_Unload(bmp);
+        ASSERT_TRUE(screen.logo.load(path));
+        screen.logo.resize(50, 42);
+    }
+    std::string tooLongReason = "Login refused:";
+    for (int i = 0; i < 150; ++i) tooLongReason += " words";
+    tooLongReason += ": remove it or move it aside.";
+    struct Window {
+        int width, height;
+        bool acrossLogo;   // the fetch block reaches across the logo's columns
+    };
+    for (const Window& w : {Window{1024, 768, false}, Window{800, 600, true}}) {
+        SCOPED_TRACE(testing::Message() << w.width << " x " << w.height);
+        ofSetWindowSize(w.width, w.height);
+        const ofRectangle logo((float)w.width - 100, (float)w.height - 20 - 50 - 42, 50, 42);
+        const float blockLeft = (float)w.width * 0.75f - 154 - 2, blockRight = blockLeft + 308;
+        ASSERT_EQ(blockRight > logo.getMinX() && blockLeft < logo.getMaxX(), w.acrossLogo);
+        const float limit = w.acrossLogo ? logo.getMinY() : (float)w.height - 20;
+
+        screen.reset();
+        screen.downloadFailureReason = tooLongReason;
+        typeOffer();
+        const std::vector<ReasonRow> rows = rowsAfter(renderer->records, "Download may take a minute.");
+        ASSERT_GE(rows.size(), 2u);
+        for (const ReasonRow& row : rows) EXPECT_LE(row.boxRect().getMaxY(), limit) << row.text.text;
+        const float step = rows[1].boxRect().y - rows[0].boxRect().y;
+        EXPECT_GT(rows.back().boxRect().getMaxY() + step, limit) << "a row more would have fitted";
+        const std::string remedy = ": remove it or move it aside.";
+        const std::string& last = rows.back().text.text;
+        ASSERT_GE(last.size(), remedy.size());
+        EXPECT_EQ(last.substr(last.size() - remedy.size()), remedy);
+
+        for (const std::string& reason : longestReasons()) {
+            SCOPED_TRACE(reason);
+            screen.reset();
+            screen.downloadFailureReason = reason;
+            typeOffer();
+            std::string shown;
+            for (const ReasonRow& row : rowsAfter(renderer->records, "Download may take a minute.")) {
+                EXPECT_LE(row.boxRect().getMaxY(), limit) << row.text.text;
+                shown += row.text.text;
+            }
+            EXPECT_EQ(withoutSpaces(shown), withoutSpaces(reason)) << "the whole reason shows";
+        }
+    }
+}
+
+// What a running download waits for shows under the downloading row in the place, boxes
+// and colours of a failure reason, wrapped the same way; nothing while it is empty or
+// before the download runs, and the offer shows the failure reason again once it ends.
+TEST_F(StartScreenTest, WaitReasonShowsWhileDownloadingWhereTheFailureReasonShows) {
+    const std::string reasons[] = {
+        "Waiting for the data folder's lock, held by another copy of the program.",
+        "Reading the downloaded answers.",
+        longestReasons().front(),
+    };
+    auto texts = [](const std::vector<ReasonRow>& rows) {
+        std::vector<std::string> out;
+        for (const ReasonRow& row : rows) out.push_back(row.text.text);
+        return out;
+    };
+    for (const std::string& reason : reasons) {
+        SCOPED_TRACE(reason);
+        screen.reset();
+        screen.downloadFailureReason = reason;
+        typeOffer();
+        const std::vector<ReasonRow> failureRows = rowsAfter(renderer->records, "Download may take a minute.");
+        ASSERT_FALSE(failureRows.empty());
+
+        screen.downloadFailureReason.clear();
+        screen.downloadWaitReason = reason;
+        screen.isDownloading = true;
+        frame();
+        const std::vector<ReasonRow> waitRows = rowsAfter(renderer->records, "Downloading latest TLE data...");
+        ASSERT_EQ(texts(waitRows), texts(failureRows));
+        for (size_t k = 0; k < waitRows.size(); ++k) {
+            SCOPED_TRACE(waitRows[k].text.text);
+            EXPECT_EQ(waitRows[k].box.points, failureRows[k].box.points);
+            EXPECT_EQ(waitRows[k].box.color, failureRows[k].box.color);
+            EXPECT_EQ(waitRows[k].box.fill, failureRows[k].box.fill);
+            EXPECT_EQ(waitRows[k].text.points, failureRows[k].text.points);
+            EXPECT_EQ(waitRows[k].text.color, failureRows[k].text.color);
+        }
+    }
+
+    // Empty: nothing under the downloading row.
+    screen.downloadWaitReason.clear();
+    frame();
+    EXPECT_TRUE(rowsAfter(renderer->records, "Downloading latest TLE data...").empty());
+    // Asked for but not yet running: not shown.
+    screen.reset();
+    typeOffer();
+    screen.downloadWaitReason = "Reading the downloaded answers.";
+    screen.isDownloadRequested = true;
+    frame();
+    EXPECT_TRUE(rowsAfter(renderer->records, "Downloading latest TLE data...").empty());
+    // Running: the wait reason, not a failure reason left from before.
+    screen.downloadFailureReason = "Could not connect: service down or unreachable.";
+    screen.isDownloading = true;
+    frame();
+    EXPECT_EQ(texts(rowsAfter(renderer->records, "Downloading latest TLE data...")),
+              std::vector<std::string>{"Reading the downloaded answers."});
+    // Over: the offer shows the failure reason.
+    screen.isDownloading = false;
+    screen.isDownloadRequested = false;
+    frame();
+    EXPECT_EQ(textRecord("Downloading latest TLE data..."), nullptr);
+    EXPECT_EQ(texts(rowsAfter(renderer->records, "Download may take a minute.")),
+              (std::vector<std::string>{"Could not connect: service down or", "unreachable."}));
 }
 
 }  // namespace
