@@ -18,6 +18,7 @@
 
 #include "Download.h"
 #include "StoredDocuments.h"
+#include "answer_fetcher.h"
 #include "app_harness.h"
 #include "scoped_env.h"
 #include "stored_files.h"
@@ -188,3 +189,52 @@ TEST(DownloadFolders, AStrictUmaskAsAnotherUserStillDownloads) {
 }
 
 }  // namespace
+
+namespace {
+
+// A catalogue whose one object holds a member nested `depth` lists deep.
+std::string deeplyNestedCatalogue(int depth) {
+    return R"([{"OBJECT_ID":"1998-067A","APOGEE":"420","COMMENT":null,"EXTRA":)" + std::string((size_t)depth, '[') +
+           std::string((size_t)depth, ']') + "}]";
+}
+
+}  // namespace
+
+// The side of the test below that runs in a program started under `ulimit -s 128`.
+TEST(DownloadStack, ReadsDeepNestingInTheSmallStacksProgram) {
+    if (!std::getenv("LUMORA_SMALL_STACK_CHILD")) GTEST_SKIP() << "run by DeepNestingIsReadUnderASmallStackLimit";
+    const TempFolder folder;
+    Download download;
+    download.setFetcher(fetcherOfText(deeplyNestedCatalogue(900), kTle));
+    DownloadSettings settings;
+    settings.folder = folder.path();
+    download.start(settings);
+    download.startFetch(Fetch::Catalogue);
+    ASSERT_TRUE(waitUntil([&] { return download.step().ended[0]; }, std::chrono::seconds(60)));
+    download.startFetch(Fetch::ElementSets);
+    DownloadReport report;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            report = download.step();
+            return report.loaded || !report.failure.empty();
+        },
+        std::chrono::seconds(60)));
+    ASSERT_TRUE(report.loaded) << report.failure;
+    EXPECT_EQ(report.loaded->catalogue.records.size(), 1u);
+    download.finish();
+    ASSERT_TRUE(waitUntil([&] { return !download.isBusy(); }, std::chrono::seconds(60)));
+}
+
+// An answer nested 900 lists deep (within the reader's limit of 1024) is read by the
+// download's thread also when the program runs under a small stack limit (ulimit -s 128):
+// the thread's stack is the program's own choice.
+TEST(DownloadStack, DeepNestingIsReadUnderASmallStackLimit) {
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    ASSERT_GT(n, 0);
+    self[n] = 0;
+    const std::string command = "ulimit -s 128 && LUMORA_SMALL_STACK_CHILD=1 exec '" + std::string(self) +
+                                "' --gtest_filter=DownloadStack.ReadsDeepNestingInTheSmallStacksProgram >/dev/null 2>&1";
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+}
