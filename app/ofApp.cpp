@@ -600,7 +600,10 @@ void ofApp::reportMissingFonts() const {
 
 void ofApp::exit() {
     // A download still running when the program ends stops; its child dies with the program.
+    // What it wrote and did not store goes now, as far as the disk allows within a second;
+    // the next start removes the rest.
     download.cancel();
+    download.waitUntilIdle(std::chrono::seconds(1));
     for (DotColumn*& column : dotGrid.dotColumns) {
         delete column;
         column = nullptr;

@@ -77,6 +77,7 @@ constexpr auto kQuietWait = std::chrono::seconds(1);
 
 struct Download::Shared {
     std::mutex mutex;
+    std::condition_variable idle;     // told each time a thread of this object's ends
     std::vector<std::string> notes;   // what downloads being put away, and the start's clean-up, found
     std::atomic<int> threads{0};      // threads of this object's still working
     std::atomic<bool> saidNoModes{false};   // the data folder's file system keeps no modes: said once
@@ -239,6 +240,8 @@ public:
         }
         const DataFolder folder{fs_, root_.get()};
         if (!takeLock(folder)) return;
+        // A download let go while it waited for the lock makes nothing in the folder.
+        if (stopped()) return;
         run_.waitOn("Getting the data folder ready.");
         const Settled settled = settleDataFolder(folder);
         for (const std::string& note : settled.notes) run_.shared->note(note);
@@ -577,7 +580,11 @@ std::string startThread(const std::shared_ptr<Download::Run>& run, const ThreadL
     run->shared->threads.fetch_add(1);
     auto work = [run] {
         Worker(*run).work();   // the worker, and with it the folder's lock, goes here
-        run->shared->threads.fetch_sub(1);
+        {
+            std::lock_guard<std::mutex> lock(run->shared->mutex);
+            run->shared->threads.fetch_sub(1);
+        }
+        run->shared->idle.notify_all();
         run->changed.notify_all();
     };
     const int error = launch ? launch(work) : launchThread(work);
@@ -698,6 +705,11 @@ Cancelled Download::cancel() {
 }
 
 bool Download::isBusy() const { return shared_->threads.load() > 0; }
+
+bool Download::waitUntilIdle(std::chrono::milliseconds timeout) {
+    std::unique_lock<std::mutex> lock(shared_->mutex);
+    return shared_->idle.wait_for(lock, timeout, [this] { return shared_->threads.load() == 0; });
+}
 
 pid_t Download::childPid() const { return run_ ? run_->child.load() : 0; }
 

@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -103,6 +104,8 @@ public:
     bool isRunning() const { return run_ != nullptr; }
     // A thread of this object's (a download, or one that is being put away) still works.
     bool isBusy() const;
+    // Waits at most `timeout` for every thread of this object's to end; true when none works.
+    bool waitUntilIdle(std::chrono::milliseconds timeout);
     // The running child (0 when none): for tests.
     pid_t childPid() const;
 

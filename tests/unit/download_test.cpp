@@ -1039,7 +1039,7 @@ TEST_F(DownloadService, CredentialsNeverReachTheCommandLine) {
 }
 
 // Closing the program during a download ends its curl child and leaves neither the
-// partial answer nor the login reply behind.
+// partial answer nor the login reply behind, removed before the exit returns.
 TEST_F(DownloadService, ExitDuringADownloadEndsTheChild) {
     AppHarness h(AppHarness::Options::withoutData());
     // The catalogue answer stalls half way, so the child is still in the query at exit.
@@ -1063,9 +1063,14 @@ TEST_F(DownloadService, ExitDuringADownloadEndsTheChild) {
     ASSERT_GT(stalls(), stallsBefore);
     ASSERT_TRUE(isThere(downloadFileFor("spaceTrackQuery_SATCAT.json.login")));
     ASSERT_TRUE(isThere(downloadFileFor("spaceTrackQuery_SATCAT.json")));
+    const auto exitStarted = std::chrono::steady_clock::now();
     h.exitApp();
+    // Exit waits up to a second for the download's files to go: they are gone when it
+    // returns, unless the disk took longer than that.
+    const bool waitedItsSecond = std::chrono::steady_clock::now() - exitStarted >= std::chrono::milliseconds(990);
+    EXPECT_TRUE(downloadFiles().empty() || waitedItsSecond) << describeFolder();
     EXPECT_EQ(h->download.childPid(), 0);
-    // The download ends on its own thread: the child killed and reaped, its folder gone.
+    // The download ends on its own thread: the child killed and reaped, its files gone.
     EXPECT_TRUE(waitUntil([&] { return kill(child, 0) == -1; }, std::chrono::seconds(30))) << "the child was not reaped";
     ASSERT_TRUE(waitUntil([&] { return !h->download.isBusy(); }, std::chrono::seconds(60)));
     EXPECT_TRUE(holdsOnlyTheStoredDocuments()) << describeFolder();
