@@ -1223,12 +1223,11 @@ class Tour:
             for f in files:
                 with open(os.path.join(self.cwd, f), "rb") as fh:
                     self.check(fh.read() == good[f], "%s is unchanged" % f)
-            # The failed download's pair folder goes on the download's own thread: only the
-            # stored pair's folder stays.
-            pairs = os.path.join(self.cwd, "spaceTrackQuery_pairs")
-            folders = lambda: sorted(f for f in os.listdir(pairs) if f.startswith("pair-"))
-            self.until(lambda: len(folders()) == 1, 10)
-            self.check(len(folders()) == 1, "no partial answer or login reply is left (%s)" % folders())
+            # The failed download's temporary files go on the download's own thread: only the
+            # stored documents stay.
+            leftovers = lambda: sorted(f for f in os.listdir(self.cwd) if f.startswith(".spaceTrackQuery_"))
+            self.until(lambda: not leftovers(), 10)
+            self.check(not leftovers(), "no partial answer or login reply is left (%s)" % leftovers())
             self.check(app.proc.poll() is None, "the program still runs")
 
         self.step('"CANCEL & GO BACK" to the data from before')

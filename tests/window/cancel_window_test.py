@@ -102,11 +102,11 @@ def run(s, args=None):
     s.settle("cancel_downloading", lambda sh: check(len(label_ink(sh)) > 30,
                                                     '"CANCEL & GO BACK" is drawn while the download runs'), 30)
     # The download does not end by itself: the child still runs after the picture.
-    # The download writes into a pair folder of its own, beside the stored pair's: its
-    # partial answer and login reply.
+    # The download writes beside the stored documents under temporary names of its own:
+    # its partial answer and login reply.
     def parts():
         found = []
-        for login in glob.glob(os.path.join(data, "spaceTrackQuery_pairs", "pair-*", "spaceTrackQuery_SATCAT.json.login")):
+        for login in glob.glob(os.path.join(data, ".spaceTrackQuery_SATCAT.json.*.login")):
             found += [p for p in (login, login[:-len(".login")]) if os.path.exists(p)]
         return found
     still = Steady(2.0)
@@ -116,7 +116,7 @@ def run(s, args=None):
 
     s.press(cancel_at[0], cancel_at[1], "cancel button pressed", timeout=30)
     check(app.wait_for("Download cancelled.", 10), "the click on CANCEL & GO BACK ends the download")
-    # The download's own thread ends the child and removes its folder.
+    # The download's own thread ends the child and removes its files.
     check(eventually(lambda: children(app.proc.pid) == []), "no child of the program is left")
     check(eventually(lambda: not parts()), "the partial answer and the login reply are gone")
     s.move(WIDTH - 30, HEIGHT - 30)
