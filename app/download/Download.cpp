@@ -131,6 +131,35 @@ struct Download::Run {
 
 namespace {
 
+// What one read of an answer found.
+struct AnswerRead {
+    bool sound, tooLarge, outOfMemory, tooMany;
+    std::string error;
+};
+
+// Why the download fails for the reads of its two answers ("" when both are sound); the
+// error log's lines for each that is not.
+std::string readFailure(const AnswerRead reads[2], uint64_t answerLimit, std::vector<std::string>& errors) {
+    static const char* const kWhat[2] = {"catalogue", "element sets"};
+    static const char* const kLogName[2] = {"SATCAT", "TLE"};
+    for (int i = 0; i < 2; ++i) {
+        if (reads[i].sound) continue;
+        errors.push_back(std::string("DocumentReader|") + kDocuments[i] + " as downloaded: " + reads[i].error);
+        // A list refused for its length is no text that failed to parse.
+        if (!reads[i].tooMany)
+            errors.push_back(std::string("ofApp::setup|Failed to parse JSON in ") + kLogName[i] + " file.");
+    }
+    // curl keeps to the size limit already; the reader's own check stands behind it.
+    if (reads[0].tooLarge || reads[1].tooLarge) return answerTooLargeReason(answerLimit);
+    for (int i = 0; i < 2; ++i)
+        if (reads[i].tooMany) return catalogue::tooManyEntriesReason(i == 1);
+    for (int i = 0; i < 2; ++i)
+        if (!reads[i].sound)
+            return reads[i].outOfMemory ? std::string("Not enough memory to read the ") + kWhat[i] + "."
+                                        : std::string("The ") + kWhat[i] + " did not parse as JSON.";
+    return "";
+}
+
 // A curl child: its form on its standard input, its answer file as its standard output
 // and its meter (standard error) through a pipe. One that goes out of scope still running
 // is killed and reaped, so no way out of a fetch leaves it behind.
@@ -485,16 +514,11 @@ private:
     // Both answers read through their open files and checked; when sound, each is stored
     // under its name. The element-set child's end is reported with the outcome.
     void readAndStore(const DataFolder& folder) {
-        static const char* const kWhat[2] = {"catalogue", "element sets"};
-        static const char* const kLogName[2] = {"SATCAT", "TLE"};
         run_.waitOn("Reading the downloaded answers.");
         catalogue::DocumentReader& reader = run_.reader;
         reader.setLargestDocument((size_t)run_.settings.answerLimit);
         auto loaded = std::make_unique<LoadedPair>();
-        struct Read {
-            bool sound, tooLarge, outOfMemory, tooMany;
-            std::string error;
-        } reads[2];
+        AnswerRead reads[2];
         for (int i = 0; i < 2; ++i) {
             const bool sound = i == 0 ? reader.readCatalogueFd(answers_[0].get(), loaded->catalogue)
                                       : reader.readElementSetFd(answers_[1].get(), loaded->elementSets);
@@ -505,22 +529,7 @@ private:
         reader.release();
 
         std::vector<std::string> errors;
-        std::string failure;
-        for (int i = 0; i < 2; ++i) {
-            if (reads[i].sound) continue;
-            errors.push_back(std::string("DocumentReader|") + kDocuments[i] + " as downloaded: " + reads[i].error);
-            // A list refused for its length is no text that failed to parse.
-            if (!reads[i].tooMany)
-                errors.push_back(std::string("ofApp::setup|Failed to parse JSON in ") + kLogName[i] + " file.");
-        }
-        // curl keeps to the size limit already; the reader's own check stands behind it.
-        if (reads[0].tooLarge || reads[1].tooLarge) failure = answerTooLargeReason(run_.settings.answerLimit);
-        for (int i = 0; i < 2 && failure.empty(); ++i)
-            if (reads[i].tooMany) failure = catalogue::tooManyEntriesReason(i == 1);
-        for (int i = 0; i < 2 && failure.empty(); ++i)
-            if (!reads[i].sound)
-                failure = reads[i].outOfMemory ? std::string("Not enough memory to read the ") + kWhat[i] + "."
-                                                : std::string("The ") + kWhat[i] + " did not parse as JSON.";
+        std::string failure = readFailure(reads, run_.settings.answerLimit, errors);
         // A list without one object to draw is no catalogue: the documents stored stay.
         if (failure.empty() && loaded->catalogue.records.empty()) failure = kNoObjectsReason;
         bool stores = failure.empty();
