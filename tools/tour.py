@@ -600,7 +600,9 @@ class Tour:
 
     # ------------------------------------------------------------ the main road
     def main_run(self):
-        svc = Service(self.work, self.satcat, self.gp)
+        # Slow enough that the download runs for half a minute: the progress table takes one
+        # meter byte a frame, so it shows curl's meter only after some 240 frames.
+        svc = Service(self.work, self.satcat, self.gp, throttle=500000)
         self.services.append(svc)
         app = self.start_program("main", "https://127.0.0.1:%d" % svc.port)
         cat = self.cat

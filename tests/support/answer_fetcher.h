@@ -8,9 +8,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Download.h"
 #include "ofApp.h"
@@ -62,4 +64,37 @@ inline bool runDownloadSteps(ofApp& app, std::chrono::milliseconds timeout = std
             return !app.startScreen.isDownloadRequested;
         },
         timeout);
+}
+
+// A whole download run by the Download object alone (no frames): both fetches asked for in
+// turn, until it has loaded or failed. The last report, with every line said on the way;
+// an empty report with a failure "timed out" when it did not end. The download is left
+// as it ended (finish or cancel it).
+inline download::DownloadReport runWholeDownload(download::Download& download,
+                                                 const download::DownloadSettings& settings) {
+    using namespace download;
+    download.start(settings);
+    DownloadReport report;
+    std::vector<std::string> lines;
+    auto until = [&](const std::function<bool()>& done) {
+        return waitUntil(
+            [&] {
+                DownloadReport step = download.step();
+                lines.insert(lines.end(), step.lines.begin(), step.lines.end());
+                const bool ended0 = report.ended[0] || step.ended[0];
+                report = std::move(step);
+                report.ended[0] = ended0;
+                return done() || !report.failure.empty();
+            },
+            std::chrono::seconds(60));
+    };
+    download.startFetch(Fetch::Catalogue);
+    if (!until([&] { return report.ended[0]; })) report.failure = "timed out";
+    if (report.failure.empty()) {
+        download.startFetch(Fetch::ElementSets);
+        if (!until([&] { return report.loaded != nullptr; })) report.failure = "timed out";
+    }
+    if (report.loaded) lines.insert(lines.end(), report.loaded->lines.begin(), report.loaded->lines.end());
+    report.lines = std::move(lines);
+    return report;
 }

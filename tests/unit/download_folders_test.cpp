@@ -66,30 +66,12 @@ std::string downloadInto(const std::string& folder, const std::shared_ptr<FileSy
     DownloadSettings settings;
     settings.folder = folder;
     settings.serviceSetting = "https://127.0.0.1:9";
-    download.start(settings);
-    DownloadReport report;
-    std::string failure;
-    auto until = [&](const std::function<bool()>& done) {
-        return waitUntil(
-            [&] {
-                report = download.step();
-                if (lines) lines->insert(lines->end(), report.lines.begin(), report.lines.end());
-                if (!report.failure.empty()) failure = report.failure;
-                return done() || !failure.empty();
-            },
-            std::chrono::seconds(60));
-    };
-    download.startFetch(Fetch::Catalogue);
-    if (!until([&] { return report.ended[0]; })) return "the catalogue did not end";
-    if (!failure.empty()) return failure;
-    download.startFetch(Fetch::ElementSets);
-    if (!until([&] { return report.loaded != nullptr; })) return "the element sets did not end";
-    if (!failure.empty()) return failure;
-    if (lines) lines->insert(lines->end(), report.loaded->lines.begin(), report.loaded->lines.end());
-    const bool stored = report.loaded->isStored;
+    const DownloadReport report = runWholeDownload(download, settings);
+    if (lines) lines->insert(lines->end(), report.lines.begin(), report.lines.end());
+    if (!report.loaded) return report.failure;
     download.finish();
     if (!waitUntil([&] { return !download.isBusy(); }, std::chrono::seconds(60))) return "the download did not end";
-    return stored ? "" : "not stored";
+    return report.loaded->isStored ? "" : "not stored";
 }
 
 // A file system that keeps no permission bits and makes no links, as vfat answers: a mode
@@ -208,17 +190,7 @@ TEST(DownloadStack, ReadsDeepNestingInTheSmallStacksProgram) {
     download.setFetcher(fetcherOfText(deeplyNestedCatalogue(900), kTle));
     DownloadSettings settings;
     settings.folder = folder.path();
-    download.start(settings);
-    download.startFetch(Fetch::Catalogue);
-    ASSERT_TRUE(waitUntil([&] { return download.step().ended[0]; }, std::chrono::seconds(60)));
-    download.startFetch(Fetch::ElementSets);
-    DownloadReport report;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            report = download.step();
-            return report.loaded || !report.failure.empty();
-        },
-        std::chrono::seconds(60)));
+    const DownloadReport report = runWholeDownload(download, settings);
     ASSERT_TRUE(report.loaded) << report.failure;
     EXPECT_EQ(report.loaded->catalogue.records.size(), 1u);
     download.finish();

@@ -582,16 +582,23 @@ TEST(DocumentStore, ADocumentThatCannotBeStoredIsNamedAndKeepsItsBytes) {
 
 bool isFolderLocked() { return !lockFolderAt("."); }
 
-// With every file-system call held until the test lets it go, frames are drawn through a
-// whole download; the download goes on only as the calls are let go, one by one.
-TEST(DownloadThread, FramesGoOnWhileEveryCallIsHeld) {
-    AppHarness h(AppHarness::Options::withoutData());
-    ASSERT_TRUE(waitUntil([&] { return !h->download.isBusy(); }, std::chrono::seconds(60)));
+// A download asked for as the start screen asks, served without curl, with every
+// file-system call held until the test lets it go.
+std::shared_ptr<ScriptedFileSystem> requestWithEveryCallHeld(AppHarness& h) {
+    EXPECT_TRUE(waitUntil([&] { return !h->download.isBusy(); }, std::chrono::seconds(60)));
     auto fs = std::make_shared<ScriptedFileSystem>();
     fs->hold();
     h->download.setFileSystem(fs);
     h->startScreen.isDownloadRequested = true;
     h->download.setFetcher(fetcherOfText(kNewSatcat, kNewTle));
+    return fs;
+}
+
+// With every file-system call held until the test lets it go, frames are drawn through a
+// whole download; the download goes on only as the calls are let go, one by one.
+TEST(DownloadThread, FramesGoOnWhileEveryCallIsHeld) {
+    AppHarness h(AppHarness::Options::withoutData());
+    const std::shared_ptr<ScriptedFileSystem> fs = requestWithEveryCallHeld(h);
     int heldFrames = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (h->startScreen.isDownloadRequested && std::chrono::steady_clock::now() < deadline) {
@@ -616,12 +623,7 @@ TEST(DownloadThread, FramesGoOnWhileEveryCallIsHeld) {
 // new download still return at once.
 TEST(DownloadThread, AHeldCallIsSaidAndCanBeLeft) {
     AppHarness h(AppHarness::Options::withoutData());
-    ASSERT_TRUE(waitUntil([&] { return !h->download.isBusy(); }, std::chrono::seconds(60)));
-    auto fs = std::make_shared<ScriptedFileSystem>();
-    fs->hold();
-    h->download.setFileSystem(fs);
-    h->startScreen.isDownloadRequested = true;
-    h->download.setFetcher(fetcherOfText(kNewSatcat, kNewTle));
+    const std::shared_ptr<ScriptedFileSystem> fs = requestWithEveryCallHeld(h);
     std::string waitingFor;
     ASSERT_TRUE(h.stepUntil(
         [&] {
@@ -726,17 +728,7 @@ TEST(DownloadThread, ACancelAfterTheStoreSaysItWasStored) {
     download.setFetcher(fetcherOfText(kNewSatcat, kNewTle));
     DownloadSettings settings;
     settings.folder = folder.path();
-    download.start(settings);
-    download.startFetch(Fetch::Catalogue);
-    ASSERT_TRUE(waitUntil([&] { return download.step().ended[0]; }, std::chrono::seconds(60)));
-    download.startFetch(Fetch::ElementSets);
-    DownloadReport report;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            report = download.step();
-            return report.loaded != nullptr || !report.failure.empty();
-        },
-        std::chrono::seconds(60)));
+    const DownloadReport report = runWholeDownload(download, settings);
     ASSERT_TRUE(report.loaded) << report.failure;
     EXPECT_TRUE(report.ended[1]);
     EXPECT_TRUE(report.loaded->isStored);
