@@ -184,12 +184,13 @@ std::string deeplyNestedCatalogue(int depth) {
 
 // The side of the test below that runs in a program started under `ulimit -s 128`.
 TEST(DownloadStack, ReadsDeepNestingInTheSmallStacksProgram) {
-    if (!std::getenv("LUMORA_SMALL_STACK_CHILD")) GTEST_SKIP() << "run by DeepNestingIsReadUnderASmallStackLimit";
-    const TempFolder folder;
+    // The folder is the parent's, which removes it however this program ends.
+    const char* folder = std::getenv("LUMORA_SMALL_STACK_CHILD");
+    if (!folder) GTEST_SKIP() << "run by DeepNestingIsReadUnderASmallStackLimit";
     Download download;
     download.setFetcher(fetcherOfText(deeplyNestedCatalogue(900), kTle));
     DownloadSettings settings;
-    settings.folder = folder.path();
+    settings.folder = folder;
     const DownloadReport report = runWholeDownload(download, settings);
     ASSERT_TRUE(report.loaded) << report.failure;
     EXPECT_EQ(report.loaded->catalogue.records.size(), 1u);
@@ -205,7 +206,9 @@ TEST(DownloadStack, DeepNestingIsReadUnderASmallStackLimit) {
     const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     ASSERT_GT(n, 0);
     self[n] = 0;
-    const std::string command = "ulimit -s 128 && LUMORA_SMALL_STACK_CHILD=1 exec '" + std::string(self) +
+    const TempFolder folder;
+    const std::string command = "ulimit -s 128 && LUMORA_SMALL_STACK_CHILD='" + folder.path() + "' exec '" +
+                                std::string(self) +
                                 "' --gtest_filter=DownloadStack.ReadsDeepNestingInTheSmallStacksProgram >/dev/null 2>&1";
     const int status = std::system(command.c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;

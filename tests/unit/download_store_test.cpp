@@ -831,7 +831,8 @@ TEST(DownloadSafeguards, AnAnswerIsReadThroughItsOpenFile) {
     EXPECT_EQ(h.out.countLine(kStoredLine), 0) << h.out.text();
     EXPECT_TRUE(h.out.contains("The new data is shown; spaceTrackQuery_SATCAT.json was not stored: ")) << h.out.text();
     ASSERT_TRUE(waitUntil([&] { return !h->download.isBusy(); }, std::chrono::seconds(60)));
-    EXPECT_TRUE(isRegularFile(kSatcatFile));
+    // (A FIFO in its place would hold a read: it is looked at first.)
+    ASSERT_TRUE(isRegularFile(kSatcatFile));
     EXPECT_EQ(readFile(kSatcatFile), kOldSatcat);
     EXPECT_EQ(readFile(kTleFile), kNewTle);
 }
