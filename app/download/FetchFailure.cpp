@@ -98,11 +98,19 @@ int httpStatusIn(const std::string& text) {
     if (at == std::string::npos) return 0;
     return std::atoi(text.c_str() + at + mark.size());
 }
+
+// The limit an answer met: a lower file size limit already in force (ulimit -f) is named
+// as such, not as the largest answer kept.
+std::string sizeLimitReason(const ChildSettings& child) {
+    const uint64_t largest = child.answerLimit ? child.answerLimit : answerLimit();
+    if (child.fileSizeLimit && child.fileSizeLimit < largest) return fileSizeLimitReason(child.fileSizeLimit);
+    return answerTooLargeReason(largest);
+}
 }  // namespace
 
-std::string describeChildFailure(int waitStatus, const std::string& stderrTail) {
-    // The file size limit stops a curl whose answer grows past the largest one kept.
-    if (WIFSIGNALED(waitStatus) && WTERMSIG(waitStatus) == SIGXFSZ) return answerTooLargeReason();
+std::string describeChildFailure(int waitStatus, const std::string& stderrTail, const ChildSettings& child) {
+    // The file size limit stops a curl whose answer grows past it.
+    if (WIFSIGNALED(waitStatus) && WTERMSIG(waitStatus) == SIGXFSZ) return sizeLimitReason(child);
     if (WIFSIGNALED(waitStatus))
         return "The download process was ended by signal " + std::to_string(WTERMSIG(waitStatus)) + ".";
     if (!WIFEXITED(waitStatus)) return "The download process ended abnormally.";
@@ -136,7 +144,8 @@ std::string describeChildFailure(int waitStatus, const std::string& stderrTail) 
     case 23: return "Could not write the downloaded data to disk.";
     case 26: return "curl could not read the login form.";
     case kCurlExitOutOfMemory: return "curl ran out of memory.";
-    case kCurlExitTooLarge: return answerTooLargeReason();
+    // curl refuses an answer that announces more than its --max-filesize, the same limit.
+    case kCurlExitTooLarge: return sizeLimitReason(child);
     default: return "curl failed with exit status " + std::to_string(code) + ".";
     }
 }
@@ -182,7 +191,7 @@ std::string httpReplyBody(const std::string& reply, int* status) {
 
 std::string fetchFailureReason(int waitStatus, const std::string& stderrTail, const std::string& loginReply,
                                const std::string& answerHead, bool isTleQuery, const std::string& secret,
-                               int answerStatus, int loginStatus) {
+                               int answerStatus, int loginStatus, const ChildSettings& child) {
     if (mentionsRateLimit(loginReply)) return kRateLimitReason;
     if (isRefusedLogin(loginReply)) return kLoginRefusedReason;
     // curl follows no redirect: the query then goes without a session and fails on its
@@ -191,7 +200,7 @@ std::string fetchFailureReason(int waitStatus, const std::string& stderrTail, co
         return "The service answered the login with a redirect (HTTP " + std::to_string(loginStatus) + ").";
     const bool isList = looksLikeJsonArray(answerHead);
     if (!isList && mentionsRateLimit(answerHead)) return kRateLimitReason;
-    const std::string failure = describeChildFailure(waitStatus, stderrTail);
+    const std::string failure = describeChildFailure(waitStatus, stderrTail, child);
     if (!failure.empty()) {
         // An HTTP error after a login that said something other than a plain success:
         // the login's own words tell the user more than the status does.

@@ -1,6 +1,7 @@
 #pragma once
 // Why a fetch failed, in the words the start screen shows.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace download {
@@ -43,10 +44,17 @@ std::string loginReplyText(const std::string& loginReply, const std::string& sec
                            bool* withheld = nullptr);
 // The first byte that is not white space is "[" (a JSON array starts here).
 bool looksLikeJsonArray(const std::string& head);
+// What the curl child ran under, as far as a reason names it.
+struct ChildSettings {
+    uint64_t answerLimit = 0;     // the largest answer kept (0: answerLimit(), the one in force)
+    // The child's file size limit, which curl's --max-filesize repeats (0: the answer
+    // limit); lower than the answer limit when ulimit -f had set a lower one.
+    uint64_t fileSizeLimit = 0;
+};
 // One line on why a child that ended with this wait status did not fetch its
 // document; "" for a clean exit. stderrTail is the end of what curl wrote to its
 // standard error (its meter and error line), used for the HTTP status.
-std::string describeChildFailure(int waitStatus, const std::string& stderrTail);
+std::string describeChildFailure(int waitStatus, const std::string& stderrTail, const ChildSettings& child = {});
 // One line on why a fetch failed, "" when its answer can be used: the login reply's
 // verdict first (rate limit, refused credentials), then a redirected login, then a
 // rate-limit answer to the query, then how the child ended (with the login reply's own
@@ -56,7 +64,7 @@ std::string describeChildFailure(int waitStatus, const std::string& stderrTail);
 // the answer (its first bytes, answerHead) is a JSON list.
 std::string fetchFailureReason(int waitStatus, const std::string& stderrTail, const std::string& loginReply,
                                const std::string& answerHead, bool isTleQuery, const std::string& secret = "",
-                               int answerStatus = 0, int loginStatus = 0);
+                               int answerStatus = 0, int loginStatus = 0, const ChildSettings& child = {});
 // A reply that curl wrote with its headers (-i): the body, and in `status` the status
 // of the last response (interim 1xx ones skipped). A reply without headers is all body,
 // status 0.

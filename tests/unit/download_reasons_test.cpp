@@ -332,6 +332,56 @@ TEST(DownloadReasons, ARedirectedLoginIsNamedOnTheWholeRoad) {
     EXPECT_EQ(h->startScreen.downloadFailureReason, "The service answered the login with a redirect (HTTP 302).");
 }
 
+// An answer stopped for its size names the limit it met: a file size limit that ulimit -f
+// set below the answer limit is that limit, not "larger than 1 GB". curl 7.88 writes no
+// error line when SIGXFSZ ends it (its meter is the tail), and "Maximum file size exceeded"
+// when it refuses an answer announced longer than its --max-filesize, which is the same
+// limit.
+TEST(DownloadReasons, AnAnswerStoppedForItsSizeNamesTheLimitItMet) {
+    const std::string meter =
+        "  % Total    % Received % Xferd  Average Speed   Time    Time     Time  Current\n"
+        "                                 Dload  Upload   Total   Spent    Left  Speed\n"
+        "\r  0     0    0     0    0     0      0      0 --:--:-- --:--:-- --:--:--     0";
+    const std::string refused = meter + "\ncurl: (63) Maximum file size exceeded\n";
+    const std::string list = R"([{"OBJECT_ID":"2000-001A","APOGEE":"500"},)";
+    const uint64_t GB = 1ull << 30, MB = 1ull << 20, kB = 1ull << 10;
+    struct Case {
+        const char* name;
+        int status;
+        std::string tail;
+        ChildSettings child;
+        std::string reason;
+    };
+    const std::string ulimit10MB = "The answer reached this program's file size limit (10 MB, set by ulimit -f) and was not kept.";
+    const Case cases[] = {
+        {"ulimit -f 10240, the answer grew past it", SIGXFSZ, meter, {GB, 10 * MB}, ulimit10MB},
+        {"ulimit -f 10240, the answer announced more", exited(kCurlExitTooLarge), refused, {GB, 10 * MB}, ulimit10MB},
+        {"ulimit -f 3, in kB", SIGXFSZ, meter, {GB, 3 * kB},
+         "The answer reached this program's file size limit (3 kB, set by ulimit -f) and was not kept."},
+        {"a hard limit of 1000 bytes", SIGXFSZ, meter, {GB, 1000},
+         "The answer reached this program's file size limit (1000 bytes, set by ulimit -f) and was not kept."},
+        {"a ulimit below the test's answer limit", SIGXFSZ, meter, {64 * kB, 32 * kB},
+         "The answer reached this program's file size limit (32 kB, set by ulimit -f) and was not kept."},
+        {"no lower limit, the answer grew past 1 GB", SIGXFSZ, meter, {GB, GB}, answerTooLargeReason(GB)},
+        {"no lower limit, the answer announced more", exited(kCurlExitTooLarge), refused, {GB, GB},
+         "The service's answer is larger than 1 GB and was not kept."},
+        {"a ulimit of exactly the answer limit is the answer limit", SIGXFSZ, meter, {GB, GB},
+         "The service's answer is larger than 1 GB and was not kept."},
+        {"the test's answer limit", SIGXFSZ, meter, {64 * kB, 64 * kB},
+         "The service's answer is larger than 64 kB and was not kept."},
+        {"the child's limit unknown", SIGXFSZ, meter, {GB, 0}, "The service's answer is larger than 1 GB and was not kept."},
+        {"another signal under a lower limit", SIGKILL, meter, {GB, 10 * MB}, "The download process was ended by signal 9."},
+        {"an HTTP error under a lower limit", exited(22), "curl: (22) The requested URL returned error: 500\n",
+         {GB, 10 * MB}, "The service answered with HTTP error 500."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(describeChildFailure(c.status, c.tail, c.child), c.reason);
+        for (const bool isTle : {false, true})
+            EXPECT_EQ(fetchFailureReason(c.status, c.tail, "", list, isTle, "", 200, 200, c.child), c.reason);
+    }
+}
+
 // auth.json that is not a file of credentials is named for what it is.
 TEST(DownloadReasons, AnAuthJsonThatIsNoFileSaysWhatItIs) {
     const TempFolder folder;
