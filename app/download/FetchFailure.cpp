@@ -133,7 +133,12 @@ std::string describeChildFailure(int waitStatus, const std::string& stderrTail, 
         return "The service did not answer in time.";
     case 35: return "The secure connection to the service failed.";
     case 51:
-    case 60: return "The service's certificate is not trusted.";
+    case 60:
+        // OpenSSL's words, as curl writes them, for a certificate outside its dates.
+        if (stderrTail.find("certificate has expired") != std::string::npos ||
+            stderrTail.find("certificate is not yet valid") != std::string::npos)
+            return kCertificateTimeReason;
+        return "The service's certificate is not trusted.";
     case 58:
     case 77: return "Cannot read the CA certificates (CURL_CA_BUNDLE).";
     case 18:

@@ -16,6 +16,10 @@ constexpr const char* kRepeatedPasswordReason =
 // Names the transfer, not the service: the user's own link may be the slow part.
 constexpr const char* kTooSlowReason =
     "The transfer moved less than 1 kB a second for a minute: too slow to go on.";
+// Said when curl found the service's certificate expired or not yet valid: at a wrong
+// clock (a computer set to 2001 or 2040) every certificate looks so.
+constexpr const char* kCertificateTimeReason =
+    "The service's certificate is not valid at this computer's time: the computer's clock may be wrong.";
 constexpr const char* kHeaderTooLargeReason = "The service answered with a header larger than curl accepts.";
 constexpr const char* kNoObjectsReason = "The catalogue answer holds no objects.";
 constexpr const char* kNoElementSetsReason = "The element-set answer holds no element sets.";

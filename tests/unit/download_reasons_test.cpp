@@ -382,6 +382,106 @@ TEST(DownloadReasons, AnAnswerStoppedForItsSizeNamesTheLimitItMet) {
     }
 }
 
+// curl 7.88's standard error when it refuses the service's certificate, after the meter:
+// OpenSSL's words for the problem, then curl's own paragraph.
+std::string certificateProblem(const std::string& problem) {
+    return "  % Total    % Received % Xferd  Average Speed   Time    Time     Time  Current\n"
+           "                                 Dload  Upload   Total   Spent    Left  Speed\n"
+           "\r  0     0    0     0    0     0      0      0 --:--:-- --:--:-- --:--:--     0"
+           "\r  0     0    0     0    0     0      0      0 --:--:-- --:--:-- --:--:--     0\n"
+           "curl: (60) SSL certificate problem: " + problem + "\n"
+           "More details here: https://curl.se/docs/sslcerts.html\n\n"
+           "curl failed to verify the legitimacy of the server and therefore could not\n"
+           "establish a secure connection to it. To learn more about this situation and\n"
+           "how to fix it, please visit the web page mentioned above.\n";
+}
+
+// A certificate that curl finds expired or not yet valid is what every certificate looks
+// like at a wrong clock (a computer set to 2001 or 2040): the reason says the clock may
+// be wrong. One from an authority that is not trusted stays "not trusted".
+TEST(DownloadReasons, ACertificateOutsideItsDatesPointsAtTheClock) {
+    const std::string clock =
+        "The service's certificate is not valid at this computer's time: the computer's clock may be wrong.";
+    const std::string untrusted = "The service's certificate is not trusted.";
+    struct Case {
+        const char* name;
+        int status;
+        std::string tail;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"expired (the clock set ahead, to 2040)", exited(60), certificateProblem("certificate has expired"), clock},
+        {"not yet valid (the clock set back, to 2001)", exited(60), certificateProblem("certificate is not yet valid"),
+         clock},
+        {"from an authority not trusted", exited(60), certificateProblem("unable to get local issuer certificate"),
+         untrusted},
+        {"self-signed", exited(60), certificateProblem("self-signed certificate"), untrusted},
+        {"nothing said", exited(60), "", untrusted},
+        {"the same words under another code", exited(35), certificateProblem("certificate has expired"),
+         "The secure connection to the service failed."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(describeChildFailure(c.status, c.tail), c.reason);
+        EXPECT_EQ(fetchFailureReason(c.status, c.tail, "", "", false), c.reason);
+    }
+    EXPECT_EQ(clock, kCertificateTimeReason);
+}
+
+// The whole road with the real curl: a stand-in whose certificate, signed by the trusted
+// test authority, is out of its dates at this computer's time, as any certificate is at
+// a clock set years off.
+TEST(DownloadReasons, ACertificateOutsideItsDatesPointsAtTheClockOnTheWholeRoad) {
+    const TempFolder folder;
+    const std::string dir = folder.path();
+    const std::string make = "bash " + std::string(LUMORA_SOURCE_DIR) + "/tools/make_test_ca.sh " + dir + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(make.c_str()), 0) << "tools/make_test_ca.sh failed";
+    writeFile(dir + "/credentials.json", R"({"email": "someone@example.org", "password": "not-a-secret"})");
+    writeFile(dir + "/list.json", R"([{"OBJECT_ID":"1998-067A","APOGEE":"422"}])");
+    // openssl ca signs with the dates given: a certificate of 2000 (expired) and one of
+    // 2039 (not yet valid).
+    writeFile(dir + "/ca.cnf", "[ca]\ndefault_ca = test\n[test]\ndatabase = " + dir + "/index.txt\n"
+                               "new_certs_dir = " + dir + "\nserial = " + dir + "/serial\ndefault_md = sha256\n"
+                               "policy = any\nunique_subject = no\nx509_extensions = server\n"
+                               "[any]\ncommonName = supplied\n"
+                               "[server]\nbasicConstraints = critical,CA:FALSE\nextendedKeyUsage = serverAuth\n"
+                               "subjectAltName = IP:127.0.0.1,DNS:localhost\n");
+    writeFile(dir + "/serial", "1000\n");
+    const std::string request = "openssl req -new -key " + dir + "/server.key -subj /CN=localhost -out " + dir +
+                                "/server.csr >/dev/null 2>&1";
+    ASSERT_EQ(std::system(request.c_str()), 0);
+    struct Case {
+        const char* name;
+        const char* start;
+        const char* end;
+    };
+    const Case cases[] = {
+        {"expired", "20000101000000Z", "20010101000000Z"},
+        {"not yet valid", "20390101000000Z", "20400101000000Z"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string cert = dir + "/" + c.start + ".pem";
+        writeFile(dir + "/index.txt", "");
+        const std::string sign = "openssl ca -batch -notext -config " + dir + "/ca.cnf -cert " + dir + "/ca.pem -keyfile " +
+                                 dir + "/ca.key -in " + dir + "/server.csr -startdate " + c.start + " -enddate " +
+                                 c.end + " -out " + cert + " >/dev/null 2>&1";
+        ASSERT_EQ(std::system(sign.c_str()), 0) << sign;
+        const StandInProcess service({"--cert", cert, "--key", dir + "/server.key", "--credentials",
+                                      dir + "/credentials.json", "--satcat", dir + "/list.json", "--gp",
+                                      dir + "/list.json", "--quiet"},
+                                     dir + "/" + c.start + ".port");
+        ASSERT_GT(service.port(), 0) << "the stand-in did not start";
+        AppHarness h(AppHarness::Options::withoutData());
+        writeFile("auth.json", R"({"email": "someone@example.org", "password": "not-a-secret"})");
+        chmod("auth.json", 0600);
+        ScopedEnv ca("CURL_CA_BUNDLE", dir + "/ca.pem");
+        ScopedEnv url("SPACETRACK_URL", service.url());
+        ASSERT_TRUE(h.runDownload());
+        EXPECT_EQ(h->startScreen.downloadFailureReason, kCertificateTimeReason);
+    }
+}
+
 // auth.json that is not a file of credentials is named for what it is.
 TEST(DownloadReasons, AnAuthJsonThatIsNoFileSaysWhatItIs) {
     const TempFolder folder;
