@@ -213,6 +213,12 @@ std::string fetchFailureReason(int waitStatus, const std::string& stderrTail, co
         if (!isHttpError) return failure;
         bool withheld = false;
         const std::string said = loginReplyText(loginReply, secret, &withheld);
+        // A server error (5xx) is the service failing on the login, not refusing it.
+        if (loginStatus >= 500 && loginStatus < 600) {
+            const std::string failed = "The service failed on the login (HTTP " + std::to_string(loginStatus) + ")";
+            if (withheld) return failed + ", and its answer may hold part of the password, so it is not shown.";
+            return said.empty() ? failure : failed + ": " + said;
+        }
         if (withheld) return kRepeatedPasswordReason;
         return said.empty() ? failure : "The service refused the login: " + said;
     }

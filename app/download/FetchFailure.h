@@ -62,8 +62,9 @@ std::string describeChildFailure(int waitStatus, const std::string& stderrTail, 
 // One line on why a fetch failed, "" when its answer can be used: the login reply's
 // verdict first (rate limit, refused credentials), then a redirected login, then a
 // rate-limit answer to the query, then how the child ended (with the login reply's own
-// words when it ended on an HTTP error; kRepeatedPasswordReason in their place when they
-// may hold part of the secret), then a redirect
+// words when it ended on an HTTP error, as a refusal, or as a failure of the service's
+// when loginStatus is a server error (5xx); kRepeatedPasswordReason, or its words for a
+// failure, in their place when they may hold part of the secret), then a redirect
 // (answerStatus, the HTTP status of the query's answer, 0 when unknown), then whether
 // the answer (its first bytes, answerHead) is a JSON list.
 std::string fetchFailureReason(int waitStatus, const std::string& stderrTail, const std::string& loginReply,

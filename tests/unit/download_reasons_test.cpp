@@ -283,6 +283,67 @@ TEST(DownloadReasons, ALoginAnsweredWithARedirectIsNamed) {
     }
 }
 
+// A login answered with a server error (5xx) and words of the service's: the service
+// failed on the login, it did not refuse it. Its words are shown under the same rule as a
+// refusal's: none when they may hold part of the password. The replies are as curl 7.88
+// writes them (-i, --fail-with-body: the headers, then the body), and so is its error line.
+TEST(DownloadReasons, ALoginThatFailedWithAServerErrorIsNoRefusal) {
+    const auto httpError = [](int status) {
+        return "\r100    53  100    32  100    21   1963   1288 --:--:-- --:--:-- --:--:--  3312\n"
+               "curl: (22) The requested URL returned error: " + std::to_string(status) + "\n";
+    };
+    const auto reply = [](const std::string& statusLine, const std::string& type, const std::string& body) {
+        return "HTTP/1.0 " + statusLine + "\r\nServer: BaseHTTP/0.6 Python/3.11.7\r\n"
+               "Date: Tue, 15 Dec 2026 14:03:22 GMT\r\nContent-Type: " + type + "\r\nContent-Length: " +
+               std::to_string(body.size()) + "\r\n\r\n" + body;
+    };
+    const std::string password = "correct horse battery";
+    struct Case {
+        const char* name;
+        int status;   // the HTTP status curl ended on
+        std::string loginReply;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"500 with text", 500, reply("500 Internal Server Error", "text/plain", "Database unavailable, try later\n"),
+         "The service failed on the login (HTTP 500): Database unavailable, try later"},
+        {"503 with a JSON error", 503,
+         reply("503 Service Unavailable", "application/json", R"({"error":"Down for maintenance until 14:00"})"),
+         "The service failed on the login (HTTP 503): Down for maintenance until 14:00"},
+        {"500 whose words may hold part of the password", 500,
+         reply("500 Internal Server Error", "text/plain", "Cannot check password correct horse battery now"),
+         "The service failed on the login (HTTP 500), and its answer may hold part of the password, so it is not "
+         "shown."},
+        {"502 with an HTML page says the status alone", 502,
+         reply("502 Bad Gateway", "text/html", "<html><body>Bad Gateway</body></html>"),
+         "The service answered with HTTP error 502."},
+        {"500 with the rate-limit text", 500,
+         reply("500 Internal Server Error", "application/json",
+               R"({"error":"You've violated your query rate limit. Please wait."})"),
+         kRateLimitReason},
+        {"401 with text is a refusal", 401, reply("401 Unauthorized", "text/plain", "Wrong password\n"),
+         "The service refused the login: Wrong password"},
+        {"403 with text is a refusal", 403, reply("403 Forbidden", "text/plain", "Account locked"),
+         "The service refused the login: Account locked"},
+        {"401 whose words may hold part of the password", 401,
+         reply("401 Unauthorized", "text/plain", "Wrong password correct horse battery"), kRepeatedPasswordReason},
+        // A login answered 200 with words: the query, sent without a session, got the 500.
+        {"200 with text, then the query's 500", 500, reply("200 OK", "text/plain", "Account disabled"),
+         "The service refused the login: Account disabled"},
+        // Without its headers the login's status is unknown.
+        {"words without headers", 500, "Account locked", "The service refused the login: Account locked"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int loginStatus = 0;
+        const std::string body = httpReplyBody(c.loginReply, &loginStatus);
+        const std::string reason =
+            fetchFailureReason(exited(22), httpError(c.status), body, "", false, password, 0, loginStatus);
+        EXPECT_EQ(reason, c.reason);
+        EXPECT_EQ(reason.find("horse"), std::string::npos);
+    }
+}
+
 // The curl the program runs writes the login's headers into its reply, so the status
 // above is there to read.
 TEST(DownloadReasons, CurlWritesTheLoginsHeadersIntoItsReply) {
