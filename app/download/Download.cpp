@@ -101,6 +101,7 @@ struct Download::Run {
     Fetcher fetcher;
     std::shared_ptr<Shared> shared;
     bool settleOnly = false;
+    ProxySetting proxy;   // the proxy curl takes from the environment, read by start
 
     std::mutex mutex;
     std::condition_variable changed;
@@ -367,6 +368,7 @@ private:
         ChildSettings childSettings;
         childSettings.answerLimit = run_.settings.answerLimit;
         childSettings.fileSizeLimit = childFileSizeLimit(run_.settings.answerLimit);
+        childSettings.proxy = run_.proxy;
         std::vector<std::string> args = curlArguments(
             service.base, which == Fetch::Catalogue ? kSatcatQueryPath : kTleQueryPath, base + kCookieJar,
             base + names_.loginReply(doc), run_.settings.stallSeconds, base + names_.headers(doc),
@@ -640,6 +642,7 @@ void Download::start(const DownloadSettings& settings) {
     run_->settings = settings;
     // Settings are resolved here, on the frame thread, never read by the download's own.
     if (!run_->settings.answerLimit) run_->settings.answerLimit = answerLimit();
+    run_->proxy = proxySettingFromEnvironment();
     run_->fs = fs_;
     run_->fetcher = fetcher_;
     run_->shared = shared_;

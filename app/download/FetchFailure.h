@@ -2,6 +2,7 @@
 // Why a fetch failed, in the words the start screen shows.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace download {
@@ -48,12 +49,24 @@ std::string loginReplyText(const std::string& loginReply, const std::string& sec
                            bool* withheld = nullptr);
 // The first byte that is not white space is "[" (a JSON array starts here).
 bool looksLikeJsonArray(const std::string& head);
+// The proxy curl 7.88 takes from its environment for an https:// address: the first of
+// https_proxy, HTTPS_PROXY, all_proxy and ALL_PROXY that is set and not empty.
+struct ProxySetting {
+    std::string variable;   // that variable's name; "" when none is set
+    std::string address;    // host[:port] as written, without scheme, user name, password or path
+    std::string host;       // the host as curl names it (an IPv6 address without its brackets)
+    int port = 0;           // the port curl connects to: as written, else 443 for https://, else 1080
+};
+ProxySetting proxySettingFrom(const std::function<const char*(const char*)>& lookup);
+ProxySetting proxySettingFromEnvironment();
 // What the curl child ran under, as far as a reason names it.
 struct ChildSettings {
     uint64_t answerLimit = 0;     // the largest answer kept (0: answerLimit(), the one in force)
     // The child's file size limit, which curl's --max-filesize repeats (0: the answer
     // limit); lower than the answer limit when ulimit -f had set a lower one.
     uint64_t fileSizeLimit = 0;
+    // The proxy in its environment: a proxy that cannot be reached is named, not the service.
+    ProxySetting proxy;
 };
 // One line on why a child that ended with this wait status did not fetch its
 // document; "" for a clean exit. stderrTail is the end of what curl wrote to its

@@ -14,8 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -541,6 +544,102 @@ TEST(DownloadReasons, ACertificateOutsideItsDatesPointsAtTheClockOnTheWholeRoad)
         ASSERT_TRUE(h.runDownload());
         EXPECT_EQ(h->startScreen.downloadFailureReason, kCertificateTimeReason);
     }
+}
+
+// A proxy that cannot be reached is named, with the setting it came from, and never with
+// its user name or password: curl 7.88 says "Could not resolve proxy" (exit 5), names a
+// SOCKS proxy's host as the one it could not resolve (exit 6), and names the proxy's host
+// and port as the ones it could not connect to (exit 7). A service that cannot be reached
+// while a proxy is set but not used (no_proxy) is still the service. The tails are what
+// curl wrote, the meter first.
+TEST(DownloadReasons, AProxyThatCannotBeReachedIsNamed) {
+    const std::string meter = "  % Total    % Received % Xferd  Average Speed   Time    Time     Time  Current\n"
+                              "                                 Dload  Upload   Total   Spent    Left  Speed\n"
+                              "\r  0     0    0     0    0     0      0      0 --:--:-- --:--:-- --:--:--     0";
+    const auto unresolvedProxy = [&](const std::string& host) {
+        return meter + "curl: (5) Could not resolve proxy: " + host + "\n";
+    };
+    const auto unresolvedHost = [&](const std::string& host) {
+        return meter + "curl: (6) Could not resolve host: " + host + "\n";
+    };
+    const auto notConnected = [&](const std::string& host, int port) {
+        return meter + "\r  0     0    0     0    0     0      0      0 --:--:-- --:--:-- --:--:--     0\n"
+                       "curl: (7) Failed to connect to " + host + " port " + std::to_string(port) +
+               " after 5 ms: Couldn't connect to server\n";
+    };
+    const std::string down = "Could not connect: service down or unreachable.";
+    struct Case {
+        const char* name;
+        std::map<std::string, std::string> environment;
+        int code;
+        std::string tail, reason;
+    };
+    const Case cases[] = {
+        {"https_proxy, not resolved", {{"https_proxy", "http://proxy.example:3128"}}, 5,
+         unresolvedProxy("proxy.example"), "The proxy proxy.example:3128 (https_proxy) cannot be reached."},
+        {"with a user name and password", {{"https_proxy", "http://someone:pa55word@proxy.example:3128/"}}, 5,
+         unresolvedProxy("proxy.example"), "The proxy proxy.example:3128 (https_proxy) cannot be reached."},
+        {"with an @ in the password", {{"https_proxy", "http://some%40one:pa@55word@proxy.example:3128"}}, 5,
+         unresolvedProxy("proxy.example"), "The proxy proxy.example:3128 (https_proxy) cannot be reached."},
+        {"HTTPS_PROXY, refused", {{"HTTPS_PROXY", "http://127.0.0.1:3128"}}, 7, notConnected("127.0.0.1", 3128),
+         "The proxy 127.0.0.1:3128 (HTTPS_PROXY) cannot be reached."},
+        {"all_proxy without a scheme or port (1080)", {{"all_proxy", "someone:pa55word@127.0.0.1"}}, 7,
+         notConnected("127.0.0.1", 1080), "The proxy 127.0.0.1 (all_proxy) cannot be reached."},
+        {"an https:// proxy without a port (443)", {{"ALL_PROXY", "https://[::1]"}}, 7, notConnected("::1", 443),
+         "The proxy [::1] (ALL_PROXY) cannot be reached."},
+        {"a SOCKS proxy, not resolved", {{"all_proxy", "socks5://Proxy.Example:1080"}}, 6,
+         unresolvedHost("Proxy.Example"), "The proxy Proxy.Example:1080 (all_proxy) cannot be reached."},
+        {"https_proxy before HTTPS_PROXY", {{"https_proxy", "http://a.example:1"}, {"HTTPS_PROXY", "http://b.example:2"}},
+         5, unresolvedProxy("a.example"), "The proxy a.example:1 (https_proxy) cannot be reached."},
+        {"an empty https_proxy is not set", {{"https_proxy", ""}, {"all_proxy", "http://127.0.0.1:3128"}}, 7,
+         notConnected("127.0.0.1", 3128), "The proxy 127.0.0.1:3128 (all_proxy) cannot be reached."},
+        {"no proxy set: the service is down", {}, 7, notConnected("127.0.0.1", 9), down},
+        {"a proxy not used (no_proxy): the service is down", {{"https_proxy", "http://127.0.0.1:3128"}}, 7,
+         notConnected("127.0.0.1", 9), down},
+        {"a proxy on the service's host, another port", {{"https_proxy", "http://127.0.0.1:3128"}}, 7,
+         notConnected("127.0.0.1", 31280), down},
+        {"a proxy set, the service's host unknown", {{"https_proxy", "http://proxy.example:3128"}}, 6,
+         unresolvedHost("www.example.org"), "Unknown host: check SPACETRACK_URL and network."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChildSettings child;
+        child.proxy = proxySettingFrom([&](const char* name) -> const char* {
+            const auto found = c.environment.find(name);
+            return found == c.environment.end() ? nullptr : found->second.c_str();
+        });
+        EXPECT_EQ(describeChildFailure(exited(c.code), c.tail, child), c.reason);
+        EXPECT_EQ(fetchFailureReason(exited(c.code), c.tail, "", "", false, "", 0, 0, child), c.reason);
+        for (const char* secret : {"someone", "pa55word", "55word", "some%40one"})
+            EXPECT_EQ(c.reason.find(secret), std::string::npos) << secret;
+    }
+}
+
+// The whole road with the real curl: https_proxy names a proxy, with a user name and
+// password, on a port of this computer's where nothing listens.
+TEST(DownloadReasons, AProxyThatCannotBeReachedIsNamedOnTheWholeRoad) {
+    // A port bound and not listening refuses every connection while the test runs.
+    const UniqueFd closed(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    ASSERT_TRUE(closed);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(closed.get(), (sockaddr*)&address, sizeof address), 0);
+    ASSERT_EQ(getsockname(closed.get(), (sockaddr*)&address, &length), 0);
+    const std::string proxy = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+
+    AppHarness h(AppHarness::Options::withoutData());
+    writeFile("auth.json", R"({"email": "someone@example.org", "password": "not-a-secret"})");
+    chmod("auth.json", 0600);
+    ScopedEnv url("SPACETRACK_URL", "https://127.0.0.1:9");
+    ScopedEnv https("https_proxy", "http://proxyuser:pr0xy-pa55@" + proxy + "/");
+    ScopedEnv upper("HTTPS_PROXY", nullptr);
+    ScopedEnv noProxy("no_proxy", nullptr);
+    ScopedEnv noProxyUpper("NO_PROXY", nullptr);
+    ASSERT_TRUE(h.runDownload());
+    EXPECT_EQ(h->startScreen.downloadFailureReason, "The proxy " + proxy + " (https_proxy) cannot be reached.");
+    for (const char* secret : {"proxyuser", "pr0xy-pa55"}) EXPECT_EQ(h.out.text().find(secret), std::string::npos) << secret;
 }
 
 // auth.json that is not a file of credentials is named for what it is.
