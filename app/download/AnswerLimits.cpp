@@ -29,16 +29,20 @@ uint64_t answerLimitFromSetting(const char* setting) {
 
 uint64_t answerLimit() { return answerLimitFromSetting(std::getenv(kAnswerLimitSetting)); }
 
-std::string answerTooLargeReason(uint64_t limit) {
-    std::string words = std::to_string(limit) + " bytes";
+std::string sizeInWords(uint64_t bytes) {
     const std::pair<uint64_t, const char*> units[] = {{1ull << 30, " GB"}, {1ull << 20, " MB"}, {1ull << 10, " kB"}};
-    for (const auto& unit : units) {
-        if (limit % unit.first == 0) {
-            words = std::to_string(limit / unit.first) + unit.second;
-            break;
-        }
-    }
-    return "The service's answer is larger than " + words + " and was not kept.";
+    for (const auto& unit : units)
+        if (bytes % unit.first == 0) return std::to_string(bytes / unit.first) + unit.second;
+    return std::to_string(bytes) + " bytes";
+}
+
+std::string answerTooLargeReason(uint64_t limit) {
+    return "The service's answer is larger than " + sizeInWords(limit) + " and was not kept.";
+}
+
+std::string fileSizeLimitReason(uint64_t limit) {
+    return "The answer reached this program's file size limit (" + sizeInWords(limit) +
+           ", set by ulimit -f) and was not kept.";
 }
 
 }  // namespace download

@@ -20,6 +20,12 @@ uint64_t answerLimitFromSetting(const char* setting);
 uint64_t answerLimit();
 // "The service's answer is larger than 1 GB and was not kept.", with the limit in words.
 std::string answerTooLargeReason(uint64_t limit = answerLimit());
+// Said when a file size limit lower than the answer limit was in force already (set by
+// ulimit -f) and the answer met it: "The answer reached this program's file size limit
+// (10 MB, set by ulimit -f) and was not kept."
+std::string fileSizeLimitReason(uint64_t limit);
+// "1 GB", "64 kB", "1000 bytes": a size in the largest unit that divides it.
+std::string sizeInWords(uint64_t bytes);
 
 // A transfer slower than 1 kB/s for a minute is ended: a working link always moves more,
 // and a service that trickles would otherwise keep the download going for ever.

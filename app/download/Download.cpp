@@ -42,6 +42,14 @@ constexpr size_t kHeadersBytes = 512 * 1024;
 
 const char* documentOf(Fetch which) { return kDocuments[(int)which]; }
 
+// The file size limit curl runs under: the largest answer kept, or a lower limit already
+// in force (ulimit -f), which stays.
+uint64_t childFileSizeLimit(uint64_t largestAnswer) {
+    struct rlimit inForce {};
+    if (getrlimit(RLIMIT_FSIZE, &inForce) != 0 || inForce.rlim_max == RLIM_INFINITY) return largestAnswer;
+    return std::min<uint64_t>(inForce.rlim_max, largestAnswer);
+}
+
 // Up to `limit` bytes of a file of the folder that is a regular file ("" otherwise).
 std::string readHead(FileSystem& fs, int folder, const std::string& name, size_t limit) {
     const UniqueFd fd(fs.open(folder, name.c_str(), O_RDONLY));
@@ -93,6 +101,7 @@ struct Download::Run {
     Fetcher fetcher;
     std::shared_ptr<Shared> shared;
     bool settleOnly = false;
+    ProxySetting proxy;   // the proxy curl takes from the environment, read by start
 
     std::mutex mutex;
     std::condition_variable changed;
@@ -178,14 +187,10 @@ public:
 
     // "" once curl runs, else why not. The body is written whole into the form pipe
     // before the fork: it never appears on curl's command line.
-    std::string start(std::vector<std::string>& args, const std::string& body, int output, uint64_t largestAnswer) {
-        // No file of curl's grows past the largest answer: a write past it ends curl with
-        // SIGXFSZ, which no core file follows. A lower limit already in force stays.
-        struct rlimit fileSizeLimit {};
-        if (getrlimit(RLIMIT_FSIZE, &fileSizeLimit) != 0) fileSizeLimit.rlim_cur = fileSizeLimit.rlim_max = RLIM_INFINITY;
-        if (fileSizeLimit.rlim_max == RLIM_INFINITY || fileSizeLimit.rlim_max > largestAnswer)
-            fileSizeLimit.rlim_max = largestAnswer;
-        fileSizeLimit.rlim_cur = fileSizeLimit.rlim_max;
+    // No file of curl's grows past `largestFile` (childFileSizeLimit): a write past it ends
+    // curl with SIGXFSZ, which no core file follows.
+    std::string start(std::vector<std::string>& args, const std::string& body, int output, uint64_t largestFile) {
+        const struct rlimit fileSizeLimit {largestFile, largestFile};
         const struct rlimit noCoreFile {0, 0};
         struct sigaction defaultAction {};
         defaultAction.sa_handler = SIG_DFL;
@@ -387,14 +392,20 @@ private:
         if (!problem.empty()) return problem;
 
         const std::string base = run_.settings.folder + "/";
+        // curl refuses an answer that announces more than the child's file size limit lets
+        // it write, so both stops name the same limit.
+        ChildSettings childSettings;
+        childSettings.answerLimit = run_.settings.answerLimit;
+        childSettings.fileSizeLimit = childFileSizeLimit(run_.settings.answerLimit);
+        childSettings.proxy = run_.proxy;
         std::vector<std::string> args = curlArguments(
             service.base, which == Fetch::Catalogue ? kSatcatQueryPath : kTleQueryPath, base + kCookieJar,
             base + names_.loginReply(doc), run_.settings.stallSeconds, base + names_.headers(doc),
-            run_.settings.answerLimit);
+            childSettings.fileSizeLimit);
         CurlChild child;
         {
             std::string body = loginFormBody(credentials.email, credentials.password);
-            const std::string started = child.start(args, body, output, run_.settings.answerLimit);
+            const std::string started = child.start(args, body, output, childSettings.fileSizeLimit);
             scrub(body);
             if (!started.empty()) return started;
         }
@@ -409,7 +420,7 @@ private:
         const int status = followChild(child, tail);
         run_.child.store(0);
         if (stopped()) return "";
-        return readOutcome(folder, which, status, tail, secret, output);
+        return readOutcome(folder, which, status, tail, secret, output, childSettings);
     }
 
     // The cookie jar and the reply files, owner-only: the jar holds a live session (curl
@@ -490,7 +501,7 @@ private:
     // Why a finished child's fetch failed, from its status, its meter's tail, the login's
     // reply and the answer's headers and start; "" when the answer can be used.
     std::string readOutcome(const DataFolder& folder, Fetch which, int status, const std::string& tail,
-                            const std::string& secret, int output) {
+                            const std::string& secret, int output, const ChildSettings& childSettings) {
         const char* doc = documentOf(which);
         // The login's headers come first in its reply (curl -i): their status, then the body.
         int loginStatus = 0;
@@ -508,7 +519,7 @@ private:
             (areHeadersCutShort(loginHead) || areHeadersCutShort(answerHeaders)))
             return kHeaderTooLargeReason;
         return fetchFailureReason(status, tail, loginReply, answerHead, which == Fetch::ElementSets, secret,
-                                  answerStatus, loginStatus);
+                                  answerStatus, loginStatus, childSettings);
     }
 
     // Both answers read through their open files and checked; when sound, each is stored
@@ -640,6 +651,7 @@ void Download::start(const DownloadSettings& settings) {
     run_->settings = settings;
     // Settings are resolved here, on the frame thread, never read by the download's own.
     if (!run_->settings.answerLimit) run_->settings.answerLimit = answerLimit();
+    run_->proxy = proxySettingFromEnvironment();
     run_->fs = fs_;
     run_->fetcher = fetcher_;
     run_->shared = shared_;

@@ -83,6 +83,47 @@ std::string loginReplyText(const std::string& loginReply, const std::string& sec
     return line;
 }
 
+ProxySetting proxySettingFrom(const std::function<const char*(const char*)>& lookup) {
+    ProxySetting proxy;
+    for (const char* name : {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
+        const char* value = lookup(name);
+        if (!value || !*value) continue;
+        proxy.variable = name;
+        std::string rest = value;
+        std::string scheme;
+        const size_t sep = rest.find("://");
+        if (sep != std::string::npos) {
+            scheme = rest.substr(0, sep);
+            std::transform(scheme.begin(), scheme.end(), scheme.begin(),
+                           [](unsigned char c) { return (char)std::tolower(c); });
+            rest.erase(0, sep + 3);
+        }
+        // A user name and password stand before the last "@": nothing of them is kept.
+        const size_t at = rest.rfind('@');
+        if (at != std::string::npos) rest.erase(0, at + 1);
+        rest = rest.substr(0, rest.find_first_of("/?#"));
+        size_t colon = rest.find(':');
+        if (!rest.empty() && rest[0] == '[') {
+            const size_t close = rest.find(']');
+            proxy.host = rest.substr(1, close == std::string::npos ? std::string::npos : close - 1);
+            colon = close != std::string::npos && rest.compare(close + 1, 1, ":") == 0 ? close + 1 : std::string::npos;
+        } else {
+            proxy.host = rest.substr(0, colon);
+        }
+        proxy.port = colon != std::string::npos ? std::atoi(rest.c_str() + colon + 1) : scheme == "https" ? 443 : 1080;
+        // One short printable line for the start screen.
+        for (unsigned char c : rest)
+            if (c > 0x20 && c < 0x7f) proxy.address += (char)c;
+        if (proxy.address.size() > 100) proxy.address = proxy.address.substr(0, 97) + "...";
+        break;
+    }
+    return proxy;
+}
+
+ProxySetting proxySettingFromEnvironment() {
+    return proxySettingFrom([](const char* name) { return std::getenv(name); });
+}
+
 bool looksLikeJsonArray(const std::string& head) {
     size_t i = 0;
     if (head.compare(0, 3, "\xEF\xBB\xBF") == 0) i = 3;   // a byte-order mark
@@ -98,15 +139,58 @@ int httpStatusIn(const std::string& text) {
     if (at == std::string::npos) return 0;
     return std::atoi(text.c_str() + at + mark.size());
 }
+
+// The last line of curl's that starts with `mark`: what follows it, up to the line's end.
+std::string afterLast(const std::string& text, const std::string& mark) {
+    const size_t at = text.rfind(mark);
+    if (at == std::string::npos) return "";
+    const size_t from = at + mark.size();
+    return text.substr(from, text.find_first_of("\r\n", from) - from);
+}
+
+bool sameHost(const std::string& a, const std::string& b) {
+    return !a.empty() && a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(),
+                      [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
+}
+
+// curl could not reach the proxy its environment names: it could not resolve the proxy
+// (exit 5), or its error line names the proxy's host as the one it could not resolve (a
+// SOCKS proxy, exit 6) or its host and port as the ones it could not connect to (exit 7).
+bool isProxyUnreachable(int code, const std::string& stderrTail, const ProxySetting& proxy) {
+    if (proxy.variable.empty()) return false;
+    if (code == 5) return true;
+    if (code == 6) return sameHost(afterLast(stderrTail, "Could not resolve host: "), proxy.host);
+    if (code != 7) return false;
+    // "Failed to connect to 127.0.0.1 port 3128 after 5 ms: Couldn't connect to server"
+    const std::string target = afterLast(stderrTail, "Failed to connect to ");
+    const size_t port = target.find(" port ");
+    return port != std::string::npos && sameHost(target.substr(0, port), proxy.host) &&
+           std::atoi(target.c_str() + port + 6) == proxy.port;
+}
+
+std::string proxyReason(const ProxySetting& proxy) {
+    if (proxy.address.empty()) return "The proxy that " + proxy.variable + " names cannot be reached.";
+    return "The proxy " + proxy.address + " (" + proxy.variable + ") cannot be reached.";
+}
+
+// The limit an answer met: a lower file size limit already in force (ulimit -f) is named
+// as such, not as the largest answer kept.
+std::string sizeLimitReason(const ChildSettings& child) {
+    const uint64_t largest = child.answerLimit ? child.answerLimit : answerLimit();
+    if (child.fileSizeLimit && child.fileSizeLimit < largest) return fileSizeLimitReason(child.fileSizeLimit);
+    return answerTooLargeReason(largest);
+}
 }  // namespace
 
-std::string describeChildFailure(int waitStatus, const std::string& stderrTail) {
-    // The file size limit stops a curl whose answer grows past the largest one kept.
-    if (WIFSIGNALED(waitStatus) && WTERMSIG(waitStatus) == SIGXFSZ) return answerTooLargeReason();
+std::string describeChildFailure(int waitStatus, const std::string& stderrTail, const ChildSettings& child) {
+    // The file size limit stops a curl whose answer grows past it.
+    if (WIFSIGNALED(waitStatus) && WTERMSIG(waitStatus) == SIGXFSZ) return sizeLimitReason(child);
     if (WIFSIGNALED(waitStatus))
         return "The download process was ended by signal " + std::to_string(WTERMSIG(waitStatus)) + ".";
     if (!WIFEXITED(waitStatus)) return "The download process ended abnormally.";
     const int code = WEXITSTATUS(waitStatus);
+    if (isProxyUnreachable(code, stderrTail, child.proxy)) return proxyReason(child.proxy);
     switch (code) {
     case 0: return "";
     case kExitCurlNotStarted: return "curl is not installed (not found on PATH).";
@@ -125,7 +209,12 @@ std::string describeChildFailure(int waitStatus, const std::string& stderrTail) 
         return "The service did not answer in time.";
     case 35: return "The secure connection to the service failed.";
     case 51:
-    case 60: return "The service's certificate is not trusted.";
+    case 60:
+        // OpenSSL's words, as curl writes them, for a certificate outside its dates.
+        if (stderrTail.find("certificate has expired") != std::string::npos ||
+            stderrTail.find("certificate is not yet valid") != std::string::npos)
+            return kCertificateTimeReason;
+        return "The service's certificate is not trusted.";
     case 58:
     case 77: return "Cannot read the CA certificates (CURL_CA_BUNDLE).";
     case 18:
@@ -136,7 +225,8 @@ std::string describeChildFailure(int waitStatus, const std::string& stderrTail) 
     case 23: return "Could not write the downloaded data to disk.";
     case 26: return "curl could not read the login form.";
     case kCurlExitOutOfMemory: return "curl ran out of memory.";
-    case kCurlExitTooLarge: return answerTooLargeReason();
+    // curl refuses an answer that announces more than its --max-filesize, the same limit.
+    case kCurlExitTooLarge: return sizeLimitReason(child);
     default: return "curl failed with exit status " + std::to_string(code) + ".";
     }
 }
@@ -182,7 +272,7 @@ std::string httpReplyBody(const std::string& reply, int* status) {
 
 std::string fetchFailureReason(int waitStatus, const std::string& stderrTail, const std::string& loginReply,
                                const std::string& answerHead, bool isTleQuery, const std::string& secret,
-                               int answerStatus, int loginStatus) {
+                               int answerStatus, int loginStatus, const ChildSettings& child) {
     if (mentionsRateLimit(loginReply)) return kRateLimitReason;
     if (isRefusedLogin(loginReply)) return kLoginRefusedReason;
     // curl follows no redirect: the query then goes without a session and fails on its
@@ -191,7 +281,7 @@ std::string fetchFailureReason(int waitStatus, const std::string& stderrTail, co
         return "The service answered the login with a redirect (HTTP " + std::to_string(loginStatus) + ").";
     const bool isList = looksLikeJsonArray(answerHead);
     if (!isList && mentionsRateLimit(answerHead)) return kRateLimitReason;
-    const std::string failure = describeChildFailure(waitStatus, stderrTail);
+    const std::string failure = describeChildFailure(waitStatus, stderrTail, child);
     if (!failure.empty()) {
         // An HTTP error after a login that said something other than a plain success:
         // the login's own words tell the user more than the status does.
@@ -199,6 +289,12 @@ std::string fetchFailureReason(int waitStatus, const std::string& stderrTail, co
         if (!isHttpError) return failure;
         bool withheld = false;
         const std::string said = loginReplyText(loginReply, secret, &withheld);
+        // A server error (5xx) is the service failing on the login, not refusing it.
+        if (loginStatus >= 500 && loginStatus < 600) {
+            const std::string failed = "The service failed on the login (HTTP " + std::to_string(loginStatus) + ")";
+            if (withheld) return failed + ", and its answer may hold part of the password, so it is not shown.";
+            return said.empty() ? failure : failed + ": " + said;
+        }
         if (withheld) return kRepeatedPasswordReason;
         return said.empty() ? failure : "The service refused the login: " + said;
     }

@@ -1,6 +1,8 @@
 #pragma once
 // Why a fetch failed, in the words the start screen shows.
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 
 namespace download {
@@ -15,6 +17,10 @@ constexpr const char* kRepeatedPasswordReason =
 // Names the transfer, not the service: the user's own link may be the slow part.
 constexpr const char* kTooSlowReason =
     "The transfer moved less than 1 kB a second for a minute: too slow to go on.";
+// Said when curl found the service's certificate expired or not yet valid: at a wrong
+// clock (a computer set to 2001 or 2040) every certificate looks so.
+constexpr const char* kCertificateTimeReason =
+    "The service's certificate is not valid at this computer's time: the computer's clock may be wrong.";
 constexpr const char* kHeaderTooLargeReason = "The service answered with a header larger than curl accepts.";
 constexpr const char* kNoObjectsReason = "The catalogue answer holds no objects.";
 constexpr const char* kNoElementSetsReason = "The element-set answer holds no element sets.";
@@ -43,20 +49,40 @@ std::string loginReplyText(const std::string& loginReply, const std::string& sec
                            bool* withheld = nullptr);
 // The first byte that is not white space is "[" (a JSON array starts here).
 bool looksLikeJsonArray(const std::string& head);
+// The proxy curl 7.88 takes from its environment for an https:// address: the first of
+// https_proxy, HTTPS_PROXY, all_proxy and ALL_PROXY that is set and not empty.
+struct ProxySetting {
+    std::string variable;   // that variable's name; "" when none is set
+    std::string address;    // host[:port] as written, without scheme, user name, password or path
+    std::string host;       // the host as curl names it (an IPv6 address without its brackets)
+    int port = 0;           // the port curl connects to: as written, else 443 for https://, else 1080
+};
+ProxySetting proxySettingFrom(const std::function<const char*(const char*)>& lookup);
+ProxySetting proxySettingFromEnvironment();
+// What the curl child ran under, as far as a reason names it.
+struct ChildSettings {
+    uint64_t answerLimit = 0;     // the largest answer kept (0: answerLimit(), the one in force)
+    // The child's file size limit, which curl's --max-filesize repeats (0: the answer
+    // limit); lower than the answer limit when ulimit -f had set a lower one.
+    uint64_t fileSizeLimit = 0;
+    // The proxy in its environment: a proxy that cannot be reached is named, not the service.
+    ProxySetting proxy;
+};
 // One line on why a child that ended with this wait status did not fetch its
 // document; "" for a clean exit. stderrTail is the end of what curl wrote to its
 // standard error (its meter and error line), used for the HTTP status.
-std::string describeChildFailure(int waitStatus, const std::string& stderrTail);
+std::string describeChildFailure(int waitStatus, const std::string& stderrTail, const ChildSettings& child = {});
 // One line on why a fetch failed, "" when its answer can be used: the login reply's
 // verdict first (rate limit, refused credentials), then a redirected login, then a
 // rate-limit answer to the query, then how the child ended (with the login reply's own
-// words when it ended on an HTTP error; kRepeatedPasswordReason in their place when they
-// may hold part of the secret), then a redirect
+// words when it ended on an HTTP error, as a refusal, or as a failure of the service's
+// when loginStatus is a server error (5xx); kRepeatedPasswordReason, or its words for a
+// failure, in their place when they may hold part of the secret), then a redirect
 // (answerStatus, the HTTP status of the query's answer, 0 when unknown), then whether
 // the answer (its first bytes, answerHead) is a JSON list.
 std::string fetchFailureReason(int waitStatus, const std::string& stderrTail, const std::string& loginReply,
                                const std::string& answerHead, bool isTleQuery, const std::string& secret = "",
-                               int answerStatus = 0, int loginStatus = 0);
+                               int answerStatus = 0, int loginStatus = 0, const ChildSettings& child = {});
 // A reply that curl wrote with its headers (-i): the body, and in `status` the status
 // of the last response (interim 1xx ones skipped). A reply without headers is all body,
 // status 0.

@@ -5,6 +5,7 @@
 // stand-in of the web service with a small limit set for the test.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -218,6 +219,72 @@ TEST_F(AnswerLimitService, AnAnswerPastTheLimitIsRefusedWhileItArrives) {
         if (std::string(mode) == "oversized") EXPECT_EQ(largest, 0);
         EXPECT_TRUE(h->areVarsInitiated);
         EXPECT_EQ(h->numResults_SATCAT, 1);
+    }
+}
+
+// One catalogue fetch from `url` into `folder` by the Download object alone, in a child
+// process whose file size limit is `limit` (soft and hard, as ulimit -f sets it); why it
+// failed, as the child reports it through a pipe. The test's own process keeps its limit.
+std::string fetchCatalogueUnderFileSizeLimit(const std::string& folder, const std::string& url, rlim_t limit) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return "no pipe";
+    const pid_t pid = fork();
+    if (pid < 0) return "no fork";
+    if (pid == 0) {
+        close(fds[0]);
+        std::string reason = "the file size limit could not be set";
+        const struct rlimit lowered {limit, limit};
+        if (setrlimit(RLIMIT_FSIZE, &lowered) == 0) {
+            Download download;
+            DownloadSettings settings;
+            settings.folder = folder;
+            settings.serviceSetting = url;
+            download.start(settings);
+            download.startFetch(Fetch::Catalogue);
+            reason = "the catalogue did not end";
+            waitUntil(
+                [&] {
+                    const DownloadReport report = download.step();
+                    if (!report.failure.empty()) reason = report.failure;
+                    return report.ended[0] || !report.failure.empty();
+                },
+                std::chrono::seconds(60));
+            download.cancel();
+            download.waitUntilIdle(std::chrono::seconds(60));   // its files go from the folder
+        }
+        const ssize_t written = write(fds[1], reason.data(), reason.size());
+        _exit(written == (ssize_t)reason.size() ? 0 : 1);
+    }
+    close(fds[1]);
+    std::string reason;
+    char buffer[512];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        reason.append(buffer, (size_t)n);
+    }
+    close(fds[0]);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    return reason;
+}
+
+// With a file size limit lower than the answer limit already in force (ulimit -f 64), an
+// answer past it is refused, and the start screen names that limit rather than the 1 GB
+// answer limit: announced, curl refuses it at its headers (its --max-filesize is that
+// limit too); unannounced and endless, the limit stops curl once 64 kB are written.
+TEST_F(AnswerLimitService, ALowerFileSizeLimitInForceIsTheOneNamed) {
+    ScopedEnv ca("CURL_CA_BUNDLE", (dir_ + "/ca.pem").c_str());
+    ScopedEnv limit(kAnswerLimitSetting, nullptr);
+    for (const char* mode : {"oversized", "endless"}) {
+        SCOPED_TRACE(mode);
+        const std::string url = service(mode);
+        ASSERT_FALSE(url.empty());
+        const TempFolder folder;
+        writeFile(folder.path() + "/auth.json", R"({"email": "a@b.c", "password": "secret"})");
+        chmod((folder.path() + "/auth.json").c_str(), 0600);
+        EXPECT_EQ(fetchCatalogueUnderFileSizeLimit(folder.path(), url, 64 * 1024),
+                  "The answer reached this program's file size limit (64 kB, set by ulimit -f) and was not kept.");
     }
 }
 

@@ -14,8 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -283,6 +286,67 @@ TEST(DownloadReasons, ALoginAnsweredWithARedirectIsNamed) {
     }
 }
 
+// A login answered with a server error (5xx) and words of the service's: the service
+// failed on the login, it did not refuse it. Its words are shown under the same rule as a
+// refusal's: none when they may hold part of the password. The replies are as curl 7.88
+// writes them (-i, --fail-with-body: the headers, then the body), and so is its error line.
+TEST(DownloadReasons, ALoginThatFailedWithAServerErrorIsNoRefusal) {
+    const auto httpError = [](int status) {
+        return "\r100    53  100    32  100    21   1963   1288 --:--:-- --:--:-- --:--:--  3312\n"
+               "curl: (22) The requested URL returned error: " + std::to_string(status) + "\n";
+    };
+    const auto reply = [](const std::string& statusLine, const std::string& type, const std::string& body) {
+        return "HTTP/1.0 " + statusLine + "\r\nServer: BaseHTTP/0.6 Python/3.11.7\r\n"
+               "Date: Tue, 15 Dec 2026 14:03:22 GMT\r\nContent-Type: " + type + "\r\nContent-Length: " +
+               std::to_string(body.size()) + "\r\n\r\n" + body;
+    };
+    const std::string password = "correct horse battery";
+    struct Case {
+        const char* name;
+        int status;   // the HTTP status curl ended on
+        std::string loginReply;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"500 with text", 500, reply("500 Internal Server Error", "text/plain", "Database unavailable, try later\n"),
+         "The service failed on the login (HTTP 500): Database unavailable, try later"},
+        {"503 with a JSON error", 503,
+         reply("503 Service Unavailable", "application/json", R"({"error":"Down for maintenance until 14:00"})"),
+         "The service failed on the login (HTTP 503): Down for maintenance until 14:00"},
+        {"500 whose words may hold part of the password", 500,
+         reply("500 Internal Server Error", "text/plain", "Cannot check password correct horse battery now"),
+         "The service failed on the login (HTTP 500), and its answer may hold part of the password, so it is not "
+         "shown."},
+        {"502 with an HTML page says the status alone", 502,
+         reply("502 Bad Gateway", "text/html", "<html><body>Bad Gateway</body></html>"),
+         "The service answered with HTTP error 502."},
+        {"500 with the rate-limit text", 500,
+         reply("500 Internal Server Error", "application/json",
+               R"({"error":"You've violated your query rate limit. Please wait."})"),
+         kRateLimitReason},
+        {"401 with text is a refusal", 401, reply("401 Unauthorized", "text/plain", "Wrong password\n"),
+         "The service refused the login: Wrong password"},
+        {"403 with text is a refusal", 403, reply("403 Forbidden", "text/plain", "Account locked"),
+         "The service refused the login: Account locked"},
+        {"401 whose words may hold part of the password", 401,
+         reply("401 Unauthorized", "text/plain", "Wrong password correct horse battery"), kRepeatedPasswordReason},
+        // A login answered 200 with words: the query, sent without a session, got the 500.
+        {"200 with text, then the query's 500", 500, reply("200 OK", "text/plain", "Account disabled"),
+         "The service refused the login: Account disabled"},
+        // Without its headers the login's status is unknown.
+        {"words without headers", 500, "Account locked", "The service refused the login: Account locked"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int loginStatus = 0;
+        const std::string body = httpReplyBody(c.loginReply, &loginStatus);
+        const std::string reason =
+            fetchFailureReason(exited(22), httpError(c.status), body, "", false, password, 0, loginStatus);
+        EXPECT_EQ(reason, c.reason);
+        EXPECT_EQ(reason.find("horse"), std::string::npos);
+    }
+}
+
 // The curl the program runs writes the login's headers into its reply, so the status
 // above is there to read.
 TEST(DownloadReasons, CurlWritesTheLoginsHeadersIntoItsReply) {
@@ -330,6 +394,252 @@ TEST(DownloadReasons, ARedirectedLoginIsNamedOnTheWholeRoad) {
     ScopedEnv url("SPACETRACK_URL", "https://127.0.0.1:" + std::to_string(service.port()));
     ASSERT_TRUE(h.runDownload());
     EXPECT_EQ(h->startScreen.downloadFailureReason, "The service answered the login with a redirect (HTTP 302).");
+}
+
+// An answer stopped for its size names the limit it met: a file size limit that ulimit -f
+// set below the answer limit is that limit, not "larger than 1 GB". curl 7.88 writes no
+// error line when SIGXFSZ ends it (its meter is the tail), and "Maximum file size exceeded"
+// when it refuses an answer announced longer than its --max-filesize, which is the same
+// limit.
+TEST(DownloadReasons, AnAnswerStoppedForItsSizeNamesTheLimitItMet) {
+    const std::string meter =
+        "  % Total    % Received % Xferd  Average Speed   Time    Time     Time  Current\n"
+        "                                 Dload  Upload   Total   Spent    Left  Speed\n"
+        "\r  0     0    0     0    0     0      0      0 --:--:-- --:--:-- --:--:--     0";
+    const std::string refused = meter + "\ncurl: (63) Maximum file size exceeded\n";
+    const std::string list = R"([{"OBJECT_ID":"2000-001A","APOGEE":"500"},)";
+    const uint64_t GB = 1ull << 30, MB = 1ull << 20, kB = 1ull << 10;
+    struct Case {
+        const char* name;
+        int status;
+        std::string tail;
+        ChildSettings child;
+        std::string reason;
+    };
+    const std::string ulimit10MB = "The answer reached this program's file size limit (10 MB, set by ulimit -f) and was not kept.";
+    const Case cases[] = {
+        {"ulimit -f 10240, the answer grew past it", SIGXFSZ, meter, {GB, 10 * MB}, ulimit10MB},
+        {"ulimit -f 10240, the answer announced more", exited(kCurlExitTooLarge), refused, {GB, 10 * MB}, ulimit10MB},
+        {"ulimit -f 3, in kB", SIGXFSZ, meter, {GB, 3 * kB},
+         "The answer reached this program's file size limit (3 kB, set by ulimit -f) and was not kept."},
+        {"a hard limit of 1000 bytes", SIGXFSZ, meter, {GB, 1000},
+         "The answer reached this program's file size limit (1000 bytes, set by ulimit -f) and was not kept."},
+        {"a ulimit below the test's answer limit", SIGXFSZ, meter, {64 * kB, 32 * kB},
+         "The answer reached this program's file size limit (32 kB, set by ulimit -f) and was not kept."},
+        {"no lower limit, the answer grew past 1 GB", SIGXFSZ, meter, {GB, GB}, answerTooLargeReason(GB)},
+        {"no lower limit, the answer announced more", exited(kCurlExitTooLarge), refused, {GB, GB},
+         "The service's answer is larger than 1 GB and was not kept."},
+        {"a ulimit of exactly the answer limit is the answer limit", SIGXFSZ, meter, {GB, GB},
+         "The service's answer is larger than 1 GB and was not kept."},
+        {"the test's answer limit", SIGXFSZ, meter, {64 * kB, 64 * kB},
+         "The service's answer is larger than 64 kB and was not kept."},
+        {"the child's limit unknown", SIGXFSZ, meter, {GB, 0}, "The service's answer is larger than 1 GB and was not kept."},
+        {"another signal under a lower limit", SIGKILL, meter, {GB, 10 * MB}, "The download process was ended by signal 9."},
+        {"an HTTP error under a lower limit", exited(22), "curl: (22) The requested URL returned error: 500\n",
+         {GB, 10 * MB}, "The service answered with HTTP error 500."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(describeChildFailure(c.status, c.tail, c.child), c.reason);
+        for (const bool isTle : {false, true})
+            EXPECT_EQ(fetchFailureReason(c.status, c.tail, "", list, isTle, "", 200, 200, c.child), c.reason);
+    }
+}
+
+// curl 7.88's standard error when it refuses the service's certificate, after the meter:
+// OpenSSL's words for the problem, then curl's own paragraph.
+std::string certificateProblem(const std::string& problem) {
+    return "  % Total    % Received % Xferd  Average Speed   Time    Time     Time  Current\n"
+           "                                 Dload  Upload   Total   Spent    Left  Speed\n"
+           "\r  0     0    0     0    0     0      0      0 --:--:-- --:--:-- --:--:--     0"
+           "\r  0     0    0     0    0     0      0      0 --:--:-- --:--:-- --:--:--     0\n"
+           "curl: (60) SSL certificate problem: " + problem + "\n"
+           "More details here: https://curl.se/docs/sslcerts.html\n\n"
+           "curl failed to verify the legitimacy of the server and therefore could not\n"
+           "establish a secure connection to it. To learn more about this situation and\n"
+           "how to fix it, please visit the web page mentioned above.\n";
+}
+
+// A certificate that curl finds expired or not yet valid is what every certificate looks
+// like at a wrong clock (a computer set to 2001 or 2040): the reason says the clock may
+// be wrong. One from an authority that is not trusted stays "not trusted".
+TEST(DownloadReasons, ACertificateOutsideItsDatesPointsAtTheClock) {
+    const std::string clock =
+        "The service's certificate is not valid at this computer's time: the computer's clock may be wrong.";
+    const std::string untrusted = "The service's certificate is not trusted.";
+    struct Case {
+        const char* name;
+        int status;
+        std::string tail;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"expired (the clock set ahead, to 2040)", exited(60), certificateProblem("certificate has expired"), clock},
+        {"not yet valid (the clock set back, to 2001)", exited(60), certificateProblem("certificate is not yet valid"),
+         clock},
+        {"from an authority not trusted", exited(60), certificateProblem("unable to get local issuer certificate"),
+         untrusted},
+        {"self-signed", exited(60), certificateProblem("self-signed certificate"), untrusted},
+        {"nothing said", exited(60), "", untrusted},
+        {"the same words under another code", exited(35), certificateProblem("certificate has expired"),
+         "The secure connection to the service failed."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(describeChildFailure(c.status, c.tail), c.reason);
+        EXPECT_EQ(fetchFailureReason(c.status, c.tail, "", "", false), c.reason);
+    }
+    EXPECT_EQ(clock, kCertificateTimeReason);
+}
+
+// The whole road with the real curl: a stand-in whose certificate, signed by the trusted
+// test authority, is out of its dates at this computer's time, as any certificate is at
+// a clock set years off.
+TEST(DownloadReasons, ACertificateOutsideItsDatesPointsAtTheClockOnTheWholeRoad) {
+    const TempFolder folder;
+    const std::string dir = folder.path();
+    const std::string make = "bash " + std::string(LUMORA_SOURCE_DIR) + "/tools/make_test_ca.sh " + dir + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(make.c_str()), 0) << "tools/make_test_ca.sh failed";
+    writeFile(dir + "/credentials.json", R"({"email": "someone@example.org", "password": "not-a-secret"})");
+    writeFile(dir + "/list.json", R"([{"OBJECT_ID":"1998-067A","APOGEE":"422"}])");
+    // openssl ca signs with the dates given: a certificate of 2000 (expired) and one of
+    // 2039 (not yet valid).
+    writeFile(dir + "/ca.cnf", "[ca]\ndefault_ca = test\n[test]\ndatabase = " + dir + "/index.txt\n"
+                               "new_certs_dir = " + dir + "\nserial = " + dir + "/serial\ndefault_md = sha256\n"
+                               "policy = any\nunique_subject = no\nx509_extensions = server\n"
+                               "[any]\ncommonName = supplied\n"
+                               "[server]\nbasicConstraints = critical,CA:FALSE\nextendedKeyUsage = serverAuth\n"
+                               "subjectAltName = IP:127.0.0.1,DNS:localhost\n");
+    writeFile(dir + "/serial", "1000\n");
+    const std::string request = "openssl req -new -key " + dir + "/server.key -subj /CN=localhost -out " + dir +
+                                "/server.csr >/dev/null 2>&1";
+    ASSERT_EQ(std::system(request.c_str()), 0);
+    struct Case {
+        const char* name;
+        const char* start;
+        const char* end;
+    };
+    const Case cases[] = {
+        {"expired", "20000101000000Z", "20010101000000Z"},
+        {"not yet valid", "20390101000000Z", "20400101000000Z"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string cert = dir + "/" + c.start + ".pem";
+        writeFile(dir + "/index.txt", "");
+        const std::string sign = "openssl ca -batch -notext -config " + dir + "/ca.cnf -cert " + dir + "/ca.pem -keyfile " +
+                                 dir + "/ca.key -in " + dir + "/server.csr -startdate " + c.start + " -enddate " +
+                                 c.end + " -out " + cert + " >/dev/null 2>&1";
+        ASSERT_EQ(std::system(sign.c_str()), 0) << sign;
+        const StandInProcess service({"--cert", cert, "--key", dir + "/server.key", "--credentials",
+                                      dir + "/credentials.json", "--satcat", dir + "/list.json", "--gp",
+                                      dir + "/list.json", "--quiet"},
+                                     dir + "/" + c.start + ".port");
+        ASSERT_GT(service.port(), 0) << "the stand-in did not start";
+        AppHarness h(AppHarness::Options::withoutData());
+        writeFile("auth.json", R"({"email": "someone@example.org", "password": "not-a-secret"})");
+        chmod("auth.json", 0600);
+        ScopedEnv ca("CURL_CA_BUNDLE", dir + "/ca.pem");
+        ScopedEnv url("SPACETRACK_URL", service.url());
+        ASSERT_TRUE(h.runDownload());
+        EXPECT_EQ(h->startScreen.downloadFailureReason, kCertificateTimeReason);
+    }
+}
+
+// A proxy that cannot be reached is named, with the setting it came from, and never with
+// its user name or password: curl 7.88 says "Could not resolve proxy" (exit 5), names a
+// SOCKS proxy's host as the one it could not resolve (exit 6), and names the proxy's host
+// and port as the ones it could not connect to (exit 7). A service that cannot be reached
+// while a proxy is set but not used (no_proxy) is still the service. The tails are what
+// curl wrote, the meter first.
+TEST(DownloadReasons, AProxyThatCannotBeReachedIsNamed) {
+    const std::string meter = "  % Total    % Received % Xferd  Average Speed   Time    Time     Time  Current\n"
+                              "                                 Dload  Upload   Total   Spent    Left  Speed\n"
+                              "\r  0     0    0     0    0     0      0      0 --:--:-- --:--:-- --:--:--     0";
+    const auto unresolvedProxy = [&](const std::string& host) {
+        return meter + "curl: (5) Could not resolve proxy: " + host + "\n";
+    };
+    const auto unresolvedHost = [&](const std::string& host) {
+        return meter + "curl: (6) Could not resolve host: " + host + "\n";
+    };
+    const auto notConnected = [&](const std::string& host, int port) {
+        return meter + "\r  0     0    0     0    0     0      0      0 --:--:-- --:--:-- --:--:--     0\n"
+                       "curl: (7) Failed to connect to " + host + " port " + std::to_string(port) +
+               " after 5 ms: Couldn't connect to server\n";
+    };
+    const std::string down = "Could not connect: service down or unreachable.";
+    struct Case {
+        const char* name;
+        std::map<std::string, std::string> environment;
+        int code;
+        std::string tail, reason;
+    };
+    const Case cases[] = {
+        {"https_proxy, not resolved", {{"https_proxy", "http://proxy.example:3128"}}, 5,
+         unresolvedProxy("proxy.example"), "The proxy proxy.example:3128 (https_proxy) cannot be reached."},
+        {"with a user name and password", {{"https_proxy", "http://someone:pa55word@proxy.example:3128/"}}, 5,
+         unresolvedProxy("proxy.example"), "The proxy proxy.example:3128 (https_proxy) cannot be reached."},
+        {"with an @ in the password", {{"https_proxy", "http://some%40one:pa@55word@proxy.example:3128"}}, 5,
+         unresolvedProxy("proxy.example"), "The proxy proxy.example:3128 (https_proxy) cannot be reached."},
+        {"HTTPS_PROXY, refused", {{"HTTPS_PROXY", "http://127.0.0.1:3128"}}, 7, notConnected("127.0.0.1", 3128),
+         "The proxy 127.0.0.1:3128 (HTTPS_PROXY) cannot be reached."},
+        {"all_proxy without a scheme or port (1080)", {{"all_proxy", "someone:pa55word@127.0.0.1"}}, 7,
+         notConnected("127.0.0.1", 1080), "The proxy 127.0.0.1 (all_proxy) cannot be reached."},
+        {"an https:// proxy without a port (443)", {{"ALL_PROXY", "https://[::1]"}}, 7, notConnected("::1", 443),
+         "The proxy [::1] (ALL_PROXY) cannot be reached."},
+        {"a SOCKS proxy, not resolved", {{"all_proxy", "socks5://Proxy.Example:1080"}}, 6,
+         unresolvedHost("Proxy.Example"), "The proxy Proxy.Example:1080 (all_proxy) cannot be reached."},
+        {"https_proxy before HTTPS_PROXY", {{"https_proxy", "http://a.example:1"}, {"HTTPS_PROXY", "http://b.example:2"}},
+         5, unresolvedProxy("a.example"), "The proxy a.example:1 (https_proxy) cannot be reached."},
+        {"an empty https_proxy is not set", {{"https_proxy", ""}, {"all_proxy", "http://127.0.0.1:3128"}}, 7,
+         notConnected("127.0.0.1", 3128), "The proxy 127.0.0.1:3128 (all_proxy) cannot be reached."},
+        {"no proxy set: the service is down", {}, 7, notConnected("127.0.0.1", 9), down},
+        {"a proxy not used (no_proxy): the service is down", {{"https_proxy", "http://127.0.0.1:3128"}}, 7,
+         notConnected("127.0.0.1", 9), down},
+        {"a proxy on the service's host, another port", {{"https_proxy", "http://127.0.0.1:3128"}}, 7,
+         notConnected("127.0.0.1", 31280), down},
+        {"a proxy set, the service's host unknown", {{"https_proxy", "http://proxy.example:3128"}}, 6,
+         unresolvedHost("www.example.org"), "Unknown host: check SPACETRACK_URL and network."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChildSettings child;
+        child.proxy = proxySettingFrom([&](const char* name) -> const char* {
+            const auto found = c.environment.find(name);
+            return found == c.environment.end() ? nullptr : found->second.c_str();
+        });
+        EXPECT_EQ(describeChildFailure(exited(c.code), c.tail, child), c.reason);
+        EXPECT_EQ(fetchFailureReason(exited(c.code), c.tail, "", "", false, "", 0, 0, child), c.reason);
+        for (const char* secret : {"someone", "pa55word", "55word", "some%40one"})
+            EXPECT_EQ(c.reason.find(secret), std::string::npos) << secret;
+    }
+}
+
+// The whole road with the real curl: https_proxy names a proxy, with a user name and
+// password, on a port of this computer's where nothing listens.
+TEST(DownloadReasons, AProxyThatCannotBeReachedIsNamedOnTheWholeRoad) {
+    // A port bound and not listening refuses every connection while the test runs.
+    const UniqueFd closed(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    ASSERT_TRUE(closed);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(closed.get(), (sockaddr*)&address, sizeof address), 0);
+    ASSERT_EQ(getsockname(closed.get(), (sockaddr*)&address, &length), 0);
+    const std::string proxy = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+
+    AppHarness h(AppHarness::Options::withoutData());
+    writeFile("auth.json", R"({"email": "someone@example.org", "password": "not-a-secret"})");
+    chmod("auth.json", 0600);
+    ScopedEnv url("SPACETRACK_URL", "https://127.0.0.1:9");
+    ScopedEnv https("https_proxy", "http://proxyuser:pr0xy-pa55@" + proxy + "/");
+    ScopedEnv upper("HTTPS_PROXY", nullptr);
+    ScopedEnv noProxy("no_proxy", nullptr);
+    ScopedEnv noProxyUpper("NO_PROXY", nullptr);
+    ASSERT_TRUE(h.runDownload());
+    EXPECT_EQ(h->startScreen.downloadFailureReason, "The proxy " + proxy + " (https_proxy) cannot be reached.");
+    for (const char* secret : {"proxyuser", "pr0xy-pa55"}) EXPECT_EQ(h.out.text().find(secret), std::string::npos) << secret;
 }
 
 // auth.json that is not a file of credentials is named for what it is.

@@ -379,6 +379,9 @@ std::vector<std::string> longestReasons() {
     for (int i = 0; i < 40; ++i) words += "Your account is locked ";
     const std::string refused = download::fetchFailureReason(
         22 << 8, "curl: (22) The requested URL returned error: 401\n", words, "", false, "correct horse battery");
+    // The same words after a login the service failed on (HTTP 503).
+    const std::string failed = download::fetchFailureReason(
+        22 << 8, "curl: (22) The requested URL returned error: 503\n", words, "", false, "correct horse battery", 0, 503);
     return {
         "Cannot download: spaceTrackQuery_pairs/current does not lead to a pair this program stored: remove it or "
         "move it aside.",
@@ -389,6 +392,7 @@ std::vector<std::string> longestReasons() {
         "spaceTrackQuery_pairs is not a folder: remove it or move it aside.",
         "cookies.txt is not a regular file: remove it or move it aside.",
         refused,
+        failed,
         download::kRepeatedPasswordReason,
         download::kTooSlowReason,
         download::kRateLimitReason,
