@@ -10,7 +10,7 @@ PACKAGES=(
   libpoco-dev libboost-filesystem-dev libutfcpp-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev
-  curl ca-certificates openssl python3
+  curl ca-certificates openssl python3 python3-numpy
   xvfb xdotool x11-utils imagemagick
   fonts-roboto-unhinted fonts-yanone-kaffeesatz fonts-dejavu-core
   xplanet-images

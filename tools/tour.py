@@ -32,6 +32,7 @@ import json
 import math
 import os
 import pty
+import re
 import shutil
 import signal
 import socket
@@ -42,6 +43,20 @@ import tempfile
 import termios
 import threading
 import time
+import zlib
+
+try:
+    import numpy as np
+except ImportError:
+    # scripts/install-deps.sh installs numpy for the system's own interpreter (Debian's
+    # python3-numpy); a python3 found earlier on PATH (a pyenv or a virtual environment) may
+    # not have it: the tour starts again under /usr/bin/python3 before it has started anything.
+    if os.path.realpath(sys.executable) != os.path.realpath("/usr/bin/python3") \
+            and subprocess.run(["/usr/bin/python3", "-c", "import numpy"], stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL).returncode == 0:
+        sys.stdout.flush()
+        os.execv("/usr/bin/python3", ["/usr/bin/python3"] + sys.argv)
+    raise
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 W, H = 1024, 768
@@ -76,15 +91,36 @@ class Steady:
 # ---------------------------------------------------------------------------- pixels
 
 class Shot:
-    """A screenshot of the whole X screen, read as RGB bytes."""
+    """A screenshot of the whole X screen, read as RGB bytes (`raw`) and as an array of them
+    (`pixels`, H x W x 3), looked at a box at a time with array operations."""
 
-    def __init__(self, path):
+    def __init__(self, path, ppm=None):
+        """The picture in file `path`, or the PPM bytes `ppm` of a screen grab saved there."""
         self.path = path
-        raw = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], check=True,
-                             stdout=subprocess.PIPE).stdout
-        if len(raw) != W * H * 3:
+        if ppm is None:
+            ppm = subprocess.run(["convert", path, "-depth", "8", "ppm:-"], check=True,
+                                 stdout=subprocess.PIPE).stdout
+        head = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", ppm)
+        raw = ppm[head.end():] if head else b""
+        if not head or (int(head.group(1)), int(head.group(2))) != (W, H) or len(raw) != W * H * 3:
             raise TourFailure("%s is not a %dx%d screenshot" % (path, W, H))
         self.raw = raw
+        self.pixels = np.frombuffer(raw, dtype=np.uint8).reshape(H, W, 3)
+
+    def save(self):
+        """The picture as an RGB PNG file at `path`: rows unfiltered, compressed at zlib's
+        fastest level (a screenshot is mostly flat colour)."""
+        rows = np.zeros((H, 1 + W * 3), dtype=np.uint8)   # each row: filter type 0, then its bytes
+        rows[:, 1:] = self.pixels.reshape(H, W * 3)
+
+        def chunk(kind, body):
+            return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+
+        png = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", W, H, 8, 2, 0, 0, 0))
+               + chunk(b"IDAT", zlib.compress(rows.tobytes(), 1)) + chunk(b"IEND", b""))
+        with open(self.path + ".part", "wb") as f:
+            f.write(png)
+        os.replace(self.path + ".part", self.path)
 
     def px(self, x, y):
         x, y = int(round(x)), int(round(y))
@@ -93,25 +129,56 @@ class Shot:
         i = (y * W + x) * 3
         return tuple(self.raw[i:i + 3])
 
+    def mask(self, x0, y0, x1, y1, test, step=1):
+        """Which pixels of the box [x0, x1) x [y0, y1) (clipped to the screen, every `step`th
+        row and column) pass test, as a 2-d array."""
+        x0, y0, x1, y1 = max(0, int(x0)), max(0, int(y0)), min(W, int(x1)), min(H, int(y1))
+        box = self.pixels[y0:max(y0, y1):step, x0:max(x0, x1):step]
+        if box.size == 0:
+            return np.zeros(box.shape[:2], dtype=bool)
+        hit = test(channels(box))
+        if not (isinstance(hit, np.ndarray) and hit.dtype == bool and hit.shape == box.shape[:2]):
+            raise TypeError("the pixel test %r does not answer an array of pixels with one bool each"
+                            % getattr(test, "__name__", test))
+        return hit
+
     def count(self, x0, y0, x1, y1, test, step=1):
-        n = 0
-        for y in range(max(0, int(y0)), min(H, int(y1)), step):
-            for x in range(max(0, int(x0)), min(W, int(x1)), step):
-                if test(self.px(x, y)):
-                    n += 1
-        return n
+        return int(self.mask(x0, y0, x1, y1, test, step).sum())
 
     def find_first_x(self, x0, x1, y0, y1, test):
         """The smallest x in [x0, x1) with a pixel of the rows [y0, y1) passing test."""
-        for x in range(max(0, int(x0)), min(W, int(x1))):
-            for y in range(max(0, int(y0)), min(H, int(y1))):
-                if test(self.px(x, y)):
-                    return x
-        return None
+        columns = self.mask(x0, y0, x1, y1, test).any(axis=0)
+        return int(max(0, int(x0)) + np.argmax(columns)) if columns.any() else None
+
+
+# A pixel test takes one pixel (an (r, g, b) tuple, or None off the screen) or an array of
+# pixels (..., 3) and answers for each: a bool (numpy's, so that ~ negates it too) or an
+# array of them. Shot.count hands it a box of pixels at once, so a test written for it
+# combines its parts with &, | and ~, not with and, or, not.
+
+def channels(c):
+    """A pixel or an array of pixels as ints, wide enough for sums and differences."""
+    return np.asarray(c, dtype=np.int32)
+
+
+def total(c):
+    """The sum of the three channels."""
+    return channels(c).sum(axis=-1)
+
+
+def true_runs(mask):
+    """The runs of True along the rows of a 2-d mask: arrays (row, start, end), end
+    exclusive, in reading order."""
+    edges = np.diff(np.pad(mask, ((0, 0), (1, 1))).astype(np.int8), axis=1)
+    rows, starts = np.nonzero(edges == 1)
+    _, ends = np.nonzero(edges == -1)
+    return rows, starts, ends
 
 
 def near(c, ref, tol=14):
-    return c is not None and all(abs(a - b) <= tol for a, b in zip(c, ref))
+    if c is None:
+        return np.False_
+    return np.all(np.abs(channels(c) - np.asarray(ref, dtype=np.int32)) <= tol, axis=-1)
 
 
 def is_bg(c):
@@ -119,15 +186,18 @@ def is_bg(c):
 
 
 def not_bg(c):
-    return c is not None and not near(c, P4, 10)
+    return c is not None and ~near(c, P4, 10)
 
 
 def is_light(c):        # light grey text and lines (the palette's light role and the lines' own colours)
-    return c is not None and sum(c) / 3 > 150
+    return c is not None and total(c) / 3 > 150
 
 
 def is_highlight(c):    # the palette's highlight, yellow-green
-    return c is not None and c[1] > 170 and c[0] > 120 and c[2] < 110
+    if c is None:
+        return np.False_
+    c = channels(c)
+    return (c[..., 1] > 170) & (c[..., 0] > 120) & (c[..., 2] < 110)
 
 
 def clear_of_menu(a0, a1, radius):
@@ -487,9 +557,14 @@ class Tour:
     def shot(self, name):
         self.shot_no += 1
         path = os.path.join(self.out, "%02d-%s-%s.png" % (self.shot_no, self.run_name, name))
-        subprocess.run(["import", "-window", "root", path], check=True)
+        # One ImageMagick process grabs the screen as PPM and the picture file is written here:
+        # on a busy machine every process a screenshot starts costs seconds.
+        ppm = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], check=True,
+                             stdout=subprocess.PIPE).stdout
+        s = Shot(path, ppm)
+        s.save()
         self.last_shot = path
-        return Shot(path)
+        return s
 
     def shot_until(self, name, ready, timeout=WAIT, every=0.5):
         """Screenshots until `ready` holds for one (kept) or the time is up (the last kept)."""
@@ -564,7 +639,7 @@ class Tour:
         """Moves onto ring `level` at (x, y), waits until the ring is drawn there, clicks."""
         self.move(x, y)
         self.settle(name, lambda s: self.check(
-            s.count(int(x) - 7, int(y) - 7, int(x) + 8, int(y) + 8, lambda c: not is_bg(c)) > 10,
+            s.count(int(x) - 7, int(y) - 7, int(x) + 8, int(y) + 8, lambda c: ~is_bg(c)) > 10,
             "ring %d is drawn at (%d,%d)" % (level, x, y)))
         self.click(x, y)
 
@@ -610,11 +685,11 @@ class Tour:
         self.step("start screen, title typed")
         self.title_waits_two_seconds(app)
         self.check(app.wait("originalTitleBoxHeight = "), "the program starts and sets up its menu")
-        button = lambda c: c is not None and sum(c) < 360
+        button = lambda c: c is not None and total(c) < 360
         s = self.shot_until("start-title", lambda s: s.count(600, 350, 780, 372, button) > 60)
-        self.check(s.count(205, 345, 345, 380, lambda c: c is not None and sum(c) < 300) > 150,
+        self.check(s.count(205, 345, 345, 380, lambda c: c is not None and total(c) < 300) > 150,
                    'the title "Lumora_v0.9" is typed in dark letters left of the globe')
-        self.check(s.count(600, 350, 780, 372, lambda c: c is not None and sum(c) < 360) > 60,
+        self.check(s.count(600, 350, 780, 372, lambda c: c is not None and total(c) < 360) > 60,
                    'the "FETCH SATELLITE DATA" button is drawn')
         self.check(s.count(610, 385, 925, 430, lambda c: near(c, P4, 8)) > 2000,
                    "the fetch rows start as dark boxes right of the globe")
@@ -652,7 +727,7 @@ class Tour:
         self.check(not app.has("Download failed"), "the download did not fail")
 
         def ready(s):
-            self.check(s.count(490, 370, 535, 400, lambda c: c is not None and sum(c) / 3 > 170) > 20,
+            self.check(s.count(490, 370, 535, 400, lambda c: c is not None and total(c) / 3 > 170) > 20,
                        '"GO" is written on the globe')
             self.check(s.count(612, 384, 930, 400, lambda c: near(c, P4, 8)) > 1500,
                        'the row "Data fetched on ..." is drawn')
@@ -685,7 +760,7 @@ class Tour:
         def main_low(s):
             self.check(s.count(CX - 60, 2, CX + 60, 28, not_bg) > 200,
                        "objects are drawn above the Earth's top at the low-orbit zoom")
-            self.check(s.count(*self.box_at(200, ring0, 6), lambda c: not is_bg(c)) > 20,
+            self.check(s.count(*self.box_at(200, ring0, 6), lambda c: ~is_bg(c)) > 20,
                        "the decade ring lies just inside the Earth's rim")
 
         s = self.until_drawn("main-low", main_low, lambda: (self.click(*self.menu["low"]), self.move(W - 60, H - 60)))
@@ -704,7 +779,7 @@ class Tour:
             x, y = polar(angle, self.ring_radius(level))
             self.move(x, y)
             self.settle("ring%d-hovered" % level, lambda s: self.check(
-                s.count(*self.box_at(angle, self.ring_radius(level), 7), lambda c: not is_bg(c)) > 10,
+                s.count(*self.box_at(angle, self.ring_radius(level), 7), lambda c: ~is_bg(c)) > 10,
                 "ring %d is drawn where the item is" % level))
             self.click(x, y)
             word = ["Decade", "Year", "Number ID", "Letter ID 1", "Letter ID 2", "Letter ID 3"][level]
@@ -728,10 +803,10 @@ class Tour:
                 nxt = self.ring_radius(level + 1)
 
                 def spread_out(s):
-                    top = s.count(CX + 2, 0, CX + 90, 30, lambda c: not_bg(c) and not near(c, P3, 8))
+                    top = s.count(CX + 2, 0, CX + 90, 30, lambda c: not_bg(c) & ~near(c, P3, 8))
                     self.check(top > 25, "after the filter step the chosen objects start at the top (%d px)" % top)
                     self.check(s.count(*self.box_at(road[level + 1]["screen_angle"], nxt, 7),
-                                       lambda c: not is_bg(c)) > 10,
+                                       lambda c: ~is_bg(c)) > 10,
                                "ring %d is built and shown" % (level + 1))
 
                 self.settle("ring%d-chosen" % level, spread_out)
@@ -818,7 +893,7 @@ class Tour:
         however slow the machine. Screenshots are taken from the start until the title is
         typed; those before the window's first frame (no backdrop yet) tell nothing."""
         born = process_start(app.proc.pid)
-        dark = lambda c: c is not None and sum(c) < 300
+        dark = lambda c: c is not None and total(c) < 300
         early = 0
         end = time.time() + WAIT
         while True:
@@ -1070,9 +1145,9 @@ class Tour:
         found = []
 
         def offered(s):
-            self.check(s.count(600, 350, 930, 372, lambda c: c is not None and sum(c) < 360) > 60,
+            self.check(s.count(600, 350, 930, 372, lambda c: c is not None and total(c) < 360) > 60,
                        'the start screen offers "DOWNLOAD NEW DATA" again')
-            found.append(self.button_runs(s, 600, W, 340, 372, lambda c: c is not None and sum(c) < 400))
+            found.append(self.button_runs(s, 600, W, 340, 372, lambda c: c is not None and total(c) < 400))
             self.check(len(found[-1]) == 2, 'the start screen offers "CANCEL & GO BACK" beside the download button')
 
         self.settle("reload", offered)
@@ -1097,7 +1172,7 @@ class Tour:
         app = self.start_program(run, url, password)
         self.step("start screen (%s)" % ("service down" if service_down else "refused login"))
         self.check(app.wait("originalTitleBoxHeight = "), "the program starts")
-        button = lambda c: c is not None and sum(c) < 360
+        button = lambda c: c is not None and total(c) < 360
         s = self.shot_until("offer", lambda s: s.count(600, 350, 780, 372, button) > 60)
         self.check(s.count(600, 350, 780, 372, button) > 60, 'the "FETCH SATELLITE DATA" button is offered')
         self.click(690, 360)
@@ -1110,7 +1185,7 @@ class Tour:
             row = s.count(612, 429, W, 444, lambda c: near(c, P4, 8))
             self.check(row > 2000, "the failure line is drawn on the start screen (%d px)" % row)
             self.check(s.count(612, 429, W, 444, is_light) > 150, "the failure line has its text")
-            self.check(s.count(600, 350, 780, 372, lambda c: c is not None and sum(c) < 360) > 60,
+            self.check(s.count(600, 350, 780, 372, lambda c: c is not None and total(c) < 360) > 60,
                        "the download button is offered again")
 
         self.settle("failed", failed)
@@ -1130,7 +1205,7 @@ class Tour:
 
         def retry_ready(s):
             self.check(s.count(612, 429, W, 444, lambda c: near(c, P4, 8)) < 200, "the failure line is gone")
-            self.check(s.count(490, 370, 535, 400, lambda c: c is not None and sum(c) / 3 > 170) > 20,
+            self.check(s.count(490, 370, 535, 400, lambda c: c is not None and total(c) / 3 > 170) > 20,
                        '"GO" is written on the globe')
 
         self.settle("retry-ready", retry_ready)
@@ -1162,7 +1237,7 @@ class Tour:
         svc = Service(self.work, self.satcat, self.gp, port=port)
         self.services.append(svc)
         app = self.start_program("kept", url)
-        dark_button = lambda c: c is not None and sum(c) < 360
+        dark_button = lambda c: c is not None and total(c) < 360
 
         self.step("a good download first")
         self.check(app.wait("originalTitleBoxHeight = ", 20), "the program starts")
@@ -1172,7 +1247,7 @@ class Tour:
         self.expect_log("dl button pressed", 5)
         self.expect_log("Data retrieval finished.", 90)
         self.expect_log("numResults_SATCAT = %d" % self.cat.n, 30)
-        go_drawn = lambda s: s.count(490, 370, 535, 400, lambda c: c is not None and sum(c) / 3 > 170) > 20
+        go_drawn = lambda s: s.count(490, 370, 535, 400, lambda c: c is not None and total(c) / 3 > 170) > 20
         s = self.shot_until("ready", go_drawn, 10)
         self.check(go_drawn(s), '"GO" is written on the globe')
         self.click(CX, CY)
@@ -1196,7 +1271,7 @@ class Tour:
         self.click(*reload_btn)
         self.expect_log("isReloadDataBtnReleased = 1", 5)
         self.move(W - 100, H - 100)
-        two_buttons = lambda s: len(self.button_runs(s, 600, W, 340, 372, lambda c: c is not None and sum(c) < 400)) == 2
+        two_buttons = lambda s: len(self.button_runs(s, 600, W, 340, 372, lambda c: c is not None and total(c) < 400)) == 2
         s = self.shot_until("reload", two_buttons, 10)
         self.check(two_buttons(s), 'the start screen offers "DOWNLOAD NEW DATA" and "CANCEL & GO BACK"')
 
@@ -1233,7 +1308,7 @@ class Tour:
             self.check(app.proc.poll() is None, "the program still runs")
 
         self.step('"CANCEL & GO BACK" to the data from before')
-        cancel = self.button_runs(s, 600, W, 340, 372, lambda c: c is not None and sum(c) < 400)[1]
+        cancel = self.button_runs(s, 600, W, 340, 372, lambda c: c is not None and total(c) < 400)[1]
         self.click(*cancel)
         self.expect_log("cancel button pressed", 5)
         self.move(W - 60, H - 60)
@@ -1267,34 +1342,27 @@ class Tour:
     @staticmethod
     def find_button_top(s, x0, x1, y0, y1):
         """The middle of a button drawn by the shared button helper, found by the top edge
-        of its outline (a run of at least 40 grey pixels); (x, y) inside it, or None."""
-        for y in range(y0, y1):
-            run = 0
-            for x in range(x0, x1):
-                if near(s.px(x, y), P3, 20):
-                    run += 1
-                    continue
-                if run >= 40:
-                    return x - run // 2, y + 8
-                run = 0
+        of its outline (a run of at least 40 grey pixels ended by another pixel inside
+        [x0, x1)); (x, y) inside it, or None."""
+        grey = s.mask(x0, y0, x1, y1, lambda c: near(c, P3, 20))
+        for row, start, end in zip(*true_runs(grey)):
+            run = end - start
+            if run >= 40 and end < grey.shape[1]:
+                return int(max(0, x0) + end - run // 2), int(max(0, y0) + row + 8)
         return None
 
     @staticmethod
     def button_runs(s, x0, x1, y0, y1, test):
         """The buttons whose outlines' top edges (runs of at least 40 pixels passing test)
         lie in the first row of [y0, y1) that has any: (x, y) inside each, left to right."""
-        for y in range(y0, y1):
-            runs, run = [], 0
-            for x in range(x0, x1 + 1):
-                if x < x1 and test(s.px(x, y)):
-                    run += 1
-                    continue
-                if run >= 40:
-                    runs.append((x - run // 2, y + 8))
-                run = 0
-            if runs:
-                return runs
-        return []
+        hit = s.mask(x0, y0, x1, y1, test)
+        rows, starts, ends = true_runs(hit)
+        wide = ends - starts >= 40
+        if not wide.any():
+            return []
+        row = rows[wide][0]
+        return [(int(max(0, x0) + end - (end - start) // 2), int(max(0, y0) + row + 8))
+                for r, start, end in zip(rows, starts, ends) if r == row and end - start >= 40]
 
     @staticmethod
     def ring_radius(level):

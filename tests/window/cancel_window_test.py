@@ -22,7 +22,7 @@ import sys
 sys.dont_write_bytecode = True   # no cache files in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from input_window_test import DOWNLOAD_AT, find_button_top, offer_shown  # noqa: E402
-from window_support import HEIGHT, WIDTH, Failure, Steady, check, eventually, run_test  # noqa: E402
+from window_support import HEIGHT, WIDTH, Failure, Steady, check, eventually, run_test, total  # noqa: E402
 
 # The cancel button's label lies right of the download button's, on the same row.
 CANCEL_ROW = (740, 348, WIDTH - 10, 374)
@@ -31,7 +31,7 @@ CENTRE = (WIDTH // 2 - 200, HEIGHT // 2 - 200, WIDTH // 2 + 200, HEIGHT // 2 + 2
 
 
 def dark(c):
-    return c is not None and sum(c) < 480
+    return c is not None and total(c) < 480
 
 
 def label_ink(shot):

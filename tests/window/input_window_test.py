@@ -23,14 +23,14 @@ import sys
 
 sys.dont_write_bytecode = True   # no cache files in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from window_support import HEIGHT, P2, P3, P4, WIDTH, check, near, run_test  # noqa: E402
+from window_support import HEIGHT, P2, P3, P4, WIDTH, check, near, run_test, total, true_runs  # noqa: E402
 
 DOWNLOAD_AT = (660, 360)   # inside the download button of both offers
 GO_AT = (530, 396)         # inside the GO circle, away from its centre pixel
 
 
 def dark(c):
-    return c is not None and sum(c) < 360
+    return c is not None and total(c) < 360
 
 
 def start_screen(shot):
@@ -51,16 +51,12 @@ def go_shown(shot):
 
 def find_button_top(shot, x0, x1, y0, y1):
     """The middle of a button found by the top edge of its grey outline (a run of at
-    least 40 pixels); (x, y) inside it, or None."""
-    for y in range(y0, y1):
-        run = 0
-        for x in range(x0, x1):
-            if near(shot.px(x, y), P3, 20):
-                run += 1
-                continue
-            if run >= 40:
-                return x - run // 2, y + 8
-            run = 0
+    least 40 pixels ended by another pixel inside [x0, x1)); (x, y) inside it, or None."""
+    grey, bx, by = shot.mask(x0, y0, x1, y1, lambda c: near(c, P3, 20))
+    for row, start, end in zip(*true_runs(grey)):
+        run = end - start
+        if run >= 40 and end < grey.shape[1]:
+            return int(bx + end - run // 2), int(by + row + 8)
     return None
 
 

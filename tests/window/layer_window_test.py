@@ -43,7 +43,9 @@ import time
 
 sys.dont_write_bytecode = True   # no cache files in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from window_support import HEIGHT, P3, RED, WIDTH, Failure, Program, check, line_run, near, run_test  # noqa: E402
+from window_support import (HEIGHT, P3, RED, WIDTH, Failure, Program, check, dilate, line_run, near,  # noqa: E402
+                            run_test)
+import numpy as np  # noqa: E402  (window_support has seen to an interpreter that has it)
 import selection_window_test as road_of  # noqa: E402
 
 # Left out of the comparison: the open control menu (its capture date and clock differ
@@ -68,18 +70,26 @@ MOVING_GLOBE = "selected_medium_zoom"
 DOT_SPACING = 30
 
 
-def in_disc(name, x, y, margin=0):
+def disc(name, shape, margin=0):
+    """The pixels of the screen (an array of `shape`) inside the globe's disc of state
+    `name`, less `margin`: a mask."""
     r = GLOBE_R[name] - margin
-    return (x - WIDTH // 2) ** 2 + (y - HEIGHT // 2) ** 2 < r ** 2
+    ys, xs = np.ogrid[:shape[0], :shape[1]]
+    return (xs - WIDTH // 2) ** 2 + (ys - HEIGHT // 2) ** 2 < r ** 2
 
 
-def excluded(name, x, y, orbit_rows=0):
-    if name in GLOBE_R and in_disc(name, x, y):
-        return True
-    if name == MOVING_GLOBE and (abs((y + DOT_SPACING // 2) % DOT_SPACING - DOT_SPACING // 2) <= 2
-                                 or abs(y - HEIGHT // 2) <= orbit_rows):
-        return True
-    return any(x0 <= x < x1 and y0 <= y < y1 for x0, y0, x1, y1 in EXCLUDED)
+def excluded(name, shape, orbit_rows=0):
+    """The pixels of the screen left out of the comparison of state `name`: a mask."""
+    out = np.zeros(shape, dtype=bool)
+    if name in GLOBE_R:
+        out |= disc(name, shape)
+    if name == MOVING_GLOBE:
+        ys = np.arange(shape[0])
+        out[(np.abs((ys + DOT_SPACING // 2) % DOT_SPACING - DOT_SPACING // 2) <= 2)
+            | (np.abs(ys - HEIGHT // 2) <= orbit_rows)] = True
+    for x0, y0, x1, y1 in EXCLUDED:
+        out[y0:y1, x0:x1] = True
+    return out
 
 
 class Run:
@@ -254,64 +264,51 @@ def year_item(recs, start, end, target):
 
 
 def animated(shots):
-    """Pixels that differ among the screenshots of one state of one run."""
-    out = set()
-    first = shots[0].raw
-    w = shots[0].w
+    """Pixels that differ among the screenshots of one state of one run: a mask of the screen."""
+    first = shots[0].pixels
+    out = np.zeros(first.shape[:2], dtype=bool)
     for other in shots[1:]:
-        raw = other.raw
-        for y in range(shots[0].h):
-            a, b = first[y * w * 3:(y + 1) * w * 3], raw[y * w * 3:(y + 1) * w * 3]
-            if a == b:
-                continue
-            for x in range(w):
-                if a[x * 3:x * 3 + 3] != b[x * 3:x * 3 + 3]:
-                    out.add((x, y))
+        out |= (other.pixels != first).any(axis=-1)
     return out
 
 
 def compare(name, a_shots, b_shots, shots_dir, tags, orbit_rows):
     a_moving, b_moving = animated(a_shots), animated(b_shots)
     # A faint edge of what moves (the pulse's text) can round to one value in every screenshot
-    # of a run: the neighbours of moving pixels are left out with them.
-    moving = {(x + dx, y + dy) for x, y in a_moving | b_moving for dx in (-1, 0, 1) for dy in (-1, 0, 1)}
+    # of a run: the neighbours of moving pixels are left out with them (counted off the
+    # screen's edges too).
+    grown = dilate(a_moving | b_moving, 1)
+    moving = grown[1:-1, 1:-1]
     a, b = a_shots[0], b_shots[0]
     w = a.w
-    diff = []
-    for y in range(a.h):
-        ra, rb = a.raw[y * w * 3:(y + 1) * w * 3], b.raw[y * w * 3:(y + 1) * w * 3]
-        if ra == rb:
-            continue
-        for x in range(w):
-            if ra[x * 3:x * 3 + 3] != rb[x * 3:x * 3 + 3] and (x, y) not in moving and not excluded(name, x, y, orbit_rows):
-                diff.append((x, y))
-    compared = sum(1 for y in range(a.h) for x in range(w) if (x, y) not in moving and not excluded(name, x, y, orbit_rows))
+    kept = ~moving & ~excluded(name, moving.shape, orbit_rows)
+    ys, xs = np.nonzero((a.pixels != b.pixels).any(axis=-1) & kept)
+    diff = list(zip(xs.tolist(), ys.tolist()))
+    compared = int(kept.sum())
     if diff:
         save_diff(os.path.join(shots_dir, "layer_%s_diff.png" % name), a, b, diff)
-        xs, ys = [p[0] for p in diff], [p[1] for p in diff]
         sample = ["%s %s/%s" % (p, a.px(*p), b.px(*p)) for p in diff[:4]]
         print("     %s: %d pixels differ in (%d,%d)-(%d,%d), e.g. %s"
-              % (name, len(diff), min(xs), min(ys), max(xs), max(ys), "; ".join(sample)))
+              % (name, len(diff), xs.min(), ys.min(), xs.max(), ys.max(), "; ".join(sample)))
     if name == MOVING_GLOBE:
         # The globe turns in both runs: its disc changes among the screenshots of each (a layer
         # kept while only the turn changes would hold it still).
-        disc = [(x, y) for y in range(HEIGHT) for x in range(WIDTH) if in_disc(name, x, y, margin=6)]
+        inner = disc(name, moving.shape, margin=6)
         for tag, run_moving in ((tags[0], a_moving), (tags[1], b_moving)):
-            turned = sum(1 for p in disc if p in run_moving)
-            check(turned > 0.5 * len(disc), "%s: the globe turns on screen in the %s run (%d of %d disc pixels change)"
-                  % (name, tag, turned, len(disc)))
+            turned = int((inner & run_moving).sum())
+            check(turned > 0.5 * inner.sum(), "%s: the globe turns on screen in the %s run (%d of %d disc pixels change)"
+                  % (name, tag, turned, inner.sum()))
     check(not diff and compared > (0.35 if name in GLOBE_R else 0.8) * w * a.h,
           "%s: %d compared pixels (%d animated left out) are equal in both runs (%d differ)"
-          % (name, compared, len(moving), len(diff)))
+          % (name, compared, grown.sum(), len(diff)))
 
 
 def save_diff(path, a, b, diff):
     """The first run's picture darkened, the differing pixels in red."""
-    img = bytearray(bytes(v // 3 for v in a.raw))
-    for x, y in diff:
-        i = (y * a.w + x) * 3
-        img[i:i + 3] = b"\xff\x00\x00"
-    subprocess.run(["convert", "-size", "%dx%d" % (a.w, a.h), "-depth", "8", "rgb:-", path], input=bytes(img),
+    img = a.pixels // 3
+    xs, ys = np.array(diff, dtype=np.intp).reshape(-1, 2).T
+    img[ys, xs] = (255, 0, 0)
+    subprocess.run(["convert", "-size", "%dx%d" % (a.w, a.h), "-depth", "8", "rgb:-", path], input=img.tobytes(),
                    check=True)
 
 

@@ -19,13 +19,13 @@ import sys
 sys.dont_write_bytecode = True   # no cache files in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from selection_window_test import CX, CY, R, select_one_object  # noqa: E402
-from window_support import HEIGHT, P4, WIDTH, brightness, check, run_test  # noqa: E402
+from window_support import HEIGHT, P4, WIDTH, brightness, channel_spread, check, run_test  # noqa: E402
 
 MENU_RIGHT = 10 + 228   # the open control menu's right edge
 
 
 def is_text(c):
-    return c is not None and brightness(c) > brightness(P4) + 25 and max(c) - min(c) < 20
+    return c is not None and (brightness(c) > brightness(P4) + 25) & (channel_spread(c) < 20)
 
 
 def off_globe(p):

@@ -26,6 +26,7 @@ import sys
 sys.dont_write_bytecode = True   # no cache files in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from window_support import HEIGHT, P3, WIDTH, Failure, check, line_run, run_test  # noqa: E402
+import numpy as np  # noqa: E402  (window_support has seen to an interpreter that has it)
 import layer_window_test as layer  # noqa: E402
 import selection_window_test as road_of  # noqa: E402
 
@@ -114,20 +115,15 @@ def compare(lean_shots, full_shots, shots_dir):
     moving = layer.animated(lean_shots) | layer.animated(full_shots)
     a, b = lean_shots[0], full_shots[0]
     w = a.w
-    unexplained, see_through, compared = [], 0, 0
-    for y in range(a.h):
-        for x in range(w):
-            if (x, y) in moving or layer.excluded("selected_still", x, y):
-                continue
-            compared += 1
-            pa, pb = a.px(x, y), b.px(x, y)
-            if pa == pb:
-                continue
-            on_globe = (x - WIDTH // 2) ** 2 + (y - HEIGHT // 2) ** 2 < (road_of.R + 2) ** 2
-            if on_globe and max(abs(u - v) for u, v in zip(pa, pb)) <= 1:
-                see_through += 1
-            else:
-                unexplained.append((x, y))
+    kept = ~moving & ~layer.excluded("selected_still", moving.shape)
+    compared = int(kept.sum())
+    differ = (a.pixels != b.pixels).any(axis=-1) & kept
+    ys, xs = np.ogrid[:a.h, :w]
+    on_globe = (xs - WIDTH // 2) ** 2 + (ys - HEIGHT // 2) ** 2 < (road_of.R + 2) ** 2
+    step_of_one = np.abs(a.pixels.astype(np.int16) - b.pixels).max(axis=-1) <= 1
+    see_through = int((differ & on_globe & step_of_one).sum())
+    ys, xs = np.nonzero(differ & ~(on_globe & step_of_one))
+    unexplained = list(zip(xs.tolist(), ys.tolist()))
     if unexplained:
         layer.save_diff(os.path.join(shots_dir, "layer_selected_still_diff.png"), a, b, unexplained)
         sample = ["%s %s/%s" % (p, a.px(*p), b.px(*p)) for p in unexplained[:4]]
@@ -135,7 +131,7 @@ def compare(lean_shots, full_shots, shots_dir):
     print("     %d globe pixels a step of one apart (the face behind showing through)" % see_through)
     check(not unexplained and see_through < 0.01 * math.pi * road_of.R ** 2 and compared > 0.8 * w * a.h,
           "selected, still: %d compared pixels (%d animated left out) are equal in both runs (%d differ)"
-          % (compared, len(moving), len(unexplained)))
+          % (compared, moving.sum(), len(unexplained)))
 
 
 def add_arguments(ap):

@@ -31,7 +31,8 @@ import time
 sys.dont_write_bytecode = True   # no cache files in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from window_support import (HEIGHT, P0, P3, P4, WIDTH, Failure, brightness,  # noqa: E402
-                            check, near, run_test)
+                            channel_spread, channels, check, near, run_test)
+import numpy as np  # noqa: E402  (window_support has seen to an interpreter that has it)
 
 CX, CY = WIDTH // 2, HEIGHT // 2
 
@@ -325,14 +326,13 @@ def is_highlight(c):
 
 def is_label_ink(c):
     """The grey of the bitmap labels, blended where the text falls between pixels."""
-    return c is not None and max(c) - min(c) <= 4 and 80 <= brightness(c) <= 112
+    return c is not None and (channel_spread(c) <= 4) & (brightness(c) >= 80) & (brightness(c) <= 112)
 
 
 def is_earth(c):
     """Lit map colours: far from the background grey and from the greys of the outlines,
     or clearly tinted (blue seas, green and brown land)."""
-    spread_ = max(c) - min(c)
-    return spread_ >= 12 or abs(brightness(c) - brightness(P4)) > 30
+    return (channel_spread(c) >= 12) | (np.abs(brightness(c) - brightness(P4)) > 30)
 
 
 def on_screen_ellipse(orbit):
@@ -343,7 +343,18 @@ def on_screen_ellipse(orbit):
 
 
 def is_sand(c):
-    return c[0] > 140 and c[0] > c[2] + 40
+    c = channels(c)
+    return (c[..., 0] > 140) & (c[..., 0] > c[..., 2] + 40)
+
+
+def is_sea(c):
+    c = channels(c)
+    return (c[..., 2] > c[..., 0] + 20) & (c[..., 2] >= c[..., 1])
+
+
+def is_text(c):
+    """The card's light grey text."""
+    return c is not None and (brightness(c) > brightness(P4) + 25) & (channel_spread(c) < 20)
 
 
 def select_one_object(session, name=None):
@@ -393,7 +404,7 @@ def select_one_object(session, name=None):
 
     def low_zoom(shot):
         check((shot.w, shot.h) == (WIDTH, HEIGHT), "the screen is %dx%d (%dx%d)" % (WIDTH, HEIGHT, shot.w, shot.h))
-        top = shot.count(CX - 60, 2, CX + 60, 28, lambda c: not near(c, P4, 10))
+        top = shot.count(CX - 60, 2, CX + 60, 28, lambda c: ~near(c, P4, 10))
         check(top > 200, "the low-orbit zoom: objects drawn above the Earth's top (%d px)" % top)
 
     deadline = time.time() + 120
@@ -417,7 +428,7 @@ def select_one_object(session, name=None):
         x, y = ring_point(L, angles, i)
         session.move(x, y)
         session.settle("selection_ring_%d" % L, lambda s: check(
-            s.count(x - 7, y - 7, x + 8, y + 8, lambda c: not near(c, P4, 6)) > 10,
+            s.count(x - 7, y - 7, x + 8, y + 8, lambda c: ~near(c, P4, 6)) > 10,
             "ring %d is drawn at item %d (%d,%d)" % (L, i, x, y)))
         session.press(x, y, words[L])
         clicked = app.last_value(words[L])
@@ -462,10 +473,9 @@ def run(session, args=None):
 
     def left(after):
         # The share ring comes back at the top right corner (centre W - 35, 65, texts left of it).
-        ink = [p for p in after.find(*card_box, lambda c: brightness(c) > brightness(P4) + 25 and max(c) - min(c) < 20)
-               if not (p[0] > WIDTH - 130 and p[1] < 95)]
+        ink = [p for p in after.find(*card_box, is_text) if not (p[0] > WIDTH - 130 and p[1] < 95)]
         check(len(ink) < 10, "the card is gone after the step back (%d text pixels where it was)" % len(ink))
-        gone = sum(1 for p in on_screen_ellipse(orbit) if after.near_any(p[0], p[1], is_highlight, 1))
+        gone = after.near_many(on_screen_ellipse(orbit), is_highlight, 1).sum()
         check(gone < 5, "the orbit is gone after the step back (%d of its points still lit)" % gone)
 
     session.settle("selection_back", left)
@@ -475,16 +485,18 @@ def run(session, args=None):
 
 
 def assert_spin(shot, orbit):
+    highlight = shot.mask(0, 0, shot.w, shot.h, is_highlight)[0]
+
     def lit(o):
         points = on_screen_ellipse(o) + [p for p in o.ellipse() if p[2] > 3 and off_menu(p)]
-        return sum(1 for p in points if shot.near_any(p[0], p[1], is_highlight, 1)) / max(len(points), 1)
+        return shot.near_many(points, highlight, 1).sum() / max(len(points), 1)
 
     fit = max((lit(orbit.spun(q / 4)), q / 4) for q in range(0, 4 * 90))
     check(fit[0] > 0.9 and fit[1] > 3, "the orbit turned with the mouse right of the dead zone: by %.2f degrees"
           " (%.0f%% of its visible points lit)" % (fit[1], 100 * fit[0]))
     spin = fit[1]
     points = [p for p in meridian_front(spin) if abs(p[1] - CY) > 6 and off_menu(p)]
-    grey = sum(1 for p in points if shot.near_any(p[0], p[1], lambda c: near(c, P3, 3), 2))
+    grey = shot.near_many(points, lambda c: near(c, P3, 3), 2).sum()
     check(grey > 0.8 * len(points), "the globe's meridian outline turned by the same %.2f degrees (%d of %d points)"
           % (spin, grey, len(points)))
 
@@ -494,11 +506,11 @@ def assert_selection(shot, orbit, rec):
     # in the middle with the Sahara's sand above the equator: north is up.
     disc = [(CX + dx, CY + dy) for dx in range(-340, 341, 6) for dy in range(-340, 341, 6)
             if math.hypot(dx, dy) < R - 8 and abs(dx) > 2 and abs(dy) > 2]
-    colours = [(p, shot.px(*p)) for p in disc]
-    mapped = sum(1 for _, c in colours if is_earth(c))
-    seas = sum(1 for _, c in colours if c[2] > c[0] + 20 and c[2] >= c[1])
-    sand_north = sum(1 for p, c in colours if is_sand(c) and p[1] < CY)
-    sand_south = sum(1 for p, c in colours if is_sand(c) and p[1] > CY)
+    colours, rows = shot.colours(disc), np.array([y for _, y in disc])
+    mapped = is_earth(colours).sum()
+    seas = is_sea(colours).sum()
+    sand_north = (is_sand(colours) & (rows < CY)).sum()
+    sand_south = (is_sand(colours) & (rows > CY)).sum()
     check(mapped > 0.95 * len(disc), "the globe fills the Earth's disc at the centre (%d of %d samples)"
           % (mapped, len(disc)))
     check(seas > 0.25 * len(disc) and sand_north + sand_south > 0.03 * len(disc),
@@ -514,7 +526,7 @@ def assert_selection(shot, orbit, rec):
     # The ellipse where it runs off the globe (behind the globe it is hidden), away from the
     # menu and the item-info bar, which are drawn over it.
     on_screen = on_screen_ellipse(orbit)
-    hits = sum(1 for p in on_screen if shot.near_any(p[0], p[1], is_highlight, 2))
+    hits = shot.near_many(on_screen, is_highlight, 2).sum()
     check(len(on_screen) > 100 and hits > 0.9 * len(on_screen),
           "the orbit ellipse in the highlight colour where the elements put it (%d of %d points)"
           % (hits, len(on_screen)))
@@ -523,8 +535,8 @@ def assert_selection(shot, orbit, rec):
     disc = [p for p in orbit.ellipse() if math.hypot(p[0] - CX, p[1] - CY) < R - 6 and off_menu(p)]
     front = [p for p in disc if p[2] > 3]
     back = [p for p in disc if p[2] < -3 and all(math.hypot(p[0] - q[0], p[1] - q[1]) > 4 for q in front)]
-    front_lit = sum(1 for p in front if shot.near_any(p[0], p[1], is_highlight, 2))
-    back_lit = sum(1 for p in back if shot.near_any(p[0], p[1], is_highlight, 1))
+    front_lit = shot.near_many(front, is_highlight, 2).sum()
+    back_lit = shot.near_many(back, is_highlight, 1).sum()
     check(len(front) > 50 and front_lit > 0.9 * len(front) and back_lit < 0.05 * max(len(back), 1),
           "over the globe the near half of the orbit shows (%d of %d) and the far half is hidden (%d of %d lit)"
           % (front_lit, len(front), back_lit, len(back)))
@@ -540,8 +552,12 @@ def assert_selection(shot, orbit, rec):
         cols = visible_label_columns(anchor, len(label_text(name, km)))
 
         def inked(dy):
-            return [x for x in cols
-                    if any(is_label_ink(shot.px(x, y)) for y in range(int(anchor[1]) - 12 + dy, int(anchor[1]) + 4 + dy))]
+            if not cols:
+                return []
+            ink, x0, _ = shot.mask(cols[0], int(anchor[1]) - 12 + dy, cols[-1] + 1, int(anchor[1]) + 4 + dy,
+                                   is_label_ink)
+            inked_columns = ink.any(axis=0)
+            return [x for x in cols if inked_columns[x - x0]]
 
         here, above, below = inked(0), inked(-22), inked(22)
         check(len(here) > 0.6 * len(cols) and len(above) < 0.2 * len(cols) and len(below) < 0.2 * len(cols),
@@ -552,9 +568,6 @@ def assert_selection(shot, orbit, rec):
 
     # The card: title and four lines right-aligned 15 px from the window's right edge, off
     # the globe (the globe's polar ice is as grey as the text).
-    def is_text(c):
-        return c is not None and brightness(c) > brightness(P4) + 25 and max(c) - min(c) < 20
-
     top = [(x, y) for x, y in shot.find(WIDTH - 420, 40, WIDTH, 200, is_text)
            if math.hypot(x - CX, y - CY) > R + 3]
     check(len(top) > 300, "the card's text at the top right (%d pixels)" % len(top))

@@ -1,6 +1,7 @@
 """Shared pieces of the window tests: a private X server, the stand-in service with a
 generated catalogue, the program with its output collected line by line, real pointer
-events through xdotool and screenshots read as RGB pixels through ImageMagick.
+events through xdotool and screenshots read as RGB pixels through ImageMagick, looked
+at with numpy: a box of pixels is counted, searched or compared in one array operation.
 
 A Session owns every process it starts and stops them in reverse order; all files go
 to its temporary folder, screenshots to BUILD_DIR/window-shots.
@@ -12,12 +13,35 @@ generous enough for a busy machine. The short sleeps left only pace the pointer.
 import argparse
 import json
 import os
+import re
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
 import threading
 import time
+import zlib
+
+
+def _system_interpreter_for(module):
+    """`module` is installed by scripts/install-deps.sh for the system's own interpreter
+    (Debian's python3-numpy); a python3 found earlier on PATH (a pyenv or a virtual
+    environment) may not have it. Then the test starts again under /usr/bin/python3, before
+    it has started anything; otherwise the ImportError stands."""
+    system = "/usr/bin/python3"
+    if os.path.realpath(sys.executable) != os.path.realpath(system) and os.access(system, os.X_OK) \
+            and subprocess.run([system, "-c", "import " + module], stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL).returncode == 0:
+        sys.stdout.flush()
+        os.execv(system, [system] + sys.argv)
+
+
+try:
+    import numpy as np
+except ImportError:
+    _system_interpreter_for("numpy")
+    raise
 
 WIDTH, HEIGHT = 1024, 768
 P0 = (204, 255, 0)     # highlight
@@ -71,40 +95,125 @@ def eventually(cond, timeout=30.0, pause=0.05):
     return True
 
 
+# ---------------------------------------------------------------- pixel tests
+# A pixel test takes one pixel (an (r, g, b) tuple, or None off the screen) or an array of
+# pixels (..., 3) and answers for each: a bool (numpy's, so that ~ negates it too) or an
+# array of them. Screenshot.mask, count, find, near_any and near_many hand many pixels to a
+# test at once, so a test written for them combines its parts with &, | and ~, not with and,
+# or, not (a test that does not is told at once, see _apply).
+
+def channels(c):
+    """A pixel or an array of pixels as ints, wide enough for sums and differences."""
+    return np.asarray(c, dtype=np.int32)
+
+
 def near(c, ref, tol=12):
-    return all(abs(a - b) <= tol for a, b in zip(c, ref))
+    if c is None:
+        return np.False_
+    return np.all(np.abs(channels(c) - np.asarray(ref, dtype=np.int32)) <= tol, axis=-1)
+
+
+def total(c):
+    """The sum of the three channels."""
+    return channels(c).sum(axis=-1)
+
+
+def brightness(c):
+    return total(c) / 3.0
+
+
+def channel_spread(c):
+    """How far the channels lie apart: 0 for a grey."""
+    a = channels(c)
+    return a.max(axis=-1) - a.min(axis=-1)
 
 
 def line_run(shot, rows, x0, colour):
     """Longest run of `colour` pixels starting at x0 on any of `rows`: the right end x."""
-    best = -1
-    for y in rows:
-        x = x0
-        if not near(shot.px(x, y), colour):
-            continue
-        while x + 1 < shot.w and near(shot.px(x + 1, y), colour):
-            x += 1
-        best = max(best, x)
-    return best
+    ys = np.array([y for y in rows if 0 <= y < shot.h], dtype=np.intp)
+    if len(ys) == 0 or not 0 <= x0 < shot.w:
+        return -1
+    hit = near(shot.pixels[ys, x0:], colour)
+    hit = hit[hit[:, 0]]            # the rows whose run starts at x0
+    if len(hit) == 0:
+        return -1
+    # A run ends before the first pixel that misses, or at the screen's right edge.
+    length = np.where(hit.all(axis=1), hit.shape[1], np.argmin(hit, axis=1))
+    return int(x0 + length.max() - 1)
 
 
-def brightness(c):
-    return sum(c) / 3.0
+def true_runs(mask):
+    """The runs of True along the rows of a 2-d mask: arrays (row, start, end), end
+    exclusive, in reading order."""
+    edges = np.diff(np.pad(mask, ((0, 0), (1, 1))).astype(np.int8), axis=1)
+    rows, starts = np.nonzero(edges == 1)
+    _, ends = np.nonzero(edges == -1)
+    return rows, starts, ends
+
+
+def dilate(mask, reach=1):
+    """Every pixel within `reach` (a square) of a True pixel of `mask`, on a canvas `reach`
+    wider on every side than the mask (what lies beyond the screen's edges counts too)."""
+    h, w = mask.shape
+    out = np.zeros((h + 2 * reach, w + 2 * reach), dtype=bool)
+    for dy in range(2 * reach + 1):
+        for dx in range(2 * reach + 1):
+            out[dy:dy + h, dx:dx + w] |= mask
+    return out
+
+
+def _points(points):
+    """Points (x, y, ...) as an array (points, 2) of their x and y."""
+    pts = np.asarray(list(points), dtype=np.float64)
+    return pts.reshape(len(pts), -1)[:, :2] if len(pts) else np.zeros((0, 2))
+
+
+def _rounded(v):
+    """Coordinates rounded as px rounds them (halves to even), as ints."""
+    return np.round(np.asarray(v, dtype=np.float64)).astype(np.intp)
+
+
+def read_ppm(ppm, what):
+    """(width, height, RGB bytes) of a binary PPM with 8-bit channels."""
+    head = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", ppm)
+    if not head:
+        raise Failure("unexpected screenshot format for " + what)
+    w, h = int(head.group(1)), int(head.group(2))
+    raw = ppm[head.end():]
+    if len(raw) != w * h * 3:
+        raise Failure("unexpected screenshot size for " + what)
+    return w, h, raw
+
+
+def write_png(path, pixels):
+    """An array (height, width, 3) of bytes as an RGB PNG file: rows unfiltered, compressed at
+    zlib's fastest level (a screenshot is mostly flat colour)."""
+    h, w = pixels.shape[:2]
+    rows = np.zeros((h, 1 + w * 3), dtype=np.uint8)   # each row: filter type 0, then its bytes
+    rows[:, 1:] = pixels.reshape(h, w * 3)
+
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+
+    png = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0))
+           + chunk(b"IDAT", zlib.compress(rows.tobytes(), 1)) + chunk(b"IEND", b""))
+    with open(path + ".part", "wb") as f:
+        f.write(png)
+    os.replace(path + ".part", path)
 
 
 class Screenshot:
-    """The whole X screen as RGB bytes, read through ImageMagick."""
+    """The whole X screen as RGB pixels: `raw` holds the bytes row by row, `pixels` the same
+    bytes as an array (height, width, 3). Read from a picture file through ImageMagick, or
+    from the PPM bytes of a screen grab (`ppm`)."""
 
-    def __init__(self, path):
+    def __init__(self, path, ppm=None):
         self.path = path
-        raw = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], check=True,
-                             stdout=subprocess.PIPE).stdout
-        size = subprocess.run(["identify", "-format", "%w %h", path], check=True,
-                              stdout=subprocess.PIPE, text=True).stdout.split()
-        self.w, self.h = int(size[0]), int(size[1])
-        if len(raw) != self.w * self.h * 3:
-            raise Failure("unexpected screenshot size for " + path)
-        self.raw = raw
+        if ppm is None:
+            ppm = subprocess.run(["convert", path, "-depth", "8", "ppm:-"], check=True,
+                                 stdout=subprocess.PIPE).stdout
+        self.w, self.h, self.raw = read_ppm(ppm, path)
+        self.pixels = np.frombuffer(self.raw, dtype=np.uint8).reshape(self.h, self.w, 3)
 
     def px(self, x, y):
         x, y = int(round(x)), int(round(y))
@@ -113,36 +222,73 @@ class Screenshot:
         i = (y * self.w + x) * 3
         return tuple(self.raw[i:i + 3])
 
+    def box(self, x0, y0, x1, y1):
+        """The pixels of [x0, x1) x [y0, y1) clipped to the screen, and its top left corner."""
+        x0, y0 = max(0, int(x0)), max(0, int(y0))
+        x1, y1 = min(self.w, int(x1)), min(self.h, int(y1))
+        return self.pixels[y0:max(y0, y1), x0:max(x0, x1)], x0, y0
+
+    def mask(self, x0, y0, x1, y1, test):
+        """Which pixels of the box (clipped to the screen) pass test, as a 2-d array, and its
+        top left corner."""
+        box, bx, by = self.box(x0, y0, x1, y1)
+        return _apply(test, box), bx, by
+
     def count(self, x0, y0, x1, y1, test):
         """Pixels of the box [x0, x1) x [y0, y1) (clipped to the screen) that pass test."""
-        n = 0
-        for y in range(max(0, int(y0)), min(self.h, int(y1))):
-            for x in range(max(0, int(x0)), min(self.w, int(x1))):
-                if test(self.px(x, y)):
-                    n += 1
-        return n
+        return int(self.mask(x0, y0, x1, y1, test)[0].sum())
 
     def find(self, x0, y0, x1, y1, test):
-        """(x, y) of every pixel of the box that passes test."""
-        out = []
-        for y in range(max(0, int(y0)), min(self.h, int(y1))):
-            for x in range(max(0, int(x0)), min(self.w, int(x1))):
-                if test(self.px(x, y)):
-                    out.append((x, y))
-        return out
+        """(x, y) of every pixel of the box that passes test, row by row."""
+        hit, bx, by = self.mask(x0, y0, x1, y1, test)
+        ys, xs = np.nonzero(hit)
+        return list(zip((xs + bx).tolist(), (ys + by).tolist()))
 
     def crop(self, x0, y0, x1, y1):
         """The bytes of the box [x0, x1) x [y0, y1), row by row (for comparing pictures)."""
-        return b"".join(self.raw[(y * self.w + x0) * 3:(y * self.w + x1) * 3] for y in range(y0, y1))
+        return self.pixels[y0:y1, x0:x1].tobytes()
+
+    def near_many(self, points, test, reach=2):
+        """For each (x, y, ...) of `points`: whether a pixel within `reach` of it passes test. The
+        neighbours are the pixels px gives for (x + dx, y + dy); those off the screen fail.
+        `test` may also be a mask of the whole screen that a test gave before."""
+        pts = _points(points)
+        offsets = np.arange(-reach, reach + 1)
+        dx, dy = np.meshgrid(offsets, offsets)
+        xs = _rounded(pts[:, :1] + dx.ravel())     # (points, neighbours)
+        ys = _rounded(pts[:, 1:] + dy.ravel())
+        on = (xs >= 0) & (xs < self.w) & (ys >= 0) & (ys < self.h)
+        xs, ys = np.where(on, xs, 0), np.where(on, ys, 0)
+        if isinstance(test, np.ndarray):
+            hit = test[ys, xs]
+        else:
+            hit = _apply(test, self.pixels[ys, xs])
+        return (hit & on).any(axis=1)
 
     def near_any(self, x, y, test, reach=2):
         """Whether a pixel within `reach` of (x, y) passes test."""
-        for dy in range(-reach, reach + 1):
-            for dx in range(-reach, reach + 1):
-                c = self.px(x + dx, y + dy)
-                if c is not None and test(c):
-                    return True
-        return False
+        return bool(self.near_many([(x, y)], test, reach)[0])
+
+    def colours(self, points):
+        """The pixels px gives for each (x, y) of `points` (all on the screen), as an array
+        (points, 3)."""
+        pts = _points(points)
+        xs, ys = _rounded(pts[:, 0]), _rounded(pts[:, 1])
+        if len(pts) and not ((xs >= 0) & (xs < self.w) & (ys >= 0) & (ys < self.h)).all():
+            raise Failure("a point off the screen in %s" % self.path)
+        return channels(self.pixels[ys, xs])
+
+
+def _apply(test, pixels):
+    """test on an array of pixels (..., 3): its answers (...) as bools. A test that does not
+    take arrays (builtin sum, max or not on a pixel) is a fault of the test, told at once."""
+    if pixels.size == 0:
+        return np.zeros(pixels.shape[:-1], dtype=bool)
+    hit = test(channels(pixels))
+    if not (isinstance(hit, np.ndarray) and hit.dtype == bool and hit.shape == pixels.shape[:-1]):
+        raise TypeError("the pixel test %r does not answer an array of pixels with one bool each"
+                        % getattr(test, "__name__", test))
+    return hit
 
 
 class Program:
@@ -325,9 +471,15 @@ class Session:
                 raise Failure("no %r after clicking (%d,%d)" % (line, x, y))
 
     def shot(self, name):
+        """The screen now, also saved as BUILD_DIR/window-shots/<name>.png. One ImageMagick
+        process grabs it as PPM; the picture file is written here (on a busy machine every
+        process a screenshot starts costs seconds)."""
         path = os.path.join(self.shots, "%s.png" % name)
-        subprocess.run(["import", "-window", "root", path], env=self.env, check=True, timeout=60)
-        return Screenshot(path)
+        ppm = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], env=self.env, check=True,
+                             timeout=60, stdout=subprocess.PIPE).stdout
+        shot = Screenshot(path, ppm)
+        write_png(path, shot.pixels)
+        return shot
 
     def settle(self, name, checks, timeout=90):
         """Screenshots until `checks(shot)` runs through without a Failure: the wait for a
@@ -364,7 +516,7 @@ class Session:
         """Start screen to main view: the download button once the rows are typed, then GO."""
         # 2 s of logo, then the title and the offer type out; the button is drawn dark.
         self.settle("start_offer", lambda s: check(
-            s.count(600, 350, 780, 372, lambda c: sum(c) < 360) > 60, "the download button is offered"))
+            s.count(600, 350, 780, 372, lambda c: total(c) < 360) > 60, "the download button is offered"))
         self.press(660, 358, "dl button pressed")
         if not self.app.wait_for("Data retrieval finished.", 240):
             raise Failure("the download did not finish")
